@@ -16,12 +16,13 @@ if(LUMADRA_SCALAR_ONLY)
   add_compile_definitions(LUMADRA_SCALAR_ONLY=1)
 endif()
 
-# lumadra_module(NAME DIR [GLOBS ...] [LIBS ...])
-# An object library made of the sources in DIR matching GLOBS (default *.cpp).
+# lumadra_module(NAME DIR [GLOBS ...] [EXCLUDE regex ...] [LIBS ...])
+# An object library made of the sources in DIR matching GLOBS (default *.cpp),
+# less those whose file name matches an EXCLUDE regex.
 # Every module keeps its own target so that one half-built module does not
 # stop the others from building.
 function(lumadra_module name dir)
-  cmake_parse_arguments(M "" "" "GLOBS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "" "GLOBS;EXCLUDE;LIBS" ${ARGN})
   if(NOT M_GLOBS)
     set(M_GLOBS "*.cpp")
   endif()
@@ -29,6 +30,9 @@ function(lumadra_module name dir)
   foreach(g ${M_GLOBS})
     file(GLOB found CONFIGURE_DEPENDS "${dir}/${g}")
     list(APPEND srcs ${found})
+  endforeach()
+  foreach(x ${M_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "/${x}[^/]*$")
   endforeach()
   if(NOT srcs)
     return()
