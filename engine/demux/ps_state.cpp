@@ -1,0 +1,3 @@
+#include "engine/demux/ps_state.h"
+
+PsState g_ps;
