@@ -1,0 +1,3 @@
+#include "engine/subpic/subpic_state.h"
+
+SubpicState g_subpic;
