@@ -41,6 +41,10 @@ void idct_ref_init();
 void idct_mmx_c(int16_t* block);
 void idct_mmx_sse2(int16_t* block);
 
+// The floating-point transforms' shortcut: true (and coefficient 63 zeroed)
+// when the block is zero but for a coefficient 63 of 0 or 1.
+bool idct_block_is_empty(int16_t* block);
+
 // The transform of an IDCT choice, or null for a value that is no choice
 // (3 and anything else but 0, 1, 2, 4).
 IdctFunction idct_for_choice(int32_t choice);

@@ -1,0 +1,85 @@
+// Forming one component prediction: routine choice, field offsets and the
+// clamping of vectors that point outside the reference plane.
+#include "engine/video/motion.h"
+
+namespace {
+
+int32_t floor_div(int32_t a, int32_t b)   // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int32_t ceil_div(int32_t a, int32_t b)    // b > 0
+{
+    return -floor_div(-a, b);
+}
+
+// One plane of a reference store as the block routine will read it.
+struct PlaneRead {
+    int32_t stride;        // line length of the plane
+    int32_t lines;         // lines allocated
+    int32_t field_offset;  // bytes added for the bottom field
+    int32_t width;         // 16 or 8
+};
+
+// Moves (x + dx/2, y + dy/2) to the nearest position whose reads all stay in
+// the plane, keeping the half-pel flags. False when no position fits (a
+// plane smaller than the block), in which case nothing is predicted.
+bool clamp_into_plane(const PlaneRead& plane, int32_t lx, int32_t lx2, int32_t h, int32_t x,
+                      int32_t y, int32_t& dx, int32_t& dy)
+{
+    const int32_t half_x = dx & 1;
+    const int32_t half_y = dy & 1;
+    int32_t sx = x + (dx >> 1);
+    int32_t sy = y + (dy >> 1);
+    const int32_t max_x = plane.stride - plane.width - half_x;
+    // Rows start at field_offset + lx * sy + lx2 * k (+ lx for the half-pel row);
+    // every start must leave a whole line inside the plane.
+    const int32_t last_start = plane.stride * (plane.lines - 1);
+    const int32_t min_y = ceil_div(-plane.field_offset, lx);
+    const int32_t max_y = floor_div(last_start - plane.field_offset - lx2 * (h - 1) - lx * half_y, lx);
+    if (max_x < 0 || max_y < min_y)
+        return false;
+    if (sx >= 0 && sx <= max_x && sy >= min_y && sy <= max_y)
+        return true;
+    sx = sx < 0 ? 0 : (sx > max_x ? max_x : sx);
+    sy = sy < min_y ? min_y : (sy > max_y ? max_y : sy);
+    dx = 2 * (sx - x) + half_x;
+    dy = 2 * (sy - y) + half_y;
+    return true;
+}
+
+void predict_plane(const McBlockFn* routines, const PlaneRead& plane, const uint8_t* source,
+                   uint8_t* destination, int32_t lx, int32_t lx2, int32_t h, int32_t x, int32_t y,
+                   int32_t dx, int32_t dy, int32_t average)
+{
+    if (!clamp_into_plane(plane, lx, lx2, h, x, y, dx, dy))
+        return;
+    const int index = 4 * (average ? 1 : 0) + 2 * (dx & 1) + (dy & 1);
+    routines[index](source + (plane.field_offset), destination, lx, lx2, h, x, y, dx, dy);
+}
+
+}  // namespace
+
+void mc_form_prediction(const _MPEG2_STATE& state, const McParams& p, McUnit unit)
+{
+    const McBlockTable& routines = mc_block_routines(unit);
+    const int32_t luma_field = p.lx2 / 2;
+    const int32_t chroma_field = p.lx2 / 4;
+    const PlaneRead luma{state.coded_width, state.store_luma_lines,
+                         p.source_field ? luma_field : 0, 16};
+    const PlaneRead chroma{state.chroma_width, state.store_chroma_lines,
+                           p.source_field ? chroma_field : 0, 8};
+    const _FRAME_STORE& out = state.current_frame;
+    const int32_t luma_out = p.destination_field ? luma_field : 0;
+    const int32_t chroma_out = p.destination_field ? chroma_field : 0;
+
+    predict_plane(routines.wide16, luma, p.source->y, out.y + luma_out, p.lx, p.lx2, p.h, p.x,
+                  p.y, p.dx, p.dy, p.average);
+    predict_plane(routines.wide8, chroma, p.source->cb, out.cb + chroma_out, p.chroma_lx,
+                  p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, p.chroma_dx, p.chroma_dy,
+                  p.average);
+    predict_plane(routines.wide8, chroma, p.source->cr, out.cr + chroma_out, p.chroma_lx,
+                  p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, p.chroma_dx, p.chroma_dy,
+                  p.average);
+}
