@@ -27,8 +27,8 @@ struct _FIO_EXTENT {
 struct _FIO_FILE {
     std::string name;                    // the name given to fio_open
     uint8_t buffer[kFioBufferSize];      // read buffer
-    uint32_t buffer_pos = 0;             // bytes of the buffer already handed out
-    uint32_t buffer_len = kFioBufferSize;// valid bytes; full right after opening so the first request refills
+    uint32_t buffer_pos = kFioBufferSize;// bytes of the buffer already handed out
+    uint32_t buffer_len = kFioBufferSize;// valid bytes; a used-up full buffer right after opening, so the first request refills
     int64_t file_size = 0;               // bytes of the current file
     std::unique_ptr<_FIO_EXTENT> extent; // raw-disc extent; null for a file-system file
     int32_t fd = -1;                     // file-system handle; -1 when none
@@ -36,8 +36,7 @@ struct _FIO_FILE {
     int32_t list_next = 0;               // 1-based number of the open list file (0 before the first)
     std::vector<std::string> list_names; // names of a list
     int32_t sector = 0;                  // position in 2048-byte sectors within the current file
-    uint8_t at_end = 0;                  // the current file is used up
-    uint8_t short_refill = 0;            // the last refill gave less than a full buffer
+    uint8_t at_end = 0;                  // the current file is used up (the next refill moves on)
 };
 
 // Where the block reader's kept packs go: the reading session's output
