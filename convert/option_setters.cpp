@@ -1,0 +1,415 @@
+#include "convert/option_setters.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+}
+
+#include "convert/option_codecs.h"
+
+namespace {
+
+// The error text keeps at most 1023 characters, as the wizard's box expects.
+constexpr size_t kErrorTextMax = 1023;
+// Named options hold at most 49 characters of name and of value.
+constexpr size_t kOptFieldMax = sizeof(_OPT_BLOCK::name) - 1;
+
+void set_error(_JOB_OPTIONS* job, const char* format, ...)
+{
+    char text[kErrorTextMax + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    job->opt_error = 1;
+    job->opt_error_text = text;
+}
+
+const AVCodec* find_codec_by_name(const char* name, AVMediaType type)
+{
+    void* iterator = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+        if (codec->type == type && std::strcmp(codec->name, name) == 0)
+            return codec;
+    }
+    return nullptr;
+}
+
+// The option of that name among the generic codec options, else among the
+// private options of any encoder.
+const AVOption* find_codec_option(const char* name, bool* generic)
+{
+    const AVClass* codec_class = avcodec_get_class();
+    if (const AVOption* option = av_opt_find(&codec_class, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
+        *generic = true;
+        return option;
+    }
+    *generic = false;
+    void* iterator = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+        if (!av_codec_is_encoder(codec) || !codec->priv_class)
+            continue;
+        const AVClass* private_class = codec->priv_class;
+        if (const AVOption* option = av_opt_find(&private_class, name, nullptr, 0,
+                                                  AV_OPT_SEARCH_FAKE_OBJ))
+            return option;
+    }
+    return nullptr;
+}
+
+// Option names of the older libraries that the installed one spells otherwise.
+const char* current_option_name(const char* name)
+{
+    if (std::strcmp(name, "trell") == 0)
+        return "trellis";
+    return name;
+}
+
+int apply_norm_preset(_JOB_OPTIONS* job, int norm, const char* target);
+
+}  // namespace
+
+void OptClearError(_JOB_OPTIONS* job)
+{
+    job->opt_error = 0;
+    job->opt_error_text.clear();
+}
+
+void OptFindCodec(_JOB_OPTIONS* job, int* stream_copy, int* codec_id, std::string* codec_name,
+                  CodecKind kind, const char* name)
+{
+    if (std::strcmp(name, "copy") == 0) {
+        *stream_copy = 1;
+        return;
+    }
+    const AVMediaType type = kind == kCodecVideo ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    // Encoders and decoders alike: only the id is kept ("mp3" is a decoder name).
+    const AVCodec* codec = find_codec_by_name(name, type);
+    if (!codec) {
+        std::string alias = EncoderAlias(name);
+        if (alias != name)
+            codec = find_codec_by_name(alias.c_str(), type);
+    }
+    if (!codec) {
+        set_error(job, "Unknown codec '%s'\n", name);
+        return;
+    }
+    *codec_id = codec->id;
+    *codec_name = name;
+}
+
+void OptSetVideoCodec(_JOB_OPTIONS* job, const char* name)
+{
+    OptFindCodec(job, &job->video_stream_copy, &job->video_codec_id, &job->video_codec_name,
+                 kCodecVideo, name);
+}
+
+void OptSetAudioCodec(_JOB_OPTIONS* job, const char* name)
+{
+    OptFindCodec(job, &job->audio_stream_copy, &job->audio_codec_id, &job->audio_codec_name,
+                 kCodecAudio, name);
+}
+
+void OptSetFormat(_JOB_OPTIONS* job, const char* name)
+{
+    if (std::strcmp(name, "pgmyuv") == 0)
+        name = "image2";
+    job->output_format = av_guess_format(name, nullptr, nullptr);
+    if (!job->output_format)
+        set_error(job, "Unknown output format: %s\n", name);
+}
+
+void OptSetFrameSize(_JOB_OPTIONS* job, const char* text)
+{
+    if (av_parse_video_size(&job->frame_width, &job->frame_height, text) < 0) {
+        set_error(job, "Incorrect frame size(%s).\n", text);
+        return;
+    }
+    if (job->frame_width % 2 != 0 || job->frame_height % 2 != 0) {
+        set_error(job, "Frame size must be a multiple of 2(%s).\n", text);
+        job->frame_width &= ~1;
+        job->frame_height &= ~1;
+    }
+}
+
+void OptSetFrameRate(_JOB_OPTIONS* job, const char* text)
+{
+    AVRational rate{job->frame_rate, job->frame_rate_base};
+    if (av_parse_video_rate(&rate, text) < 0) {
+        set_error(job, "Incorrect frame rate(%s).\n", text);
+        return;
+    }
+    job->frame_rate = rate.num;
+    job->frame_rate_base = rate.den;
+}
+
+void OptSetGopSize(_JOB_OPTIONS* job, const char* text) { job->gop_size = std::atoi(text); }
+
+void OptSetTarget(_JOB_OPTIONS* job, const char* text)
+{
+    static constexpr const char* kPrefixes[] = {"pal-", "ntsc-", "film-"};
+    int norm = -1;
+    for (int i = 0; i < 3; ++i) {
+        size_t length = std::strlen(kPrefixes[i]);
+        if (std::strncmp(text, kPrefixes[i], length) == 0) {
+            norm = i;
+            text += length;
+            break;
+        }
+    }
+    if (norm < 0 && job->frame_rate_base != 0) {
+        int f = static_cast<int>(job->frame_rate * 1000.0 / job->frame_rate_base);
+        if (f == 25000)
+            norm = 0;
+        else if (f == 29970 || f == 23976)
+            norm = 1;
+    }
+    // Jobs carry no input files, so there are no streams to ask for a rate.
+    if (norm < 0) {
+        set_error(job,
+                  "Could not determine norm (PAL/NTSC/NTSC-Film) for target.\n"
+                  "Please prefix target with \"pal-\", \"ntsc-\" or \"film-\",\n"
+                  "or set framerate directly.\n");
+        return;
+    }
+    if (apply_norm_preset(job, norm, text) < 0)
+        set_error(job, "Unknown target: %s\n", text);
+}
+
+namespace {
+
+int apply_norm_preset(_JOB_OPTIONS* job, int norm, const char* target)
+{
+    static constexpr const char* kRates[] = {"25", "30000/1001", "24000/1001"};
+    const bool pal = norm == 0;
+    const char* rate = kRates[norm];
+    if (std::strcmp(target, "vcd") == 0) {
+        OptSetVideoCodec(job, "mpeg1video");
+        OptSetAudioCodec(job, "mp2");
+        OptSetFormat(job, "vcd");
+        OptSetFrameSize(job, pal ? "352x288" : "352x240");
+        OptSetFrameRate(job, rate);
+        OptSetGopSize(job, pal ? "15" : "18");
+        job->video_bit_rate = 1150000;
+        job->rc_max_rate = 1150000;
+        job->rc_min_rate = 1150000;
+        job->rc_buffer_size = 40 * 1024 * 8;
+        job->audio_bit_rate = 224000;
+        job->audio_sample_rate = 44100;
+        job->mux_packet_size = 2324;
+        job->mux_rate = 2352 * 75 * 8;
+        // Preload of 0.44 s: the VCD system target decoder's buffer delay.
+        job->mux_preload = 0.44f;
+    } else if (std::strcmp(target, "svcd") == 0) {
+        OptSetVideoCodec(job, "mpeg2video");
+        OptSetAudioCodec(job, "mp2");
+        OptSetFormat(job, "svcd");
+        OptSetFrameSize(job, pal ? "480x576" : "480x480");
+        OptSetFrameRate(job, rate);
+        OptSetGopSize(job, pal ? "15" : "18");
+        job->video_bit_rate = 2040000;
+        job->rc_max_rate = 2516000;
+        job->rc_min_rate = 0;
+        job->rc_buffer_size = 224 * 1024 * 8;
+        job->audio_bit_rate = 224000;
+        job->audio_sample_rate = 44100;
+        job->mux_packet_size = 2324;
+        OptSetNamed(job, "scan_offset", nullptr);
+    } else if (std::strcmp(target, "dvd") == 0) {
+        OptSetVideoCodec(job, "mpeg2video");
+        OptSetAudioCodec(job, "ac3");
+        OptSetFormat(job, "dvd");
+        OptSetFrameSize(job, pal ? "720x576" : "720x480");
+        OptSetFrameRate(job, rate);
+        OptSetGopSize(job, pal ? "15" : "18");
+        job->video_bit_rate = 6000000;
+        job->rc_max_rate = 9000000;
+        job->rc_min_rate = 0;
+        job->rc_buffer_size = 224 * 1024 * 8;
+        job->audio_bit_rate = 448000;
+        job->audio_sample_rate = 48000;
+        job->mux_packet_size = 2048;
+        job->mux_rate = 10080000;
+    } else if (std::strcmp(target, "dv") == 0) {
+        OptSetFormat(job, "dv");
+        OptSetFrameSize(job, pal ? "720x576" : "720x480");
+        OptSetFrameRate(job, rate);
+        job->audio_sample_rate = 48000;
+        job->audio_channels = 2;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A time text in microseconds; a text the library cannot read leaves the field.
+void parse_time(int64_t* field, const char* text, bool duration, int64_t unit)
+{
+    int64_t microseconds = 0;
+    if (av_parse_time(&microseconds, text, duration ? 1 : 0) >= 0)
+        *field = microseconds / unit;
+}
+
+}  // namespace
+
+void OptSetStartTime(_JOB_OPTIONS* job, const char* text) { parse_time(&job->start_time, text, true, 1); }
+
+void OptSetDuration(_JOB_OPTIONS* job, const char* text) { parse_time(&job->recording_time, text, true, 1); }
+
+void OptSetTimestamp(_JOB_OPTIONS* job, const char* text) { parse_time(&job->timestamp, text, false, 1000000); }
+
+void OptSetAspect(_JOB_OPTIONS* job, const char* text)
+{
+    const char* colon = std::strchr(text, ':');
+    if (!colon) {
+        job->frame_aspect = static_cast<float>(std::strtod(text, nullptr));
+        return;
+    }
+    char* end = nullptr;
+    long x = std::strtol(text, &end, 10);
+    long y = 0;
+    if (end == colon)
+        y = std::strtol(colon + 1, nullptr, 10);
+    if (x < 1 || y < 1) {
+        set_error(job, "Incorrect aspect ratio specification.\n");
+        return;
+    }
+    job->frame_aspect = static_cast<float>(static_cast<double>(x) / static_cast<double>(y));
+}
+
+void OptParseMatrix(_JOB_OPTIONS* job, QuantMatrix* matrix, const char* text)
+{
+    const char* position = text;
+    for (int i = 0; i < 64; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        long value = std::strtol(position, &end, 10);
+        // Quantiser matrix entries are 8-bit and must not be 0 (the encoders
+        // divide by them).
+        bool number = end != position && errno == 0 && value >= 1 && value <= 255;
+        (*matrix)[i] = number ? static_cast<uint16_t>(value) : 0;
+        const char* comma = i < 63 ? std::strchr(position, ',') : nullptr;
+        if (!number || (i < 63 && !comma)) {
+            set_error(job, "Syntax error in matrix \"%s\" at coeff %d\n", text, i);
+            return;
+        }
+        if (comma)
+            position = comma + 1;
+    }
+}
+
+bool ParseRectList(const char* text, int fields[4])
+{
+    const char* separators[3];
+    const char* position = text;
+    for (int i = 0; i < 3; ++i) {
+        separators[i] = std::strchr(position, ';');
+        if (!separators[i])
+            return false;
+        position = separators[i] + 1;
+    }
+    fields[0] = std::atoi(text);
+    fields[1] = std::atoi(separators[0] + 1);
+    fields[2] = std::atoi(separators[1] + 1);
+    fields[3] = std::atoi(separators[2] + 1);
+    return true;
+}
+
+void OptSetNamed(_JOB_OPTIONS* job, const char* name, const char* value)
+{
+    if (std::strlen(name) > kOptFieldMax || (value && std::strlen(value) > kOptFieldMax)) {
+        set_error(job, "Option too long: %s\n", name);
+        return;
+    }
+    OptRemoveNamed(job, name);
+    _OPT_BLOCK block{};
+    std::memcpy(block.name, name, std::strlen(name));
+    if (value)
+        std::memcpy(block.value, value, std::strlen(value));
+    job->named_options.Insert(job->named_options.Count(), block);
+}
+
+namespace {
+
+int find_named(const _JOB_OPTIONS* job, const char* name)
+{
+    for (int i = 0; i < job->named_options.Count(); ++i)
+        if (std::strcmp(job->named_options[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+int OptGetNamed(const _JOB_OPTIONS* job, const char* name, std::string* value)
+{
+    int index = find_named(job, name);
+    if (index < 0)
+        return 0;
+    *value = job->named_options[index].value;
+    return 1;
+}
+
+int OptHasNamed(const _JOB_OPTIONS* job, const char* name) { return find_named(job, name) >= 0; }
+
+int OptRemoveNamed(_JOB_OPTIONS* job, const char* name)
+{
+    int index = find_named(job, name);
+    if (index < 0)
+        return 0;
+    job->named_options.Delete(index);
+    return 1;
+}
+
+int OptApplyCodecOption(_JOB_OPTIONS* job, const char* name, const char* value)
+{
+    bool generic = false;
+    const AVOption* option = find_codec_option(current_option_name(name), &generic);
+    if (!option)
+        return -1;
+    std::string text = value ? value : "";
+    // A switch given without a value means "on".
+    if (text.empty() && (option->type == AV_OPT_TYPE_BOOL || option->type == AV_OPT_TYPE_INT ||
+                         option->type == AV_OPT_TYPE_FLAGS))
+        text = "1";
+    if (generic) {
+        // The value is tried on a scratch context; a private option's value
+        // is checked when the encoder is opened, once it is known.
+        AVCodecContext* scratch = avcodec_alloc_context3(nullptr);
+        if (!scratch)
+            return -1;
+        int result = av_opt_set(scratch, option->name, text.c_str(), 0);
+        avcodec_free_context(&scratch);
+        if (result < 0)
+            return -1;
+    }
+    bool replaced = false;
+    for (auto& entry : job->codec_template) {
+        if (entry.first == option->name) {
+            entry.second = text;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        job->codec_template.emplace_back(option->name, text);
+    job->codec_option_names.emplace_back(option->name);
+    return 0;
+}
+
+void OptRemoveCodecOption(_JOB_OPTIONS* job, const char* name)
+{
+    std::erase_if(job->codec_template, [&](const auto& entry) { return entry.first == name; });
+    std::erase(job->codec_option_names, std::string(name));
+}

@@ -1,0 +1,106 @@
+#include "convert/output_profiles.h"
+
+#include <string_view>
+
+#include "convert/option_setters.h"
+#include "convert/output_profile_setups.h"
+
+const char* const NormRateTexts[3] = {"25", "30000/1001", "24000/1001"};
+
+std::string g_outputing_path;
+
+const _OUTPUT_PROFILE OutputProfileTable[] = {
+    {"PSP Video Format", "mp4", SetupProfilePsp, PageFill::Mp4},
+    {"MPEG-4 Video Format", "mp4", SetupProfileMp4, PageFill::Mp4},
+    {"iPod MPEG-4 Movie", "mp4", SetupProfileMp4, PageFill::Mp4},
+    {"VideoCD Format", "mpg", SetupProfileVcd, PageFill::Mpeg1},
+    {"MPEG-1 Video Format", "mpg", SetupProfileMpeg1, PageFill::Mpeg1},
+    {"MPEG-2 Video Format", "vob", SetupProfileMpeg2, PageFill::Mpeg2},
+    {"Super VideoCD Format", "vob", SetupProfileSvcd, PageFill::Mpeg2},
+    {"DVD Video Format", "vob", SetupProfileDvd, PageFill::Mpeg2},
+    {"Archos AV500/GMini402", "avi", SetupProfileArchosAv500, PageFill::Avi},
+    {"Archos AV700", "avi", SetupProfileArchosAv700, PageFill::Avi},
+    {"AVI - Audio-Video Interleaved", "avi", SetupProfileAvi, PageFill::Avi},
+    {"Creative Zen Vision", "avi", SetupProfileAviPlayer, PageFill::Avi},
+    {"iRiver RMP-100", "avi", SetupProfileAviPlayer, PageFill::Avi},
+    {"DivX Movie", "avi", SetupProfileAvi, PageFill::Avi},
+    {"WMV Windows Media Video", "wmv", SetupProfileWmv, PageFill::Avi},
+    {"ASF - Advanced Streaming Format", "asf", SetupProfileAsf, PageFill::Avi},
+    {"RM - RealPlayer Video Format", "rm", SetupProfileRm, PageFill::Rm},
+    {"3GPP - 3rd Generation Partnership Project", "3gp", SetupProfile3gp, PageFill::Mp4},
+    {"3GPP2 - 3rd Generation Partnership Project 2", "3g2", SetupProfile3g2, PageFill::Mp4},
+    {"MOV - QuickTime", "mov", SetupProfileMov, PageFill::Mp4},
+    {"MP3 - MPEG Layer-3 Audio", "mp3", SetupProfileMp3, PageFill::Audio},
+    {"MP2 - MPEG Layer-2 Audio", "mp2", SetupProfileMp2, PageFill::Audio},
+    {"M4A - MPEG-4 Audio", "m4a", SetupProfileM4a, PageFill::Audio},
+    {"WMA - Windows Media Audio", "wma", SetupProfileWma, PageFill::Audio},
+    {"AC3 - Dobly Digital AC-3", "ac3", SetupProfileAc3, PageFill::Audio},
+    {"OGG - Ogg Vorbis Audio", "ogg", SetupProfileOgg, PageFill::Audio},
+    {"RA - RealAudio", "ra", SetupProfileRa, PageFill::Audio},
+    {"WAV Format", "wav", SetupProfileWav, PageFill::Wav},
+    {nullptr, nullptr, nullptr, PageFill::Audio},
+};
+
+static_assert(sizeof OutputProfileTable / sizeof OutputProfileTable[0] == kOutputProfileCount + 1);
+
+namespace {
+
+// Codec options that belong to one profile; applying any profile takes them
+// out first, so they do not follow the job into another profile.
+constexpr const char* kProfileCodecOptions[] = {"scan_offset"};
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Both separators are accepted: paths typed or stored on other systems use "\\".
+size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+void ApplyOutputProfile(const _OUTPUT_PROFILE* profile, _JOB_OPTIONS* job)
+{
+    if (!profile || !profile->setup || !job)
+        return;
+    job->psp_thumbnail = 0;
+    for (const char* option : kProfileCodecOptions)
+        OptRemoveCodecOption(job, option);
+    profile->setup(profile, job);
+    MakeOutputFileName(job, profile);
+}
+
+void MakeOutputFileName(_JOB_OPTIONS* job, const _OUTPUT_PROFILE* profile)
+{
+    std::string folder = g_outputing_path;
+    const std::string* from = &job->source_path;
+    if (!job->output_path.empty()) {
+        from = &job->output_path;
+        size_t at = last_separator(job->output_path);
+        folder = at == std::string::npos ? std::string() : job->output_path.substr(0, at);
+    }
+    size_t at = last_separator(*from);
+    std::string base = at == std::string::npos ? *from : from->substr(at + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.resize(dot);
+    std::string path = folder;
+    if (!path.empty() && !is_separator(path.back()))
+        path += '/';
+    path += base;
+    path += '.';
+    path += profile->extension;
+    job->output_path = path;
+}
+
+const _OUTPUT_PROFILE* FindOutputProfile(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const _OUTPUT_PROFILE* row = OutputProfileTable; row->name; ++row)
+        if (std::string_view(row->name) == name)
+            return row;
+    return nullptr;
+}
+
+std::string OutputProfileListText(const _OUTPUT_PROFILE* profile)
+{
+    return std::string(profile->name) + " (*." + profile->extension + ")";
+}
