@@ -31,6 +31,7 @@ void allocate_planes()
 // for a packet that begins a unit, when the caller tells packets apart.
 void drop_unit()
 {
+    ++g_subpic.counters.units_dropped;
     g_subpic.assembly = SubpicAssembly{};
     g_subpic.packets.may_start_unit = !g_subpic.packets.marked;
 }
@@ -77,6 +78,7 @@ void subpic_init()
     allocate_planes();
     g_subpic.assembly = SubpicAssembly{};
     g_subpic.packets = SubpicPackets{};
+    g_subpic.counters = SubpicCounters{};
     g_subpic.unit = SubpicUnit{};
 }
 
@@ -94,8 +96,10 @@ void subpic_begin_packet(int32_t has_time_stamp, double time_base_seconds)
     if (has_time_stamp) {
         k.time_base = time_base_seconds;
         // The unit in progress lost its tail; this packet begins another.
-        if (g_subpic.assembly.fill > 0)
+        if (g_subpic.assembly.fill > 0) {
             g_subpic.assembly = SubpicAssembly{};
+            ++g_subpic.counters.units_dropped;
+        }
     }
 }
 
@@ -135,6 +139,7 @@ int subpic_add_data(const uint8_t* payload, int length)
         }
         if (a.fill == a.unit_size) {
             subpic_parse_control();
+            ++g_subpic.counters.units_parsed;
             a = SubpicAssembly{};
         }
     }

@@ -66,13 +66,13 @@ bool read_commands(SubpicUnit& u)
     }
 }
 
-// End of the run-length data that begins at `start`: the nearest of the
-// other field's offset, the control offset and the unit end that lies
-// beyond it, so each field is decoded up to the true end of its data.
-int field_end(int start, const SubpicUnit& u, int control_offset, int unit_size)
+// End of the run-length data that begins at `start`: the other field's
+// offset when it lies beyond, else the control offset, so each field is
+// decoded up to the true end of its data and never into the control data.
+int field_end(int start, const SubpicUnit& u, int control_offset)
 {
-    int end = unit_size;
-    for (int bound : {u.top_offset, u.bottom_offset, control_offset})
+    int end = control_offset;
+    for (int bound : {u.top_offset, u.bottom_offset})
         if (bound > start)
             end = std::min(end, bound);
     return end;
@@ -133,14 +133,13 @@ void subpic_parse_control()
     g_subpic.unit = u;
     subpic_begin_render(u.x1, u.y1, u.x2 - u.x1 + 1, u.y2 - u.y1 + 1,
                         u.contrast_word, u.colour_word);
-    // Field data must lie between the unit header and the unit end; a field
+    // Field data lies between the unit header and the control data; a field
     // whose offset does not is left undrawn.
     const SubpicUnit& parsed = g_subpic.unit;
-    if (parsed.top_offset >= 4 && parsed.top_offset < a.unit_size)
-        subpic_decode_field(parsed.top_offset,
-                            field_end(parsed.top_offset, parsed, a.control_offset, a.unit_size), 0);
-    if (parsed.bottom_offset >= 4 && parsed.bottom_offset < a.unit_size)
-        subpic_decode_field(parsed.bottom_offset,
-                            field_end(parsed.bottom_offset, parsed, a.control_offset, a.unit_size), 1);
+    const int control = a.control_offset;
+    if (parsed.top_offset >= 4 && parsed.top_offset < control)
+        subpic_decode_field(parsed.top_offset, field_end(parsed.top_offset, parsed, control), 0);
+    if (parsed.bottom_offset >= 4 && parsed.bottom_offset < control)
+        subpic_decode_field(parsed.bottom_offset, field_end(parsed.bottom_offset, parsed, control), 1);
     g_subpic.unit.on_hand = !g_subpic.planes.alpha.empty();
 }

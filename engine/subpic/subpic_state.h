@@ -49,6 +49,12 @@ struct SubpicPackets {
     double time_base = 0.0;        // of the last packet that carried a PTS
 };
 
+// Counts since subpic_init, for the developer tool and the tests.
+struct SubpicCounters {
+    int32_t units_parsed = 0;      // completed units, shown or not
+    int32_t units_dropped = 0;     // headers refused and unfinished units dropped
+};
+
 // The last unit parsed; replaced by each completed unit.
 struct SubpicUnit {
     bool on_hand = false;          // an overlay is in the planes
@@ -89,6 +95,7 @@ struct SubpicState {
     SubpicPlanes planes;
     SubpicAssembly assembly;
     SubpicPackets packets;
+    SubpicCounters counters;
     SubpicUnit unit;
     SubpicRender render;
     std::array<uint8_t, kSubpicUnitBufferSize> buffer{};
