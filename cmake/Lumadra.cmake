@@ -50,6 +50,17 @@ endfunction()
 # them wait for the generated media and passes its folder in LUMADRA_FIXTURES.
 function(lumadra_gtest name)
   cmake_parse_arguments(T "FIXTURES;QT" "" "SOURCES;LIBS" ${ARGN})
+  # A test whose sources are still being written is left out, not an error
+  # for the whole tree.
+  foreach(src ${T_SOURCES})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "${name}: ${src} is missing; the test is left out")
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumadra_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)

@@ -1,0 +1,15 @@
+// One decoded picture as the title decoder hands it out.
+#pragma once
+
+#include <cstdint>
+
+struct _FRAME_INFO {
+    uint8_t* y = nullptr;   // luminance, coded width x coded height bytes
+    uint8_t* u = nullptr;   // Cb, chroma width x chroma height
+    uint8_t* v = nullptr;   // Cr, same size
+    int32_t picture = 0;    // display-order number since open or seek
+    double time = 0;        // picture / source frame rate, seconds
+};
+
+// Chroma formats as the sequence extension numbers them.
+enum : int { kChroma420 = 1, kChroma422 = 2, kChroma444 = 3 };
