@@ -1,0 +1,148 @@
+// Layer II audio data (ISO/IEC 11172-3 2.4.1.6 and 2.4.3.3, ISO/IEC 13818-3
+// for the half rates): allocation, scale-factor selection, scale factors and
+// 12 granules of three samples per sub-band.
+#include <cstddef>
+
+#include "engine/audio/mpa_internal.h"
+#include "engine/audio/mpa_tables.h"
+
+const MpaAllocTable* mpa_layer2_table(const _MPA_HEADER& header)
+{
+    if (header.half_rate)
+        return &kMpaTableLsf;
+    // The standard chooses by the bit rate per channel.
+    const int per_channel = header.channels == 1 ? header.bit_rate : header.bit_rate / 2;
+    // Per-channel rates that are no row of the standard's tables (two
+    // channels at 32, 48, 56 or 80 kbit/s in total; one channel above 192).
+    static constexpr int kRows[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192};
+    bool allowed = false;
+    for (int row : kRows)
+        allowed = allowed || row == per_channel;
+    if (!allowed)
+        return nullptr;
+    const bool low = per_channel <= 48;
+    const bool middle = per_channel <= 80;
+    switch (header.sample_index) {
+    case 1:  // 48 kHz
+        return low ? &kMpaTableB2c : &kMpaTableB2a;
+    case 0:  // 44.1 kHz
+        return low ? &kMpaTableB2c : middle ? &kMpaTableB2a : &kMpaTableB2b;
+    default:  // 32 kHz
+        return low ? &kMpaTableB2d : middle ? &kMpaTableB2a : &kMpaTableB2b;
+    }
+}
+
+int mpa_layer2_sblimit(const MpaAllocTable* table)
+{
+    if (!table)
+        return 0;
+    return table->subbands[0] + table->subbands[1] + table->subbands[2] + table->subbands[3];
+}
+
+bool mpa_decode_layer2(const uint8_t* frame)
+{
+    const _MPA_HEADER& header = g_mpa.stream.header;
+    _MPA_BITS* bits = &g_mpa.bits;
+    const int channels = header.channels;
+    const MpaAllocTable* table = mpa_layer2_table(header);
+    const int sblimit = mpa_layer2_sblimit(table);
+    int bound = header.mode == 1 ? 4 + 4 * header.mode_extension : 32;
+    if (bound > sblimit)
+        bound = sblimit;
+
+    // Quantisation class per channel and sub-band; kMpaNoClass: nothing sent.
+    int8_t klass[2][32];
+    for (auto& row : klass)
+        for (int8_t& c : row)
+            c = kMpaNoClass;
+    for (int group = 0, sb = 0; group < 4 && table; ++group) {
+        const int nbits = kMpaAllocBits[group];
+        for (int n = 0; n < table->subbands[group]; ++n, ++sb) {
+            if (sb < bound) {
+                for (int ch = 0; ch < channels; ++ch)
+                    klass[ch][sb] = table->classes[group][mpa_get_bits(bits, nbits)];
+            } else {
+                klass[0][sb] = klass[1][sb] = table->classes[group][mpa_get_bits(bits, nbits)];
+            }
+        }
+    }
+
+    int scfsi[2][32] = {};
+    for (int sb = 0; sb < sblimit; ++sb)
+        for (int ch = 0; ch < channels; ++ch)
+            if (klass[ch][sb] != kMpaNoClass)
+                scfsi[ch][sb] = static_cast<int>(mpa_get_bits(bits, 2));
+    if (header.crc_flag &&
+        !mpa_crc_matches(frame, header.body_length + 4, bits->position))
+        return false;
+
+    // Scale factors per part (granules 0-3, 4-7, 8-11), folded with 2 / L.
+    float factor[2][32][3] = {};
+    for (int sb = 0; sb < sblimit; ++sb) {
+        for (int ch = 0; ch < channels; ++ch) {
+            if (klass[ch][sb] == kMpaNoClass)
+                continue;
+            int index[3];
+            switch (scfsi[ch][sb]) {
+            case 0:
+                index[0] = static_cast<int>(mpa_get_bits(bits, 6));
+                index[1] = static_cast<int>(mpa_get_bits(bits, 6));
+                index[2] = static_cast<int>(mpa_get_bits(bits, 6));
+                break;
+            case 1:
+                index[0] = index[1] = static_cast<int>(mpa_get_bits(bits, 6));
+                index[2] = static_cast<int>(mpa_get_bits(bits, 6));
+                break;
+            case 2:
+                index[0] = index[1] = index[2] = static_cast<int>(mpa_get_bits(bits, 6));
+                break;
+            default:
+                index[0] = static_cast<int>(mpa_get_bits(bits, 6));
+                index[1] = index[2] = static_cast<int>(mpa_get_bits(bits, 6));
+                break;
+            }
+            const double gain = 32767.0 * 2.0 / kMpaQuantClasses[klass[ch][sb]].levels;
+            for (int part = 0; part < 3; ++part)
+                factor[ch][sb][part] = static_cast<float>(mpa_scale_factor(index[part]) * gain);
+        }
+    }
+
+    float samples[3][2][32] = {};
+    const std::size_t start = g_mpa.output.size();
+    g_mpa.output.resize(start + 36 * 32 * 2);
+    int16_t* out = g_mpa.output.data() + start;
+    for (int granule = 0; granule < 12; ++granule) {
+        const int part = granule / 4;
+        for (int sb = 0; sb < sblimit; ++sb) {
+            const int readers = sb < bound ? channels : 1;
+            for (int reader = 0; reader < readers; ++reader) {
+                const int k = klass[reader][sb];
+                int code[3] = {0, 0, 0};
+                if (k != kMpaNoClass) {
+                    const MpaQuantClass& q = kMpaQuantClasses[k];
+                    if (q.grouped) {
+                        const int8_t* digits =
+                            mpa_group_digits(q.levels, mpa_get_bits(bits, q.bits));
+                        code[0] = digits[0];
+                        code[1] = digits[1];
+                        code[2] = digits[2];
+                    } else {
+                        const int middle = (1 << (q.bits - 1)) - 1;
+                        for (int& c : code)
+                            c = static_cast<int>(mpa_get_bits(bits, q.bits)) - middle;
+                    }
+                }
+                // From the bound on one set of codes serves both channels,
+                // each with its own scale factor.
+                const int first = readers == 1 ? 0 : reader;
+                const int last = readers == 1 ? channels : reader + 1;
+                for (int ch = first; ch < last; ++ch)
+                    for (int s = 0; s < 3; ++s)
+                        samples[s][ch][sb] = static_cast<float>(code[s]) * factor[ch][sb][part];
+            }
+        }
+        for (int s = 0; s < 3; ++s)
+            mpa_synth_filter(samples[s], channels, out + (granule * 3 + s) * 64);
+    }
+    return true;
+}

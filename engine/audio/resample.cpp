@@ -1,0 +1,163 @@
+// 48 kHz -> 44.1 kHz resampling at 147:160 with a Kaiser-windowed sinc:
+// filter construction, pushing into the two-half ring, filtering a half and
+// flushing.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/resample.h"
+#include "engine/audio/resample_dot.h"
+#include "engine/audio/resample_rows.h"
+#include "engine/audio/resample_state.h"
+#include "engine/engine_globals.h"
+
+ResampleState g_resample;
+ResampleSink g_resample_sink = nullptr;
+
+ResampleSink resample_set_sink(ResampleSink sink)
+{
+    ResampleSink previous = g_resample_sink;
+    g_resample_sink = sink;
+    return previous;
+}
+
+double bessel_i0(double x)
+{
+    double sum = 1.0;
+    double term = x / 2.0;
+    int k = 1;
+    while (term > 1e-10) {
+        sum += term * term;
+        ++k;
+        term = term * x / (2.0 * k);
+    }
+    return sum;
+}
+
+namespace {
+
+void build_filter(ResampleFilter& filter, int mode)
+{
+    // Mode 5 (48 kHz kept) and anything else outside the table get the
+    // empty row: the resampler is never fed then.
+    const ResampleRow row = mode >= 0 && mode < 5 ? kResampleRows[mode] : kResampleRows[0];
+    const int32_t n = row.half_length;
+    filter.half_length = n;
+    filter.coefficients.assign(static_cast<size_t>(n) + 1, 0.0);
+    const double i0 = bessel_i0(kResampleKaiserBeta);
+    const double h0 = 294.0 * row.cutoff_hz / kResampleCommonRate;
+    filter.coefficients[0] = h0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const double x = 2.0 * M_PI * row.cutoff_hz * i / kResampleCommonRate;
+        const int32_t ii = i * i;     // below 2^31 for every row
+        const int32_t nn = n * n;
+        const double w = bessel_i0(kResampleKaiserBeta * std::sqrt(1.0 - static_cast<double>(ii) / nn)) / i0;
+        filter.coefficients[i] = h0 * std::sin(x) / x * w;
+    }
+    // Per phase: the left fraction f gives first tap t = -N - f and the tap
+    // count (2N + f - right fraction) / 147 + 1 with right fraction
+    // (2N + f) mod 147.
+    filter.phase_stride = 2 * n / 147 + 2;
+    filter.phase_taps.assign(static_cast<size_t>(filter.phase_stride) * 147, 0.0);
+    for (int phase = 0; phase < 147; ++phase) {
+        const int32_t f = -phase;
+        const int32_t right_fraction = ((2 * n + f) % 147 + 147) % 147;
+        const int32_t count = (2 * n + f - right_fraction) / 147 + 1;
+        filter.phase_count[phase] = count;
+        double* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
+        for (int32_t m = 0; m < count; ++m) {
+            const int32_t t = -n - f + 147 * m;
+            taps[m] = filter.coefficients[static_cast<size_t>(std::abs(t))];
+        }
+    }
+}
+
+inline int16_t to_pcm(double sum)
+{
+    const double rounded = std::nearbyint(sum);  // ties to even
+    return static_cast<int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+}
+
+// Computes every output whose taps all lie below `available` once another
+// half has been delivered, and hands the pairs to the sink.
+void resample_filter_half()
+{
+    ResampleFilter& filter = g_resample.filter;
+    ResampleStream& s = g_resample.stream;
+    std::vector<int16_t>& out = g_resample.output;
+    out.clear();
+    s.available += kResampleHalfPairs;
+    while (s.right.index < s.available) {
+        const int phase = -s.left.fraction;
+        const double* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
+        const int count = filter.phase_count[phase];
+        double sums[2] = {0.0, 0.0};
+        // The span may wrap around the ring's end: two runs then.
+        const int start = s.left.index & kResampleRingMask;
+        const int first = std::min(count, kResampleRingPairs - start);
+        resample_dot(s.ring + start, taps, first, sums);
+        if (first < count)
+            resample_dot(s.ring, taps + first, count - first, sums);
+        out.push_back(to_pcm(sums[0]));
+        out.push_back(to_pcm(sums[1]));
+        // Advance by 160/147 input samples: one sample and 13/147.
+        s.left.index += 1;
+        s.left.fraction += 13;
+        if (s.left.fraction > 0) {
+            s.left.fraction -= 147;
+            s.left.index += 1;
+        }
+        s.right.index += 1;
+        s.right.fraction += 13;
+        if (s.right.fraction >= 147) {
+            s.right.fraction -= 147;
+            s.right.index += 1;
+        }
+    }
+    if (g_resample_sink && !out.empty())
+        g_resample_sink(static_cast<int>(out.size() * 2), out.data());
+}
+
+}  // namespace
+
+void resample_init()
+{
+    build_filter(g_resample.filter, g_audio_out_mode);
+    g_resample.stream = ResampleStream{};
+    const int32_t n = g_resample.filter.half_length;
+    g_resample.stream.left = {-(n / 147), -(n % 147)};
+    g_resample.stream.right = {n / 147, n % 147};
+}
+
+void resample_push(int bytes, const int16_t* data)
+{
+    if (!data || bytes < 4)
+        return;
+    ResampleStream& s = g_resample.stream;
+    int remaining = bytes / 4;
+    const int16_t* in = data;
+    // Pieces that each end at or before a half boundary, so a push of any
+    // size fills and filters one half at a time.
+    while (remaining > 0) {
+        const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
+        const int take = std::min(remaining, half_end - s.fill);
+        std::copy_n(in, static_cast<size_t>(take) * 2, &s.ring[s.fill][0]);
+        in += static_cast<size_t>(take) * 2;
+        remaining -= take;
+        s.fill += take;
+        if (s.fill == half_end) {
+            resample_filter_half();
+            s.fill &= kResampleRingMask;
+        }
+    }
+}
+
+void resample_flush()
+{
+    ResampleStream& s = g_resample.stream;
+    const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
+    std::fill(&s.ring[s.fill][0], &s.ring[0][0] + 2 * static_cast<size_t>(half_end), int16_t{0});
+    resample_filter_half();
+    // Continue after the padded half, so a push that comes without a new
+    // resample_init still lines up with the ring.
+    s.fill = half_end & kResampleRingMask;
+}

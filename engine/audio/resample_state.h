@@ -1,0 +1,52 @@
+// State of the 48 kHz -> 44.1 kHz resampler (one instance), grouped by
+// lifetime.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/resample.h"
+
+inline constexpr int32_t kResampleRingPairs = 32768;
+inline constexpr int32_t kResampleHalfPairs = 16384;
+// Input indices wrap into the ring by mask: they are negative while the
+// first outputs reach back into the silence before the stream.
+inline constexpr int32_t kResampleRingMask = kResampleRingPairs - 1;
+
+// One edge of the current output sample's filter span: an input index and a
+// fraction in 147ths (left: -146..0, right: 0..146).
+struct ResampleEdge {
+    int32_t index = 0;
+    int32_t fraction = 0;
+};
+
+// Filter: built by resample_init from the output mode's row.
+struct ResampleFilter {
+    int32_t half_length = 0;            // N
+    std::vector<double> coefficients;   // h[0..N], h(-t) = h(t)
+    // The same taps laid out per phase: for each left fraction f (index -f,
+    // 0..146) the coefficients of the output's taps from left to right, so
+    // the dot product walks memory in order.
+    std::vector<double> phase_taps;
+    int32_t phase_stride = 0;           // doubles per phase
+    int32_t phase_count[147] = {};      // taps per phase
+};
+
+// Stream: from resample_init, while input flows.
+struct ResampleStream {
+    int16_t ring[kResampleRingPairs][2] = {};
+    int32_t fill = 0;          // ring position of the next pushed pair
+    int32_t available = 0;     // input pairs handed to the filter so far
+    ResampleEdge left;
+    ResampleEdge right;
+};
+
+struct ResampleState {
+    ResampleFilter filter;
+    ResampleStream stream;
+    // Half: output pairs of the half being filtered (kept for capacity).
+    std::vector<int16_t> output;
+};
+
+extern ResampleState g_resample;
+extern ResampleSink g_resample_sink;
