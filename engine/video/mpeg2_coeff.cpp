@@ -1,9 +1,339 @@
+// Coefficient decoding of one 8x8 block (ISO/IEC 13818-2 7.2 to 7.4, and
+// the MPEG-1 escapes and dequantisation of ISO/IEC 11172-2 2.4.3.7).
+//
+// Departures from 13818-2, kept on purpose: DC predictors start at 0 (the
+// picture writer adds 128 to intra blocks), and there is neither the
+// -2048..2047 saturation nor mismatch control for MPEG-2 blocks; values
+// that do not fit 16 bits saturate there.
 #include "engine/video/mpeg2_coeff.h"
 
-void mpeg2_intra_block(int32_t, int32_t*) {}
-void mpeg2_non_intra_block(int32_t) {}
-void mpeg2_intra_block_mpeg1(int32_t, int32_t*) {}
-void mpeg2_non_intra_block_mpeg1(int32_t) {}
-int32_t mpeg2_dc_luma_diff() { return 0; }
-int32_t mpeg2_dc_chroma_diff() { return 0; }
-void mpeg2_build_dct_vlc_table() {}
+#include "engine/demux/bit_reader.h"
+#include "engine/engine_globals.h"
+#include "engine/video/mpeg2_state.h"
+#include "engine/video/mpeg2_tables.h"
+#include "engine/video/mpeg2_vlc_tables.h"
+
+namespace {
+
+constexpr int32_t kFaultCoefficient = 1;
+
+struct DctEntry {
+    uint8_t run = kDctRunInvalid;
+    int8_t level = 0;     // levels of the tables reach 40
+    uint8_t length = 0;
+};
+
+struct DcSizeEntry {
+    uint8_t size = 0;
+    uint8_t length = 0;   // 0: no such code
+};
+
+struct CoefficientTables {
+    // Table B.14 (non-first coefficients) for every value of the next 16
+    // bits; values below 0x0010 are no code.
+    DctEntry table_zero[65536];
+    // Table B.15 for the next 16 bits >= 0x0200, indexed by their top 10.
+    DctEntry table_one[1024];
+    DcSizeEntry dc_luma[512];     // by the next 9 bits (Table B.12)
+    DcSizeEntry dc_chroma[1024];  // by the next 10 bits (Table B.13)
+    bool built = false;
+};
+
+CoefficientTables g_tables;
+
+// Fills every entry whose top `code.length` of `bits` bits are the code.
+template <size_t N>
+void fill_prefix(DctEntry (&table)[N], int bits, const DctCode& code)
+{
+    const uint32_t first = uint32_t(code.code) << (bits - code.length);
+    const uint32_t count = uint32_t(1) << (bits - code.length);
+    for (uint32_t v = first; v < first + count; ++v)
+        table[v] = DctEntry{code.run, int8_t(code.level), code.length};
+}
+
+template <size_t N>
+void fill_dc(DcSizeEntry (&table)[N], int bits, const DcSizeCode (&codes)[12])
+{
+    for (int size = 0; size < 12; ++size) {
+        const DcSizeCode& c = codes[size];
+        const uint32_t first = uint32_t(c.code) << (bits - c.length);
+        const uint32_t count = uint32_t(1) << (bits - c.length);
+        for (uint32_t v = first; v < first + count; ++v)
+            table[v] = DcSizeEntry{uint8_t(size), c.length};
+    }
+}
+
+int16_t saturate16(int64_t v)
+{
+    return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+// The run/level of the next code, after its sign or escape fields.
+struct RunLevel {
+    int32_t run = 0;
+    int32_t level = 0;     // signed
+    bool end = false;      // end of block
+};
+
+// Reads the sign after a table code.
+int32_t signed_level(int32_t magnitude)
+{
+    return ps_get_bits(1) ? -magnitude : magnitude;
+}
+
+// MPEG-2 escape: 6-bit run, 12-bit two's complement level; levels 0 and
+// -2048 are forbidden. False on a forbidden level (fault raised).
+bool mpeg2_escape(RunLevel& out)
+{
+    out.run = int32_t(ps_get_bits(6));
+    const int32_t level = int32_t(ps_get_bits(12));
+    if ((level & 0x7FF) == 0) {
+        raise_fault(kFaultCoefficient);
+        return false;
+    }
+    out.level = level >= 2048 ? level - 4096 : level;
+    return true;
+}
+
+// MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for the larger
+// magnitudes (0 then 128..255, or 128 then -256..-129).
+void mpeg1_escape(RunLevel& out)
+{
+    out.run = int32_t(ps_get_bits(6));
+    const int32_t byte = int32_t(ps_get_bits(8));
+    if (byte == 0)
+        out.level = int32_t(ps_get_bits(8));
+    else if (byte == 128)
+        out.level = int32_t(ps_get_bits(8)) - 256;
+    else if (byte > 128)
+        out.level = byte - 256;
+    else
+        out.level = byte;
+}
+
+// Decodes one code given its table entry; false when the block ends with
+// a fault (raised) or without one (out.end).
+bool take_code(const DctEntry& e, bool mpeg1, RunLevel& out)
+{
+    if (e.run == kDctRunInvalid) {
+        raise_fault(kFaultCoefficient);
+        return false;
+    }
+    ps_flush_bits(e.length);
+    if (e.run == kDctRunEndOfBlock) {
+        out.end = true;
+        return false;
+    }
+    if (e.run == kDctRunEscape) {
+        if (mpeg1) {
+            mpeg1_escape(out);
+            return true;
+        }
+        return mpeg2_escape(out);
+    }
+    out.run = e.run;
+    out.level = signed_level(e.level);
+    return true;
+}
+
+// The next coefficient code of an MPEG-2 intra block.
+const DctEntry& intra_entry(uint32_t v, int32_t intra_vlc_format)
+{
+    if (intra_vlc_format && v >= 0x0200)
+        return g_tables.table_one[v >> 6];
+    return g_tables.table_zero[v];
+}
+
+// The first coefficient of a non-intra block: '1s' is run 0, level 1.
+DctEntry first_entry(uint32_t v)
+{
+    if (v >= 0x8000)
+        return DctEntry{0, 1, kDctFirstCoefficient.length};
+    return g_tables.table_zero[v];
+}
+
+// Advances i by the run; false (fault raised) past the last coefficient.
+bool advance(int32_t& i, int32_t run)
+{
+    i += run;
+    if (i >= 64) {
+        raise_fault(kFaultCoefficient);
+        return false;
+    }
+    return true;
+}
+
+int32_t dc_diff(const DcSizeEntry* table, int bits)
+{
+    const DcSizeEntry& e = table[ps_show_bits(bits)];
+    if (e.length == 0) {
+        raise_fault(kFaultCoefficient);
+        return 0;
+    }
+    ps_flush_bits(e.length);
+    if (e.size == 0)
+        return 0;
+    const int32_t value = int32_t(ps_get_bits(e.size));
+    if ((value >> (e.size - 1)) == 0)
+        return value - ((1 << e.size) - 1);
+    return value;
+}
+
+// Colour component of block i: 0 luminance (blocks 0-3), then Cb and Cr
+// alternately.
+int32_t component(int32_t i)
+{
+    return i < 4 ? 0 : 1 + (i & 1);
+}
+
+bool uses_chroma_matrix(int32_t i)
+{
+    return i >= 4 && g_mpeg2.chroma_format != 1;
+}
+
+// MPEG-1 dequantised values are made odd (its mismatch control) and kept
+// within -2048..2047.
+int16_t mpeg1_value(int64_t magnitude, bool negative)
+{
+    if (magnitude != 0)
+        magnitude = (magnitude - 1) | 1;
+    int64_t v = negative ? -magnitude : magnitude;
+    if (v > 2047)
+        v = 2047;
+    if (v < -2048)
+        v = -2048;
+    return int16_t(v);
+}
+
+int16_t* block_of(int32_t i)
+{
+    // Callers pass block numbers below block_count (at most 6); anything
+    // else would leave the buffers.
+    return g_mpeg2.block[i & (kMpeg2BlockBuffers - 1)];
+}
+
+}  // namespace
+
+void mpeg2_build_dct_vlc_table()
+{
+    if (g_tables.built)
+        return;
+    for (DctEntry& e : g_tables.table_zero)
+        e = DctEntry{};
+    for (const DctCode& c : kDctTableZero)
+        fill_prefix(g_tables.table_zero, 16, c);
+    for (DctEntry& e : g_tables.table_one)
+        e = DctEntry{};
+    for (const DctCode& c : kDctTableOne)
+        fill_prefix(g_tables.table_one, 10, c);
+    fill_dc(g_tables.dc_luma, 9, kDcSizeLuma);
+    fill_dc(g_tables.dc_chroma, 10, kDcSizeChroma);
+    g_tables.built = true;
+}
+
+int32_t mpeg2_dc_luma_diff()
+{
+    return dc_diff(g_tables.dc_luma, 9);
+}
+
+int32_t mpeg2_dc_chroma_diff()
+{
+    return dc_diff(g_tables.dc_chroma, 10);
+}
+
+void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
+{
+    const _MPEG2_STATE& s = g_mpeg2;
+    int16_t* block = block_of(i);
+    const int32_t* matrix = uses_chroma_matrix(i) ? s.chroma_intra_quantiser_matrix
+                                                  : s.intra_quantiser_matrix;
+    const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
+    const int32_t quantiser_scale = s.quantiser_scale;
+
+    const int32_t cc = component(i);
+    dc_dct_pred[cc] += cc == 0 ? mpeg2_dc_luma_diff() : mpeg2_dc_chroma_diff();
+    block[0] = saturate16(int64_t(dc_dct_pred[cc]) * (1 << (3 - (s.intra_dc_precision & 3))));
+
+    for (int32_t n = 1; g_fault < kFaultFatal;) {
+        RunLevel code;
+        if (!take_code(intra_entry(ps_show_bits(16), s.intra_vlc_format), false, code))
+            return;
+        if (!advance(n, code.run))
+            return;
+        const int32_t j = scan[n];
+        const int64_t magnitude =
+            (int64_t(code.level < 0 ? -code.level : code.level) * quantiser_scale * matrix[j]) >> 4;
+        block[j] = saturate16(code.level < 0 ? -magnitude : magnitude);
+        ++n;
+    }
+}
+
+void mpeg2_non_intra_block(int32_t i)
+{
+    const _MPEG2_STATE& s = g_mpeg2;
+    int16_t* block = block_of(i);
+    const int32_t* matrix = uses_chroma_matrix(i) ? s.chroma_non_intra_quantiser_matrix
+                                                  : s.non_intra_quantiser_matrix;
+    const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
+    const int32_t quantiser_scale = s.quantiser_scale;
+
+    DctEntry entry = first_entry(ps_show_bits(16));
+    for (int32_t n = 0; g_fault < kFaultFatal; entry = g_tables.table_zero[ps_show_bits(16)]) {
+        RunLevel code;
+        if (!take_code(entry, false, code))
+            return;
+        if (!advance(n, code.run))
+            return;
+        const int32_t j = scan[n];
+        const int64_t magnitude =
+            ((2 * int64_t(code.level < 0 ? -code.level : code.level) + 1) * quantiser_scale *
+             matrix[j]) >> 5;
+        block[j] = saturate16(code.level < 0 ? -magnitude : magnitude);
+        ++n;
+    }
+}
+
+void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
+{
+    const _MPEG2_STATE& s = g_mpeg2;
+    int16_t* block = block_of(i);
+    const int32_t predictor = i < 4 ? 0 : i == 4 ? 1 : 2;
+    dc_dct_pred[predictor] += i < 4 ? mpeg2_dc_luma_diff() : mpeg2_dc_chroma_diff();
+    block[0] = saturate16(int64_t(dc_dct_pred[predictor]) * 8);
+    if (g_fault != kFaultNone)
+        return;
+
+    for (int32_t n = 1; g_fault < kFaultFatal;) {
+        RunLevel code;
+        if (!take_code(g_tables.table_zero[ps_show_bits(16)], true, code))
+            return;
+        if (!advance(n, code.run))
+            return;
+        const int32_t j = kZigzagScan[n];
+        const int64_t magnitude =
+            (int64_t(code.level < 0 ? -code.level : code.level) * s.quantiser_scale *
+             s.intra_quantiser_matrix[j]) >> 3;
+        block[j] = mpeg1_value(magnitude, code.level < 0);
+        ++n;
+    }
+}
+
+void mpeg2_non_intra_block_mpeg1(int32_t i)
+{
+    const _MPEG2_STATE& s = g_mpeg2;
+    int16_t* block = block_of(i);
+    DctEntry entry = first_entry(ps_show_bits(16));
+    for (int32_t n = 0; g_fault < kFaultFatal; entry = g_tables.table_zero[ps_show_bits(16)]) {
+        RunLevel code;
+        if (!take_code(entry, true, code))
+            return;
+        if (!advance(n, code.run))
+            return;
+        const int32_t j = kZigzagScan[n];
+        const int64_t magnitude =
+            ((2 * int64_t(code.level < 0 ? -code.level : code.level) + 1) * s.quantiser_scale *
+             s.non_intra_quantiser_matrix[j]) >> 4;
+        block[j] = mpeg1_value(magnitude, code.level < 0);
+        ++n;
+    }
+}
