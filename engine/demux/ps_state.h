@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+struct SwrContext;
+struct _TITLE_INFO;
+
 // The input comes in chunks of this size from the chunk source (the reading
 // session's dvd_read_fill in the program).
 constexpr int kPsChunkSize = 4096;
@@ -25,6 +28,9 @@ struct PsInput {
     // Video payload bytes lying beyond this chunk; an elementary stream
     // never runs out of "payload", so it keeps kPsEndless here.
     uint64_t payload_after = 0;
+    // A payload that crosses chunk ends is gathered here (PES packets are
+    // at most 65535 bytes long).
+    uint8_t gather[65536] = {};
 };
 
 constexpr uint64_t kPsEndless = uint64_t(1) << 62;
@@ -39,16 +45,92 @@ struct PsBits {
     int32_t valid_at_end = -1;
 };
 
+// Where decoded 16-bit stereo PCM goes when it is not resampled (the title
+// decoder installs its PCM queue); the signature of the resampler's sink.
+using PsPcmSink = void (*)(int bytes, const int16_t* data);
+
+// Stream types met per audio stream number; these are not the accepted
+// types (which are IFO format + 1: DTS is accepted type 7 but stream type 6).
+enum PsStreamType : int32_t {
+    kPsTypeNone = 0,
+    kPsTypeAc3 = 1,
+    kPsTypeMpa = 3,
+    kPsTypeLpcm = 5,
+    kPsTypeDts = 6,
+};
+
+// Accepted audio types: the title decoder's audio format + 1.
+enum PsAcceptedType : int32_t {
+    kPsAcceptAny = 0,   // the first type started becomes the accepted type
+    kPsAcceptAc3 = 1,
+    kPsAcceptMpa = 3,
+    kPsAcceptMpaExtension = 4,
+    kPsAcceptLpcm = 5,
+    kPsAcceptDts = 7,
+};
+
+constexpr int kPsAudioStreams = 8;
+
 // Set when a title is opened; kept across seeks.
 struct PsSession {
     PsChunkSource source = nullptr;   // null: the reading session's dvd_read_fill
+    PsPcmSink pcm_sink = nullptr;     // null: PCM is dropped
     int32_t program_stream = 0;       // 1: MPEG program stream; 0: video elementary stream
+    int32_t audio_stream = 0;         // selected audio stream 0-7 (other values: none)
+    int32_t accepted_type = kPsAcceptAny;
+    int32_t subpic_stream = -1;       // 0-31, other values: none
+    int32_t av_sync = 0;              // correct audio drift on MPEG-2 sources
+    _TITLE_INFO* scan_title = nullptr;// scan mode: where stream texts go (null: g_title_list title 0)
+};
+
+// Per-stream audio state: reset at open and at every seek.
+struct PsStreams {
+    int32_t audio_enabled = 0;
+    int32_t ac3_started[kPsAudioStreams] = {};
+    int32_t mpa_started[kPsAudioStreams] = {};
+    int32_t stream_type[kPsAudioStreams] = {};
+    int32_t lpcm_started = 0;
+    int64_t lpcm_delay = 0;           // bytes to insert (positive) or drop (negative)
+    int64_t pending_delay = 0;        // same, before the next decoded AC-3 or MPEG audio output
+    int64_t samples_given = 0;        // stereo samples handed to the PCM path
+    // Time stamps in 90 kHz ticks (33 bits); the flags say whether one was met.
+    int64_t audio_pts = 0;
+    int64_t video_pts = 0;
+    int64_t video_ref_pts = 0;
+    int32_t has_audio_pts = 0;
+    int32_t has_video_ref_pts = 0;
+    int32_t dsi_count = 0;            // private-stream-2 packets since the last pack header
+    uint16_t vob_id = 0;              // from the last DSI
+    // The I picture the title decoder noted last, for ps_update_audio_delay.
+    int32_t noted = 0;
+    int32_t noted_picture_count = 0;
+    int64_t noted_video_pts = 0;
+    // A/V drift readings (samples) of the current round.
+    int64_t best_reading = 0;
+    int32_t reading_count = 0;
+    // LPCM bytes of an incomplete sample group, carried to the next packet.
+    uint8_t lpcm_carry[64] = {};
+    int32_t lpcm_carry_len = 0;
+    // Conversion of audio at rates other than 48 kHz to the output rate.
+    SwrContext* swr = nullptr;
+    int32_t swr_in_rate = 0;
+    int32_t swr_out_rate = 0;
+};
+
+// Scratch space of the audio path; holds nothing between calls.
+struct PsWork {
+    // 16-bit stereo made from one LPCM payload: at most 65535 bytes of mono
+    // 16-bit input, two output values per input sample.
+    int16_t pcm[2 * 32768 + 64] = {};
+    int16_t silence[2 * 1024] = {};
 };
 
 struct PsState {
     PsSession session;
     PsInput input;
     PsBits bits;
+    PsStreams streams;
+    PsWork work;
 };
 
 extern PsState g_ps;

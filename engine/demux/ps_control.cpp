@@ -1,0 +1,88 @@
+// The title decoder's controls of the demultiplexer and the queries it makes.
+#include <cstdlib>
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+#include "engine/audio/ac3.h"
+#include "engine/audio/mpa.h"
+#include "engine/demux/demux.h"
+
+void ps_set_selection(int32_t audio_stream, int32_t accepted_type,
+                      int32_t subpic_stream, int32_t av_sync)
+{
+    PsSession& s = g_ps.session;
+    s.audio_stream = audio_stream;
+    s.accepted_type = accepted_type;
+    s.subpic_stream = subpic_stream;
+    s.av_sync = av_sync;
+}
+
+void ps_set_pcm_sink(PsPcmSink sink)
+{
+    g_ps.session.pcm_sink = sink;
+}
+
+void ps_set_scan_title(_TITLE_INFO* title)
+{
+    g_ps.session.scan_title = title;
+}
+
+void ps_reset_streams()
+{
+    swr_free(&g_ps.streams.swr);
+    g_ps.streams = PsStreams{};
+    ac3_set_audio_delay_hook(ps_update_audio_delay);
+    mpa_set_audio_delay_hook(ps_update_audio_delay);
+}
+
+void ps_enable_audio(int32_t enabled)
+{
+    g_ps.streams.audio_enabled = enabled ? 1 : 0;
+}
+
+void ps_note_i_picture(int32_t picture_count)
+{
+    PsStreams& st = g_ps.streams;
+    st.noted = 1;
+    st.noted_picture_count = picture_count;
+    st.noted_video_pts = st.video_pts;
+}
+
+int32_t ps_accepted_type()
+{
+    return g_ps.session.accepted_type;
+}
+
+int32_t ps_stream_type(int32_t stream)
+{
+    if (stream < 0 || stream >= kPsAudioStreams)
+        return kPsTypeNone;
+    return g_ps.streams.stream_type[stream];
+}
+
+uint16_t ps_vob_id()
+{
+    return g_ps.streams.vob_id;
+}
+
+int64_t ps_video_pts_ms()
+{
+    return g_ps.streams.video_pts / 90;
+}
+
+int64_t ps_audio_pts_ms()
+{
+    return g_ps.streams.audio_pts / 90;
+}
+
+int64_t ps_samples_given()
+{
+    return g_ps.streams.samples_given;
+}
+
+void ps_add_samples_given(int64_t samples)
+{
+    g_ps.streams.samples_given += samples;
+}

@@ -1,0 +1,24 @@
+#include "engine/demux/demux.h"
+#include "engine/ifo/title_list.h"
+#include "engine/io/reading_session.h"
+
+double ps_elapsed_seconds()
+{
+    const int32_t index = dvd_read_title_index();
+    if (index < 0 || index >= g_title_list.count || !g_title_list.titles)
+        return 0.0;
+    const _TITLE_INFO& title = g_title_list.titles[index];
+    double seconds = 0.0;
+    if (title.loose_files) {
+        // One cell per file, numbered from 1 in vob_id.
+        const int32_t file = dvd_read_current_file();
+        for (int32_t i = 0; i < title.cell_count; ++i)
+            if (int32_t(title.cells[i].vob_id) - 1 < file)
+                seconds += title.cells[i].seconds;
+        return seconds;
+    }
+    const uint16_t vob_id = g_ps.streams.vob_id;
+    for (int32_t i = 0; i < title.cell_count && title.cells[i].vob_id < vob_id; ++i)
+        seconds += title.cells[i].seconds;
+    return seconds;
+}

@@ -1,0 +1,24 @@
+// MPEG system time stamps: 33-bit counts of a 90 kHz clock.
+#pragma once
+
+#include <cstdint>
+
+constexpr int64_t kPtsWrap = int64_t(1) << 33;
+
+// The 33-bit time stamp in the five bytes of a PES header field.
+inline int64_t pts_from_bytes(const uint8_t* b)
+{
+    return (int64_t((b[0] >> 1) & 7) << 30) | (int64_t(b[1]) << 22) |
+           (int64_t(b[2] >> 1) << 15) | (int64_t(b[3]) << 7) | int64_t(b[4] >> 1);
+}
+
+// a - b in ticks, taking the shorter way round the 33-bit wrap.
+inline int64_t pts_difference(int64_t a, int64_t b)
+{
+    int64_t d = (a - b) % kPtsWrap;
+    if (d < 0)
+        d += kPtsWrap;
+    if (d >= kPtsWrap / 2)
+        d -= kPtsWrap;
+    return d;
+}

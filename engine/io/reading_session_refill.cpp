@@ -1,0 +1,258 @@
+// Refilling the reading session's output buffer: the title's cells in
+// order through the pack stripper (or copied raw), input positioning, and
+// the output writer of kept packs.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/callouts.h"
+#include "engine/engine_globals.h"
+#include "engine/ifo/title_list.h"
+#include "engine/io/block_file.h"
+#include "engine/io/pack_stripper.h"
+#include "engine/io/reading_session.h"
+#include "engine/io/reading_session_state.h"
+
+namespace {
+
+// Reads of this many sectors or more show progress, every kProgressStep.
+constexpr int32_t kProgressMinSectors = 10240;
+constexpr int32_t kProgressStep = 1024;
+constexpr int32_t kSectorsPerMegabyte = 512;
+
+_TITLE_INFO* open_title()
+{
+    const int32_t t = g_read_session.files.title;
+    if (t < 0 || t >= g_title_list.count || !g_title_list.titles)
+        return nullptr;
+    return &g_title_list.titles[t];
+}
+
+// The most the output may hold in the current reading style.
+int64_t output_limit()
+{
+    return g_bulk_read ? g_read_session.files.buffer_size : kReadInteractiveLimit;
+}
+
+bool room_for_a_pack(int64_t limit)
+{
+    return int64_t(g_read_session.position.out_count) + kFioSectorSize <= limit;
+}
+
+// A bad block at the input position: remembered quietly in bulk mode (the
+// data before it is handed out first), a box otherwise; reading ends.
+void bad_block()
+{
+    ReadSessionPosition& p = g_read_session.position;
+    p.bad_sector = dvd_read_input_sector();
+    if (g_bulk_read)
+        p.bad_pending = 1;
+    else
+        ShowErrorOnce(GetEngineMessage(kMsgInvalidBlock));
+    p.ended = 1;
+}
+
+// Read mode 4: the reader's current pack copied as it is.
+int32_t copy_raw_pack()
+{
+    _FIO_BLOCK* reader = g_strip.reader;
+    if (!reader)
+        return kStripNotOpen;
+    if (reader->status == kFioBlockReadError)
+        return kStripLost;
+    if (reader->status != kFioBlockReading || reader->size == 0)
+        return kStripEnd;
+    ReadSessionPosition& p = g_read_session.position;
+    g_memcpy_hook(g_read_session.files.output.data() + p.out_count, reader->data, reader->size);
+    p.out_count += reader->size;
+    ++p.kept_sectors;
+    reader->pos = reader->size;
+    fio_block_next(reader);
+    return kStripOk;
+}
+
+// One step of the input: a stripper step, or a raw pack.
+int32_t input_step(const _TITLE_INFO* title)
+{
+    if (g_read_session.files.mode == kReadModeRaw)
+        return copy_raw_pack();
+    if (!title)
+        return strip_process_pack(&g_strip, g_strip_streams, g_strip_subs, 0, nullptr, 0);
+    return strip_process_pack(&g_strip, g_strip_streams, g_strip_subs, title->cell_count,
+                              title->cells, title->loose_files ? 0 : 1);
+}
+
+bool is_masked(const _CELL_INFO& cell)
+{
+    return cell.vob_id == 0 && cell.cell_id == 0;
+}
+
+void report_progress(int32_t placed, int32_t n)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%s - %d MB", GetEngineMessage(kMsgScanning),
+                  placed / kSectorsPerMegabyte);
+    ScanProgressStep(text, int(int64_t(placed) * 100 / n));
+    PumpMessages();
+}
+
+}  // namespace
+
+int32_t dvd_read_input_sector()
+{
+    const ReadSessionPosition& p = g_read_session.position;
+    const int32_t count = g_strip.reader ? g_strip.reader->count : p.base_count;
+    return p.base_sector + (count - p.base_count);
+}
+
+int32_t fio_write_output(const uint8_t* bytes, int32_t length)
+{
+    ReadSessionPosition& p = g_read_session.position;
+    if (length < 0 || int64_t(p.out_count) + length > output_limit())
+        return 0;
+    std::memcpy(g_read_session.files.output.data() + p.out_count, bytes, size_t(length));
+    p.out_count += uint32_t(length);
+    return length;
+}
+
+int32_t dvd_read_restart_strip()
+{
+    strip_close(&g_strip);
+    strip_reset_state();
+    return strip_init(&g_strip, g_strip_streams, g_strip_subs) == kStripOk ? 1 : 0;
+}
+
+int32_t dvd_read_seek_file(int32_t sector)
+{
+    ReadSessionFiles& files = g_read_session.files;
+    ReadSessionPosition& p = g_read_session.position;
+    _FIO_BLOCK* reader = g_strip.reader;
+    if (!reader || !reader->file || sector < 0)
+        return -1;
+    int64_t before = 0;
+    int32_t index = -1;
+    for (size_t i = 0; i < files.file_sizes.size(); ++i) {
+        if (sector < before + files.file_sizes[i]) {
+            index = int32_t(i);
+            break;
+        }
+        before += files.file_sizes[i];
+    }
+    if (index < 0)
+        return -1;
+    _FIO_FILE* file = reader->file;
+    if (file->list_count >= 0 && file->list_next - 1 != index) {
+        if (!fio_open_file(files.names[size_t(index)].c_str(), file)) {
+            std::string text = GetEngineMessage(kMsgCannotRead);
+            text += "\n \"";
+            text += files.names[size_t(index)];
+            text += "\"";
+            ShowErrorOnce(text.c_str());
+            return -1;
+        }
+        file->list_next = index + 1;
+    }
+    if (fio_seek(file, (sector - before) * kFioSectorSize, 0) < 0)
+        return -1;
+    // The reader takes its current pack afresh at the new position.
+    uint8_t* data = nullptr;
+    int32_t got = 0;
+    const int32_t result = fio_get_data(&data, kFioSectorSize, &got, file);
+    reader->data = data;
+    reader->size = result == 0 ? uint32_t(got) : 0;
+    reader->pos = 0;
+    reader->keep = 0;
+    reader->has_system_header = 0;
+    reader->status = result == -2 ? kFioBlockReadError
+                     : (result != 0 || got == 0) ? kFioBlockEnd : kFioBlockReading;
+    p.base_sector = sector;
+    p.base_count = reader->count;
+    p.current_file = index;
+    p.bad_sector = 0;
+    return 0;
+}
+
+int32_t dvd_read_sectors(int32_t n)
+{
+    ReadSessionPosition& p = g_read_session.position;
+    const _TITLE_INFO* title = open_title();
+    if (!title || !title->cells)
+        return 0;
+    const int64_t limit = output_limit();
+    const uint32_t start_count = p.out_count;
+    const bool show_progress = n >= kProgressMinSectors;
+    int32_t next_report = kProgressStep;
+    auto placed = [&] { return int32_t((p.out_count - start_count) / kFioSectorSize); };
+    while (placed() < n && room_for_a_pack(limit)) {
+        if (p.current_cell >= title->cell_count)
+            break;
+        const _CELL_INFO& cell = title->cells[p.current_cell];
+        // Cells of other angles are passed by; a cell ends when the input
+        // has passed its last sector.
+        if (is_masked(cell) || (p.cell_entered && dvd_read_input_sector() > int32_t(cell.last_sector))) {
+            ++p.current_cell;
+            p.cell_entered = 0;
+            continue;
+        }
+        if (!p.cell_entered) {
+            const int32_t at = dvd_read_input_sector();
+            if (at != int32_t(cell.first_sector) &&
+                (at < int32_t(cell.first_sector) || at > int32_t(cell.last_sector))) {
+                if (dvd_read_seek_file(int32_t(cell.first_sector)) < 0) {
+                    p.ended = 1;
+                    break;
+                }
+            }
+            p.cell_entered = 1;
+            continue;
+        }
+        const int32_t result = input_step(title);
+        if (result == kStripLost) {
+            bad_block();
+            break;
+        }
+        if (result != kStripOk) {
+            p.ended = 1;
+            break;
+        }
+        if (show_progress && placed() >= next_report) {
+            next_report += kProgressStep;
+            report_progress(placed(), n);
+            if (g_abort_read) {
+                ScanProgressEnd();
+                p.out_count = start_count;
+                p.ended = 1;
+                return 0;
+            }
+        }
+    }
+    if (show_progress)
+        ScanProgressEnd();
+    return placed();
+}
+
+int32_t dvd_read_refill()
+{
+    ReadSessionPosition& p = g_read_session.position;
+    p.out_count = 0;
+    p.read_pos = 0;
+    const _TITLE_INFO* title = open_title();
+    if (!title) {
+        // No title: gather what the whole input gives, bounded so that a
+        // pack always fits.
+        while (room_for_a_pack(kReadNoTitleGather)) {
+            const int32_t result = input_step(nullptr);
+            if (result != kStripOk) {
+                p.ended = 1;
+                break;
+            }
+        }
+        return int32_t(p.out_count / kFioSectorSize);
+    }
+    p.current_sector = dvd_read_input_sector();
+    const int32_t n = g_bulk_read
+        ? int32_t(g_read_session.files.buffer_size / kFioSectorSize)
+        : kReadInteractiveSectors;
+    return dvd_read_sectors(n);
+}

@@ -1,0 +1,53 @@
+// State of the reading session: one engine-wide instance, g_read_session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ReadSessionFiles {
+    // Lives from dvd_read_open to dvd_read_close.
+    std::string name_text;            // the stripper's input name (NULs inside for a list)
+    std::vector<std::string> names;
+    std::vector<int32_t> file_sizes;  // 2048-byte sectors per file
+    std::vector<uint8_t> output;      // buffer size + one sector
+    int64_t buffer_size = 0;
+    int32_t mode = 1;
+    int32_t title = -1;
+    int32_t aspi_loaded = 0;
+    int32_t open = 0;
+};
+
+struct ReadSessionPosition {
+    // Reset by every seek.
+    uint32_t out_count = 0;           // bytes in the output buffer
+    uint32_t read_pos = 0;            // next byte to hand out
+    int32_t current_cell = 0;
+    int32_t cell_entered = 0;         // the input is inside the current cell already
+    int32_t kept_sectors = 0;         // packs placed in the output (accounting only)
+    int32_t current_sector = 0;
+    int32_t bad_sector = 0;
+    int32_t bad_pending = 0;          // bulk: a bad block follows the data on hand
+    int32_t ended = 0;                // no more data
+    // Input position: the reader's pack `base_count` is sector `base_sector`.
+    int32_t base_sector = 0;
+    int32_t base_count = 0;
+    int32_t current_file = 0;
+};
+
+struct ReadSession {
+    ReadSessionFiles files;
+    ReadSessionPosition position;
+};
+
+extern ReadSession g_read_session;
+
+// Sector of the input pack the stripper stands on.
+int32_t dvd_read_input_sector();
+// Internal steps (reading_session_refill.cpp).
+int32_t dvd_read_refill();
+int32_t dvd_read_sectors(int32_t n);
+int32_t dvd_read_seek_file(int32_t sector);
+int32_t dvd_read_restart_strip();
+// The output writer of kept packs.
+int32_t fio_write_output(const uint8_t* bytes, int32_t length);
