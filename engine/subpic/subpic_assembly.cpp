@@ -17,9 +17,11 @@ void allocate_planes()
 {
     const SubpicSettings& s = g_subpic.settings;
     SubpicPlanes& p = g_subpic.planes;
-    p = SubpicPlanes{};
-    if (s.width <= 0 || s.height <= 0)
+    if (s.width <= 0 || s.height <= 0) {
+        p = SubpicPlanes{};
         return;
+    }
+    // assign keeps the vectors' memory when the size allows.
     size_t size = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     p.y.assign(size, 0);
     p.cb.assign(size, 128);
