@@ -1,0 +1,55 @@
+// Plain models of adding a block into the picture.
+#include "engine/video/mpeg2_macroblock_add.h"
+
+namespace {
+
+int saturate16(int v)
+{
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
+
+uint8_t clamp_pixel(int v)
+{
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+void add_model(int16_t* block, uint8_t* destination, int32_t stride)
+{
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            int16_t& value = block[8 * row + col];
+            uint8_t& pixel = destination[row * stride + col];
+            pixel = clamp_pixel(saturate16(pixel + value));
+            value = 0;
+        }
+    }
+}
+
+void put_model(int16_t* block, uint8_t* destination, int32_t stride)
+{
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            int16_t& value = block[8 * row + col];
+            destination[row * stride + col] = clamp_pixel(saturate16(value + 128));
+            value = 0;
+        }
+    }
+}
+
+constexpr Mpeg2AddRoutines kModels{add_model, put_model};
+
+}  // namespace
+
+const Mpeg2AddRoutines& mpeg2_add_models()
+{
+    return kModels;
+}
+
+const Mpeg2AddRoutines& mpeg2_add_routines()
+{
+#if defined(LUMADRA_SCALAR_ONLY)
+    return kModels;
+#else
+    return mpeg2_add_sse2();
+#endif
+}

@@ -1,0 +1,23 @@
+// Adding one transformed 8x8 block into the picture. Each routine also
+// zeroes the block it consumed, so the blocks are clear for the next
+// macroblock without a separate clearing pass.
+#pragma once
+
+#include <cstdint>
+
+// block: 64 values, row by row; destination: the block's first pixel;
+// stride: bytes from one of its lines to the next.
+using Mpeg2AddFn = void (*)(int16_t* block, uint8_t* destination, int32_t stride);
+
+struct Mpeg2AddRoutines {
+    Mpeg2AddFn add;   // non-intra: p = clamp(p + value)
+    Mpeg2AddFn put;   // intra: p = clamp(value + 128)
+};
+
+// The plain models: the sum is formed as a saturated signed 16-bit value and
+// then clamped to 0..255.
+const Mpeg2AddRoutines& mpeg2_add_models();
+// The SSE2 versions; identical results.
+const Mpeg2AddRoutines& mpeg2_add_sse2();
+// Models overridden by the SSE2 versions unless LUMADRA_SCALAR_ONLY.
+const Mpeg2AddRoutines& mpeg2_add_routines();

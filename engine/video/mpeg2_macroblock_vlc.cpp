@@ -1,0 +1,119 @@
+// The variable-length items of the macroblock layer, read through the
+// look-up tables of mpeg2_macroblock_tables.h.
+#include "engine/demux/bit_reader.h"
+#include "engine/engine_globals.h"
+#include "engine/video/mpeg2_macroblock.h"
+#include "engine/video/mpeg2_macroblock_tables.h"
+
+namespace {
+
+constexpr int32_t kFaultMacroblockType = 2;
+constexpr int32_t kFaultCodedBlockPattern = 3;
+constexpr int32_t kFaultAddressIncrement = 4;
+constexpr int32_t kFaultMotionCode = 10;
+
+// One code of a table over the next kBits bits; an invalid code raises
+// `fault`, is not consumed and gives `fallback`.
+template <int kBits, size_t kSize>
+int32_t read_code(const std::array<Mpeg2VlcEntry, kSize>& table, int32_t fault, int32_t fallback)
+{
+    const Mpeg2VlcEntry e = table[ps_show_bits(kBits)];
+    if (e.value == kMpeg2VlcInvalid) {
+        raise_fault(fault);
+        return fallback;
+    }
+    ps_flush_bits(e.length);
+    return e.value;
+}
+
+// No picture holds more macroblocks than this (4096 x 4096 pixels); a longer
+// run of escape codes is corrupt data, not an address increment.
+constexpr int32_t kMaxAddressIncrement = 256 * 256;
+
+}  // namespace
+
+int32_t mpeg2_macroblock_address_increment()
+{
+    int32_t increment = 0;
+    for (;;) {
+        const Mpeg2VlcEntry e = kMbaTable[ps_show_bits(11)];
+        if (e.value == kMpeg2VlcInvalid || increment > kMaxAddressIncrement) {
+            raise_fault(kFaultAddressIncrement);
+            return 1;
+        }
+        ps_flush_bits(e.length);
+        if (e.value == kMbaStuffing)
+            continue;
+        if (e.value == kMbaEscape) {
+            increment += 33;
+            continue;
+        }
+        return increment + e.value;
+    }
+}
+
+int32_t mpeg2_macroblock_type_i()
+{
+    const uint32_t bits = ps_show_bits(2);
+    if (bits & 2) {
+        ps_flush_bits(1);
+        return kMbIntra;
+    }
+    if (bits == 1) {
+        ps_flush_bits(2);
+        return kMbIntra | kMbQuant;
+    }
+    raise_fault(kFaultMacroblockType);
+    return kMbIntra | kMbQuant;
+}
+
+int32_t mpeg2_macroblock_type_p()
+{
+    return read_code<6>(kMbTypePTable, kFaultMacroblockType, 0);
+}
+
+int32_t mpeg2_macroblock_type_b()
+{
+    return read_code<6>(kMbTypeBTable, kFaultMacroblockType, 0);
+}
+
+int32_t mpeg2_macroblock_type()
+{
+    switch (g_mpeg2.picture_coding_type) {
+    case kPictureI: return mpeg2_macroblock_type_i();
+    case kPictureP: return mpeg2_macroblock_type_p();
+    default: return mpeg2_macroblock_type_b();
+    }
+}
+
+int32_t mpeg2_coded_block_pattern()
+{
+    return read_code<9>(kCbpTable, kFaultCodedBlockPattern, 0);
+}
+
+int32_t mpeg2_motion_code()
+{
+    const Mpeg2VlcEntry e = kMotionCodeTable[ps_show_bits(10)];
+    if (e.value == kMpeg2VlcInvalid) {
+        raise_fault(kFaultMotionCode);
+        return 0;
+    }
+    if (e.value == 0) {
+        ps_flush_bits(1);
+        return 0;
+    }
+    // The code and its sign bit together.
+    const uint32_t bits = ps_get_bits(e.length + 1);
+    return (bits & 1) ? -e.value : e.value;
+}
+
+int32_t mpeg2_dmvector()
+{
+    const uint32_t bits = ps_show_bits(2);
+    if (!(bits & 2)) {
+        ps_flush_bits(1);
+        return 0;
+    }
+    ps_flush_bits(2);
+    return bits == 2 ? 1 : -1;
+}

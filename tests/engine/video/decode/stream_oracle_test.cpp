@@ -1,0 +1,83 @@
+// Whole streams made by ffmpeg, decoded by our decoder with each IDCT
+// choice and by libavcodec, compared frame by frame: the frame counts must
+// be equal and the luminance PSNR above thresholds. libavcodec disagrees
+// with itself (-idct simple against -idct int) at about 55-60 dB on these
+// streams, so 40 dB per frame catches any decoding error while leaving
+// room for the transforms' rounding drifting through a GOP.
+#include <gtest/gtest.h>
+
+#include "engine/video/idct.h"
+#include "tests/engine/video/decode/decode_support.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct StreamRow {
+    const char* file;
+    double min_frame_db;   // every frame
+    double min_mean_db;
+};
+
+const StreamRow kStreams[] = {
+    {"video-es/intra.m2v", 48.0, 50.0},
+    {"video-es/interlaced.m2v", 40.0, 45.0},
+    {"video-es/progressive.m2v", 40.0, 45.0},
+    {"video-es/matrices.m2v", 40.0, 45.0},
+    {"video-es/mpeg1.m1v", 40.0, 45.0},
+    {"video-es/tall.m2v", 40.0, 45.0},
+};
+
+class StreamOracle : public testing::TestWithParam<StreamRow> {};
+
+TEST_P(StreamOracle, EveryIdctChoiceMatchesLibavcodec)
+{
+    const StreamRow& row = GetParam();
+    const auto stream = read_file(fixture_path(row.file));
+    ASSERT_FALSE(stream.empty());
+    const auto reference = lavc_decode(stream);
+    ASSERT_FALSE(reference.empty());
+    for (int32_t choice : {IDCT_MMX, IDCT_SSE, IDCT_FLOAT, IDCT_REFERENCE}) {
+        const OurDecode ours = our_decode(stream, choice);
+        ASSERT_EQ(ours.set_up, 1);
+        EXPECT_EQ(ours.fault, 101) << "the data should simply end";
+        ASSERT_EQ(ours.frames.size(), reference.size()) << "idct " << choice;
+        // The SSE prediction unit rounds half-pel averages up: a little lower.
+        const double relax = choice == IDCT_SSE ? 2.0 : 0.0;
+        double sum = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i) {
+            EXPECT_EQ(ours.frames[i].number, int(i));
+            const double db = luma_psnr(reference[i], ours.frames[i]);
+            EXPECT_GE(db, row.min_frame_db - relax) << "idct " << choice << " frame " << i;
+            sum += db;
+        }
+        EXPECT_GE(sum / double(reference.size()), row.min_mean_db - relax) << "idct " << choice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, StreamOracle, testing::ValuesIn(kStreams),
+                         [](const testing::TestParamInfo<StreamRow>& info) {
+                             std::string name = info.param.file + 9;   // after "video-es/"
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Intra-only pictures have no drift: nearly every pixel within 1.
+TEST(StreamOracleIntra, PixelsWithinOne)
+{
+    const auto stream = read_file(fixture_path("video-es/intra.m2v"));
+    const auto reference = lavc_decode(stream);
+    const OurDecode ours = our_decode(stream, IDCT_MMX);
+    ASSERT_EQ(ours.frames.size(), reference.size());
+    size_t total = 0, close = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        for (size_t p = 0; p < reference[i].y.size(); ++p) {
+            ++total;
+            close += std::abs(int(reference[i].y[p]) - int(ours.frames[i].y[p])) <= 1;
+        }
+    }
+    EXPECT_GE(double(close) / double(total), 0.999);
+}
+
+}  // namespace
