@@ -1,19 +1,111 @@
-// Entry of the AC-3 decoder (being built: yields no PCM yet).
-#include "engine/audio/ac3.h"
+// Entry of the AC-3 decoder: the frame and block loop.
+#include <cstring>
+
+#include "engine/audio/ac3_debug.h"
+#include "engine/audio/ac3_internal.h"
 
 namespace {
-Ac3AudioDelayHook delay_hook = nullptr;
-const uint8_t empty_area[1] = {0};
+
+constexpr int32_t kFrameBytes = 6144;   // 1536 stereo samples of 16 bits
+
+Ac3BlockHook block_hook = nullptr;
+void* block_hook_context = nullptr;
+
+// A frame can be no shorter than 128 bytes (32 kbit/s at 48 kHz), and one
+// begun in an earlier call may be completed too.
+void reserve_output(int32_t length)
+{
+    const size_t frames = static_cast<size_t>(length) / 128 + 2;
+    std::vector<uint8_t>& area = g_ac3.output.area;
+    if (area.size() < frames * kFrameBytes)
+        area.resize(frames * kFrameBytes);
+}
+
+// Decodes the frame the bit reader stands on into `pcm` (1536 stereo
+// samples); false when the frame is corrupt.
+bool decode_frame(int16_t* pcm)
+{
+    Ac3State::Stream& s = g_ac3.stream;
+    Ac3State::Frame& f = g_ac3.frame;
+    _AC3_BSI* bsi = &s.bsi;
+    _AC3_AUDBLK* b = &s.audblk;
+    ac3_parse_bsi(bsi);
+    if (f.error)
+        return false;
+    for (int block = 0; block < 6; ++block) {
+        for (int ch = 0; ch < bsi->nfchans; ++ch)
+            std::memset(f.coefficients[ch], 0, sizeof f.coefficients[ch]);
+        if (bsi->lfeon)
+            std::memset(f.coefficients[5], 0, sizeof f.coefficients[5]);
+        const uint32_t block_start = f.bit_position;
+        f.block = block;
+        ac3_parse_audblk(bsi, b);
+        if (f.error)
+            return false;
+        ac3_unpack_exponents(bsi, b);
+        if (f.error)
+            return false;
+        ac3_bit_allocate(s.syncinfo.fscod, bsi, b);
+        if (f.error)
+            return false;
+        ac3_unpack_mantissas(bsi, b, f.coefficients);
+        if (f.error)
+            return false;
+        if (bsi->acmod == 2)
+            ac3_rematrix(b, f.coefficients);
+        ac3_imdct(bsi, b->blksw, f.coefficients);
+        if (block_hook) {
+            Ac3BlockView view{block, bsi->acmod, bsi->lfeon, bsi->nfchans,
+                              bsi->cmixlev, bsi->surmixlev, block_start + 16,
+                              b->blksw, f.coefficients};
+            block_hook(block_hook_context, view);
+        }
+        ac3_downmix(b, bsi, f.coefficients, pcm + 512 * block);
+        ac3_sanity_check(&s.syncinfo, bsi, b);
+        if (f.error)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void ac3_init() {}
-int32_t ac3_decode_buffer(const uint8_t*, int32_t, int32_t*) { return 0; }
-const uint8_t* ac3_output_area() { return empty_area; }
-int32_t ac3_output_rate() { return 48000; }
-void ac3_set_downmix(double, int32_t) {}
-Ac3AudioDelayHook ac3_set_audio_delay_hook(Ac3AudioDelayHook hook)
+void ac3_set_block_hook(Ac3BlockHook hook, void* context)
 {
-    Ac3AudioDelayHook previous = delay_hook;
-    delay_hook = hook;
-    return previous;
+    block_hook = hook;
+    block_hook_context = context;
+}
+
+int32_t ac3_decode_buffer(const uint8_t* data, int32_t length, int32_t* first_frame_flag)
+{
+    Ac3State::Output& out = g_ac3.output;
+    out.bytes = 0;
+    if (!data || length < 0)
+        length = 0;
+    reserve_output(length);
+    ac3_imdct_init();
+    const uint8_t* position = data;
+    const uint8_t* end = data + length;
+    while (ac3_sync_frame(&g_ac3.stream.syncinfo, &position, end, first_frame_flag)) {
+        int16_t* pcm = reinterpret_cast<int16_t*>(out.area.data() + out.bytes);
+        // A frame that passed its CRC but cannot be decoded still stands for
+        // 32 ms: it becomes silence so the audio keeps its place against the
+        // video, and only this frame is lost.
+        if (!decode_frame(pcm))
+            std::memset(pcm, 0, kFrameBytes);
+        g_ac3.frame.error = 0;
+        g_ac3.stream.output_rate = g_ac3.stream.syncinfo.sampling_rate;
+        out.bytes += kFrameBytes;
+    }
+    return out.bytes;
+}
+
+const uint8_t* ac3_output_area()
+{
+    return g_ac3.output.area.data();
+}
+
+int32_t ac3_output_rate()
+{
+    return g_ac3.stream.output_rate;
 }

@@ -1,0 +1,18 @@
+// A window into the AC-3 decoder for tests and tools: each decoded block's
+// time samples before the downmix, with where the block sits in its frame.
+#pragma once
+
+#include <cstdint>
+
+struct Ac3BlockView {
+    int32_t block;              // 0..5 within the frame
+    int32_t acmod, lfeon, nfchans;
+    int32_t cmixlev, surmixlev;
+    uint32_t block_bit_offset;  // audblk() start, in bits from the sync word
+    const uint16_t* blksw;      // per full-bandwidth channel
+    const double (*samples)[256];   // slots 0..4 in A/52 order, LFE in slot 5
+};
+
+using Ac3BlockHook = void (*)(void* context, const Ac3BlockView& view);
+// Called after each block's inverse transform; null (the default) for none.
+void ac3_set_block_hook(Ac3BlockHook hook, void* context);

@@ -1,0 +1,190 @@
+// Inverse transform (A/52 section 7.9.4): pre-twiddle, complex inverse FFT
+// of 128 points (or two of 64 for short blocks), post-twiddle, windowing
+// and overlap-add, in double precision.
+#include <cmath>
+#include <numbers>
+
+#include "engine/audio/ac3_internal.h"
+
+namespace {
+
+// The A/52 transform window (its Table 7.33) is the Kaiser-Bessel-derived
+// window with alpha 5 over 512 points; this builds it from that rule.
+double bessel_i0(double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 64; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+void build_window(double* window)
+{
+    const double alpha = 5.0;
+    double kernel[257];
+    double total = 0;
+    for (int j = 0; j <= 256; ++j) {
+        double r = (j - 128) / 128.0;
+        kernel[j] = bessel_i0(std::numbers::pi * alpha * std::sqrt(1.0 - r * r));
+        total += kernel[j];
+    }
+    double running = 0;
+    for (int n = 0; n < 256; ++n) {
+        running += kernel[n];
+        window[n] = std::sqrt(running / total);
+    }
+}
+
+uint8_t reverse_bits(int value, int bits)
+{
+    int result = 0;
+    for (int i = 0; i < bits; ++i)
+        result |= ((value >> i) & 1) << (bits - 1 - i);
+    return static_cast<uint8_t>(result);
+}
+
+// In-place inverse complex FFT of `size` points (64 or 128), input in
+// bit-reversed order already; roots exp(+j 2 pi k / 128).
+void inverse_fft(double* re, double* im, int size)
+{
+    const Ac3State::Transform& t = g_ac3.transform;
+    for (int span = 1; span < size; span *= 2) {
+        const int stride = 64 / span;
+        for (int start = 0; start < size; start += 2 * span) {
+            for (int k = 0; k < span; ++k) {
+                const double wr = t.root_re[k * stride];
+                const double wi = t.root_im[k * stride];
+                const int a = start + k;
+                const int b = a + span;
+                const double tr = re[b] * wr - im[b] * wi;
+                const double ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        }
+    }
+}
+
+// Overlap-add: output = 2 (windowed first half + delay); the windowed
+// second half becomes the next delay.
+void overlap_add(double* samples, double* delay, const double* x)
+{
+    for (int n = 0; n < 256; ++n) {
+        samples[n] = 2.0 * (x[n] + delay[n]);
+        delay[n] = x[256 + n];
+    }
+}
+
+}  // namespace
+
+void ac3_imdct_init()
+{
+    Ac3State::Transform& t = g_ac3.transform;
+    if (t.built)
+        return;
+    build_window(t.window);
+    const double pi = std::numbers::pi;
+    for (int k = 0; k < 128; ++k) {
+        t.cos512[k] = -std::cos(2 * pi * (8 * k + 1) / 4096.0);
+        t.sin512[k] = -std::sin(2 * pi * (8 * k + 1) / 4096.0);
+        t.reverse128[k] = reverse_bits(k, 7);
+    }
+    for (int k = 0; k < 64; ++k) {
+        t.cos256[k] = -std::cos(2 * pi * (8 * k + 1) / 2048.0);
+        t.sin256[k] = -std::sin(2 * pi * (8 * k + 1) / 2048.0);
+        t.root_re[k] = std::cos(2 * pi * k / 128.0);
+        t.root_im[k] = std::sin(2 * pi * k / 128.0);
+        t.reverse64[k] = reverse_bits(k, 6);
+    }
+    for (int e = 0; e < 25; ++e)
+        t.exponent_scale[e] = std::ldexp(1.0f, -(e + 15));
+    t.built = true;
+}
+
+void ac3_imdct_512(double* coefficients, double* delay)
+{
+    const Ac3State::Transform& t = g_ac3.transform;
+    const double* X = coefficients;
+    const double* w = t.window;
+    double re[128], im[128];
+    for (int k = 0; k < 128; ++k) {
+        const int r = t.reverse128[k];
+        const double a = X[255 - 2 * k], b = X[2 * k];
+        re[r] = a * t.cos512[k] - b * t.sin512[k];
+        im[r] = b * t.cos512[k] + a * t.sin512[k];
+    }
+    inverse_fft(re, im, 128);
+    double yr[128], yi[128];
+    for (int n = 0; n < 128; ++n) {
+        yr[n] = re[n] * t.cos512[n] - im[n] * t.sin512[n];
+        yi[n] = im[n] * t.cos512[n] + re[n] * t.sin512[n];
+    }
+    double x[512];
+    for (int n = 0; n < 64; ++n) {
+        x[2 * n] = -yi[64 + n] * w[2 * n];
+        x[2 * n + 1] = yr[63 - n] * w[2 * n + 1];
+        x[128 + 2 * n] = -yr[n] * w[128 + 2 * n];
+        x[128 + 2 * n + 1] = yi[127 - n] * w[128 + 2 * n + 1];
+        x[256 + 2 * n] = -yr[64 + n] * w[255 - 2 * n];
+        x[256 + 2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
+        x[384 + 2 * n] = yi[n] * w[127 - 2 * n];
+        x[384 + 2 * n + 1] = -yr[127 - n] * w[126 - 2 * n];
+    }
+    overlap_add(coefficients, delay, x);
+}
+
+void ac3_imdct_256(double* coefficients, double* delay)
+{
+    const Ac3State::Transform& t = g_ac3.transform;
+    const double* X = coefficients;
+    const double* w = t.window;
+    // Two interleaved half-length transforms: even and odd coefficients.
+    double re1[64], im1[64], re2[64], im2[64];
+    for (int k = 0; k < 64; ++k) {
+        const int r = t.reverse64[k];
+        const double a1 = X[2 * (127 - 2 * k)], b1 = X[2 * (2 * k)];
+        const double a2 = X[2 * (127 - 2 * k) + 1], b2 = X[2 * (2 * k) + 1];
+        re1[r] = a1 * t.cos256[k] - b1 * t.sin256[k];
+        im1[r] = b1 * t.cos256[k] + a1 * t.sin256[k];
+        re2[r] = a2 * t.cos256[k] - b2 * t.sin256[k];
+        im2[r] = b2 * t.cos256[k] + a2 * t.sin256[k];
+    }
+    inverse_fft(re1, im1, 64);
+    inverse_fft(re2, im2, 64);
+    double y1r[64], y1i[64], y2r[64], y2i[64];
+    for (int n = 0; n < 64; ++n) {
+        y1r[n] = re1[n] * t.cos256[n] - im1[n] * t.sin256[n];
+        y1i[n] = im1[n] * t.cos256[n] + re1[n] * t.sin256[n];
+        y2r[n] = re2[n] * t.cos256[n] - im2[n] * t.sin256[n];
+        y2i[n] = im2[n] * t.cos256[n] + re2[n] * t.sin256[n];
+    }
+    double x[512];
+    for (int n = 0; n < 64; ++n) {
+        x[2 * n] = -y1i[n] * w[2 * n];
+        x[2 * n + 1] = y1r[63 - n] * w[2 * n + 1];
+        x[128 + 2 * n] = -y1r[n] * w[128 + 2 * n];
+        x[128 + 2 * n + 1] = y1i[63 - n] * w[128 + 2 * n + 1];
+        x[256 + 2 * n] = -y2r[n] * w[255 - 2 * n];
+        x[256 + 2 * n + 1] = y2i[63 - n] * w[254 - 2 * n];
+        x[384 + 2 * n] = y2i[n] * w[127 - 2 * n];
+        x[384 + 2 * n + 1] = -y2r[63 - n] * w[126 - 2 * n];
+    }
+    overlap_add(coefficients, delay, x);
+}
+
+void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256])
+{
+    double (*delay)[256] = g_ac3.stream.delay;
+    for (int ch = 0; ch < bsi->nfchans; ++ch) {
+        if (blksw[ch])
+            ac3_imdct_256(coefficients[ch], delay[ch]);
+        else
+            ac3_imdct_512(coefficients[ch], delay[ch]);
+    }
+    if (bsi->lfeon)
+        ac3_imdct_512(coefficients[5], delay[5]);
+}

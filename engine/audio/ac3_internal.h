@@ -1,0 +1,58 @@
+// The AC-3 decoder's steps, shared by its source files; callers outside
+// the decoder use ac3.h.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/audio/ac3_state.h"
+
+// Syncframe assembly (ac3_sync.cpp).
+int ac3_sync_frame(_AC3_SYNCINFO* syncinfo, const uint8_t** position, const uint8_t* end,
+                   int32_t* first_frame_flag);
+// Decodes the byte after crc1; returns false for fscod 3 or an undefined
+// frmsizecod (the header is then rejected like a CRC failure).
+bool ac3_parse_syncinfo(_AC3_SYNCINFO* syncinfo, const uint8_t* bytes);
+uint16_t ac3_crc16(const uint8_t* bytes, int32_t count);
+
+// Bit reader over the frame (ac3_bits.cpp); reads past the frame give
+// zeros and set the error flag.
+void ac3_bits_init(const uint8_t* buffer, int32_t length);
+uint32_t ac3_get_bits(uint32_t count);
+void ac3_skip_bits(uint32_t count);
+
+// Side information (ac3_parse.cpp).
+void ac3_parse_bsi(_AC3_BSI* bsi);
+void ac3_parse_audblk(const _AC3_BSI* bsi, _AC3_AUDBLK* audblk);
+
+// Exponents (ac3_exponents.cpp).
+enum Ac3ExponentKind { kAc3ExpFullBandwidth, kAc3ExpCoupling, kAc3ExpLfe };
+void ac3_unpack_exponents(const _AC3_BSI* bsi, _AC3_AUDBLK* audblk);
+void ac3_decode_exponent_set(Ac3ExponentKind kind, int strategy, int groups, int absolute,
+                             const uint16_t* group_codes, uint16_t* destination);
+
+// Parametric bit allocation (ac3_bit_allocation.cpp).
+void ac3_bit_allocate(int fscod, const _AC3_BSI* bsi, _AC3_AUDBLK* audblk);
+int ac3_log_add(int a, int b);
+int ac3_calc_lowcomp(int lowcomp, int band_psd, int next_band_psd, int band);
+void ac3_sanity_check(const _AC3_SYNCINFO* syncinfo, const _AC3_BSI* bsi,
+                      const _AC3_AUDBLK* audblk);
+
+// Mantissas, decoupling, rematrixing (ac3_mantissas.cpp).
+void ac3_reset_mantissa_groups();
+int16_t ac3_get_mantissa(int bap, int dither);
+int16_t ac3_dither_value();
+void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* audblk, double (*coefficients)[256]);
+void ac3_uncouple_channel(double* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* audblk,
+                          int channel);
+void ac3_rematrix(const _AC3_AUDBLK* audblk, double (*coefficients)[256]);
+
+// Inverse transform (ac3_imdct.cpp).
+void ac3_imdct_init();
+void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256]);
+void ac3_imdct_512(double* coefficients, double* delay);
+void ac3_imdct_256(double* coefficients, double* delay);
+
+// Downmix (ac3_downmix.cpp): one block to 256 interleaved stereo samples.
+void ac3_downmix(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
+                 const double (*coefficients)[256], int16_t* destination);
+int16_t ac3_round_clip16(double value);

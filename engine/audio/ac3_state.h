@@ -1,0 +1,121 @@
+// The AC-3 decoder's state: the A/52 records of the current frame and block
+// (which persist, since later blocks and frames reuse earlier values), the
+// frame assembly, the transform and the output. One stream at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/ac3.h"
+
+// Syncinfo of the current frame and the hunt state.
+struct _AC3_SYNCINFO {
+    uint16_t accumulator = 0;    // last two bytes seen; 0x0B77 = sync matched
+    uint16_t fscod = 0;
+    uint16_t frmsizecod = 0;
+    uint16_t frame_size = 0;     // 16-bit words
+    uint16_t bit_rate = 0;       // kbit/s
+    int32_t sampling_rate = 0;   // Hz
+};
+
+// bsi() of the current frame, A/52 order.
+struct _AC3_BSI {
+    uint16_t bsid, bsmod, acmod, cmixlev, surmixlev, dsurmod, lfeon, dialnorm;
+    uint16_t compre, compr, langcode, langcod, audprodie, mixlevel, roomtyp;
+    uint16_t dialnorm2, compr2e, compr2, langcod2e, langcod2, audprodi2e, mixlevel2, roomtyp2;
+    uint16_t copyrightb, origbs, timecod1e, timecod1, timecod2e, timecod2, addbsie, addbsil;
+    uint8_t addbsi[64];
+    uint16_t nfchans;
+};
+
+// audblk() side information; what a block does not send keeps its value.
+struct _AC3_AUDBLK {
+    uint16_t blksw[5], dithflag[5];
+    uint16_t dynrnge, dynrng, dynrng2e, dynrng2;
+    uint16_t cplstre, cplinu, chincpl[5], phsflginu, cplbegf, cplendf, cplbndstrc[18];
+    uint16_t cplcoe[5], mstrcplco[5], cplcoexp[5][18], cplcomant[5][18], phsflg[18];
+    uint16_t rematstr, rematflg[4];
+    uint16_t cplexpstr, chexpstr[5], lfeexpstr, chbwcod[5];
+    uint16_t cplabsexp, cplexps[72], exps[5][85], gainrng[5], lfeexps[3];
+    uint16_t baie, sdcycod, fdcycod, sgaincod, dbpbcod, floorcod;
+    uint16_t snroffste, csnroffst, cplfsnroffst, cplfgaincod, fsnroffst[5], fgaincod[5];
+    uint16_t lfefsnroffst, lfefgaincod;
+    uint16_t cplleake, cplfleak, cplsleak;
+    uint16_t deltbaie, cpldeltbae, deltbae[5];
+    uint16_t cpldeltnseg, cpldeltoffst[8], cpldeltlen[8], cpldeltba[8];
+    uint16_t deltnseg[5], deltoffst[5][8], deltlen[5][8], deltba[5][8];
+    uint16_t skiple, skipl;
+    // The coupling channel's mantissas by bin, 16-bit fractions.
+    int16_t cplmant[256];
+    // Values A/52 defines by formula.
+    uint16_t ncplsubnd, ncplbnd, nchgrps[5], ncplgrps, endmant[5], cplstrtmant, cplendmant;
+    // Decoded exponents and bit-allocation pointers.
+    uint16_t fbw_exp[5][256], cpl_exp[256], lfe_exp[7];
+    uint16_t fbw_bap[5][256], cpl_bap[256], lfe_bap[7];
+};
+
+struct Ac3State {
+    // Session settings of the title decoder; ac3_init keeps them.
+    struct Settings {
+        double downmix_gain = 3.0;
+        int32_t dolby_flag = 1;
+        Ac3AudioDelayHook delay_hook = nullptr;
+    } settings;
+
+    // Transform tables, built once by ac3_imdct_init.
+    struct Transform {
+        double window[256];
+        double cos512[128], sin512[128];   // -cos, -sin of 2 pi (8k + 1) / 4096
+        double cos256[64], sin256[64];     // -cos, -sin of 2 pi (8k + 1) / 2048
+        double root_re[64], root_im[64];   // exp(j 2 pi k / 128)
+        uint8_t reverse128[128], reverse64[64];
+        float exponent_scale[25];          // 2^-(e + 15)
+        bool built = false;
+    } transform;
+
+    // Stream state from ac3_init on: the records and what carries from
+    // block to block (overlap-add delay, surround filter, dither).
+    struct Stream {
+        _AC3_SYNCINFO syncinfo{};
+        _AC3_BSI bsi{};
+        _AC3_AUDBLK audblk{};
+        double delay[6][256]{};
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;   // surround low-pass
+        uint32_t dither_seed = 0;
+        int32_t output_rate = 48000;
+    } stream;
+
+    // Frame assembly across calls. The frame buffer holds the bytes after
+    // the sync word (the largest frame, 1920 words, needs 3838) and 8 zero
+    // bytes past the body, which the bit reader may load.
+    struct Assembly {
+        uint8_t frame[4096 + 8];
+        int32_t gathered = 0;       // bytes of the current frame in `frame`
+        int32_t body_length = 0;    // frame size x 2 - 2; 0 until the header is parsed
+        // Bytes of a rejected frame that are hunted again before new data
+        // (a false sync word must not hide a real frame behind it).
+        uint8_t replay[4096];
+        int32_t replay_position = 0, replay_length = 0;
+    } assembly;
+
+    // The frame being decoded.
+    struct Frame {
+        int32_t error = 0;
+        int32_t block = 0;               // audio block 0..5 being decoded
+        const uint8_t* bits = nullptr;   // bit reader over the frame buffer
+        uint32_t bit_position = 0;       // bits read, from the start of `bits`
+        uint32_t bit_limit = 0;          // bits in the frame
+        double coefficients[6][256];     // transform input, then time samples
+        // Grouped-mantissa state for bap 1, 2 and 4.
+        int16_t group1[3], group2[3], group4[2];
+        int32_t pending1 = 0, pending2 = 0, pending4 = 0;
+    } frame;
+
+    // Output of the current call: one 6144-byte frame block per frame.
+    struct Output {
+        std::vector<uint8_t> area;   // grows with the payload size, never shrinks
+        int32_t bytes = 0;
+    } output;
+};
+
+extern Ac3State g_ac3;

@@ -1,0 +1,114 @@
+// Our AC-3 decoder against libavcodec's on streams libavcodec's encoder
+// made: per channel before the downmix, then the 16-bit output against the
+// downmix model applied to libavcodec's channels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "tests/engine/audio/ac3/ac3_oracle.h"
+
+namespace {
+
+struct OracleCase {
+    const char* name;
+    Ac3EncodeSpec spec;
+    int expect_acmod;
+    int expect_lfeon;
+    bool short_blocks;   // rewrite some blocks to block switching
+    // Share of 16-bit samples equal to the model over libavcodec's channels.
+    // The quantiser levels of bap 1..5 are 16-bit fractions truncated toward
+    // zero (about -90 dB); at low bit rates, where most mantissas are such
+    // levels, that moves more roundings than libavcodec's own float error.
+    double min_exact = 0.97;
+};
+
+bool some_short_blocks(int frame, int block, int channel)
+{
+    return (frame + block + channel) % 3 == 0;
+}
+
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+const OracleCase kCases[] = {
+    {"mono", {"mono", 48000, 96000, {}}, 1, 0, false},
+    {"stereo_no_coupling", {"stereo", 48000, 192000, {{"channel_coupling", "0"}}}, 2, 0, false},
+    {"stereo_coupling_band0", {"stereo", 48000, 96000, {{"channel_coupling", "1"}, {"cpl_start_band", "0"}}}, 2, 0, false},
+    {"stereo_coupling_band2", {"stereo", 48000, 128000, {{"channel_coupling", "1"}, {"cpl_start_band", "2"}}}, 2, 0, false},
+    {"three_zero", {"3.0", 48000, 256000, {{"center_mixlev", "0.707"}}}, 3, 0, false},
+    {"two_one", {"3.0(back)", 48000, 256000, {{"surround_mixlev", "0"}}}, 4, 0, false},
+    {"three_one", {"4.0", 48000, 320000, {}}, 5, 0, false},
+    {"two_two", {"quad(side)", 48000, 320000, {}}, 6, 0, false},
+    {"five_one_coupling", {"5.1", 48000, 448000, {{"channel_coupling", "1"}}}, 7, 1, false},
+    {"two_one_lfe", {"2.1", 48000, 256000, {}}, 2, 1, false},
+    {"four_one", {"4.1", 48000, 256000, {}}, 5, 1, false},
+    {"five_one_44k", {"5.1", 44100, 384000, {}}, 7, 1, false},
+    {"five_one_32k", {"5.1", 32000, 640000, {}}, 7, 1, false},
+    {"stereo_32k_bitrate", {"stereo", 48000, 32000, {}}, 2, 0, false, 0.93},
+    {"five_one_ltrt", {"5.1", 48000, 448000, {{"dmix_mode", "ltrt"}, {"ltrt_cmixlev", "0.5"}}}, 7, 1, false},
+    {"stereo_metadata", {"stereo", 48000, 192000, {{"dialnorm", "-27"}, {"mixing_level", "100"}, {"room_type", "large"}}}, 2, 0, false},
+    {"stereo_short_blocks", {"stereo", 48000, 192000, {{"channel_coupling", "0"}}}, 2, 0, true},
+    {"five_one_short_blocks", {"5.1", 48000, 448000, {{"channel_coupling", "1"}}}, 7, 1, true},
+};
+
+void PrintTo(const OracleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Ac3Oracle : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
+{
+    const OracleCase& c = GetParam();
+    std::vector<Ac3Frame> frames = ac3_encode(c.spec);
+    ASSERT_FALSE(frames.empty());
+    ac3_rewrite(frames, c.short_blocks ? some_short_blocks : nullptr);
+    const Ac3HeaderFields header = ac3_read_header(frames[0]);
+    ASSERT_EQ(header.acmod, c.expect_acmod);
+    ASSERT_EQ(header.lfeon, c.expect_lfeon);
+
+    const OracleAudio oracle = ac3_oracle_decode(frames);
+    const std::vector<uint8_t> stream = ac3_join(frames);
+    for (int dolby = 0; dolby <= 1; ++dolby) {
+        const OursAudio ours = ac3_ours_decode(stream, 1.0, dolby);
+        ASSERT_EQ(ours.acmod, header.acmod);
+        ASSERT_EQ(ours.pcm.size(), frames.size() * 1536 * 2);
+        if (dolby == 0) {
+            for (int s = 0; s < 6; ++s) {
+                ASSERT_EQ(ours.slot[s].size(), oracle.slot[s].size()) << "slot " << s;
+                if (oracle.slot[s].empty())
+                    continue;
+                double max_error = 0;
+                for (size_t i = 0; i < ours.slot[s].size(); ++i)
+                    max_error = std::max(max_error, std::fabs(ours.slot[s][i] - oracle.slot[s][i]));
+                EXPECT_GE(ac3_snr_db(oracle.slot[s], ours.slot[s]), 90.0) << "slot " << s;
+                EXPECT_LE(max_error, 1e-4) << "slot " << s;
+            }
+        }
+        const std::vector<int16_t> model =
+            ac3_model_downmix(oracle, header.cmixlev, header.surmixlev, 1.0, dolby);
+        ASSERT_EQ(model.size(), ours.pcm.size());
+        size_t exact = 0;
+        int worst = 0;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const int d = std::abs(model[i] - ours.pcm[i]);
+            exact += d == 0;
+            worst = std::max(worst, d);
+        }
+        // libavcodec's float decoder carries an absolute error near 1e-6 (its
+        // channels agree with ours to about 100 dB), which moves about 1-3 %
+        // of roundings by one step; more exact agreement is not measurable.
+        EXPECT_LE(worst, 1) << "dolby " << dolby;
+        EXPECT_GE(double(exact) / model.size(), c.min_exact) << "dolby " << dolby;
+        // Fed our own channels, the model must give our output exactly.
+        const std::vector<int16_t> own = ac3_model_downmix(
+            ours.acmod, ours.lfeon, ours.slot, header.cmixlev, header.surmixlev, 1.0, dolby);
+        EXPECT_EQ(own, ours.pcm) << "dolby " << dolby;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Ac3Oracle, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
