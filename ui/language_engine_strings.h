@@ -4,4 +4,11 @@
 
 #include <string>
 
+class KorvoMultiLanguage;
+
 std::string EngineStringLookup(const char* key);
+
+// The main window installs its language tree here once it has loaded it;
+// until then (and in tools and tests) the embedded file, parsed once, serves.
+// Null goes back to the embedded file. The tree must outlive its use.
+void SetEngineLanguage(const KorvoMultiLanguage* language);
