@@ -32,16 +32,19 @@ bool clamp_into_plane(const PlaneRead& plane, int32_t lx, int32_t lx2, int32_t h
     const int32_t half_y = dy & 1;
     int32_t sx = x + (dx >> 1);
     int32_t sy = y + (dy >> 1);
-    const int32_t max_x = plane.stride - plane.width - half_x;
-    // Rows start at field_offset + lx * sy + lx2 * k (+ lx for the half-pel row);
-    // every start must leave a whole line inside the plane.
+    // Rows start at field_offset + lx * sy + lx2 * k (+ lx for the half-pel
+    // row); every start must leave a whole line inside the plane. Offsets
+    // and lx are whole lines, so comparing the first and last start is exact.
     const int32_t last_start = plane.stride * (plane.lines - 1);
+    const int32_t max_x = plane.stride - plane.width - half_x;
+    const int32_t first = plane.field_offset + lx * sy;
+    const int32_t last = first + lx2 * (h - 1) + lx * half_y;
+    if (sx >= 0 && sx <= max_x && first >= 0 && last <= last_start)
+        return true;
     const int32_t min_y = ceil_div(-plane.field_offset, lx);
     const int32_t max_y = floor_div(last_start - plane.field_offset - lx2 * (h - 1) - lx * half_y, lx);
     if (max_x < 0 || max_y < min_y)
         return false;
-    if (sx >= 0 && sx <= max_x && sy >= min_y && sy <= max_y)
-        return true;
     sx = sx < 0 ? 0 : (sx > max_x ? max_x : sx);
     sy = sy < min_y ? min_y : (sy > max_y ? max_y : sy);
     dx = 2 * (sx - x) + half_x;

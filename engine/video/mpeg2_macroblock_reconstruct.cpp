@@ -4,6 +4,7 @@
 
 #include "engine/video/mpeg2_macroblock.h"
 #include "engine/video/mpeg2_macroblock_add.h"
+#include "engine/video/mpeg2_macroblock_idct.h"
 
 void mpeg2_clear_blocks(int32_t count)
 {
@@ -74,6 +75,6 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice)
     const int32_t count = m.block_count;
     for (int32_t i = 0; i < count; ++i)
         if (coded & (1 << (count - 1 - i)))
-            m.idct(m.block[i]);
+            mpeg2_transform_block(m.block[i]);
     mpeg2_add_block(count, coded, mb.bx, mb.by, slice.dct_type, intra ? 0 : 1);
 }

@@ -1,0 +1,50 @@
+#include "engine/video/mpeg2_macroblock_idct.h"
+
+#include <cstring>
+
+#include "engine/video/mpeg2_state.h"
+
+namespace {
+
+int32_t saturate16(int32_t v)
+{
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
+
+}  // namespace
+
+bool mpeg2_block_is_dc_only(const int16_t* block)
+{
+    uint64_t words[16];
+    std::memcpy(words, block, sizeof words);
+    // Coefficient 0 is the low 16 bits of the first word (little endian).
+    uint64_t rest = words[0] & ~uint64_t(0xFFFF);
+    for (int i = 1; i < 16; ++i)
+        rest |= words[i];
+    return rest == 0;
+}
+
+void mpeg2_idct_mmx_dc_only(int16_t* block)
+{
+    const int32_t c = saturate16(8 * int32_t(block[0]) + 32);
+    const int32_t c_plus = saturate16(c + 1);
+    const int16_t lines[8] = {
+        int16_t(saturate16(c_plus + 1) >> 6), int16_t(c >> 6), int16_t(c >> 6),
+        int16_t(saturate16(c - 1) >> 6),      int16_t(saturate16(c - 1) >> 6),
+        int16_t(c >> 6),                      int16_t(c >> 6),
+        int16_t(saturate16(c_plus - 1) >> 6),
+    };
+    for (int line = 0; line < 8; ++line)
+        for (int col = 0; col < 8; ++col)
+            block[8 * line + col] = lines[line];
+}
+
+void mpeg2_transform_block(int16_t* block)
+{
+    const int32_t choice = g_mpeg2.idct_choice;
+    if ((choice == IDCT_MMX || choice == IDCT_SSE) && mpeg2_block_is_dc_only(block)) {
+        mpeg2_idct_mmx_dc_only(block);
+        return;
+    }
+    g_mpeg2.idct(block);
+}
