@@ -277,6 +277,7 @@ void strip_close(_STRIP_STATE* state)
 {
     if (!state->open)
         return;
+    state->closed_at_pack = state->reader ? state->reader->count : 0;
     fio_block_close(state->reader);
     state->reader = nullptr;
     state->open = 0;

@@ -63,6 +63,9 @@ struct _STRIP_STATE {
     uint8_t seq_reported = 0;
     uint8_t cell_wanted = 1;
     uint8_t open = 0;
+    // The reader's pack number when it was closed, so that the reading
+    // session can still name the sector where a read error ended it.
+    int32_t closed_at_pack = 0;
 };
 
 extern _STRIP_STATE g_strip;

@@ -72,15 +72,17 @@ int32_t copy_raw_pack()
     return kStripOk;
 }
 
-// One step of the input: a stripper step, or a raw pack.
+// One step of the input: a stripper step, or a raw pack. Without a title
+// and for loose files nothing is filtered (every pack would be kept), so
+// the packs are copied as they are: MPEG-1 packs of 2324 bytes (VideoCD)
+// do not line up with the 2048-byte blocks, and a block holding only the
+// tail of a packet would otherwise never be marked for the output.
 int32_t input_step(const _TITLE_INFO* title)
 {
-    if (g_read_session.files.mode == kReadModeRaw)
+    if (g_read_session.files.mode == kReadModeRaw || !title || title->loose_files)
         return copy_raw_pack();
-    if (!title)
-        return strip_process_pack(&g_strip, g_strip_streams, g_strip_subs, 0, nullptr, 0);
     return strip_process_pack(&g_strip, g_strip_streams, g_strip_subs, title->cell_count,
-                              title->cells, title->loose_files ? 0 : 1);
+                              title->cells, 1);
 }
 
 bool is_masked(const _CELL_INFO& cell)
@@ -102,7 +104,7 @@ void report_progress(int32_t placed, int32_t n)
 int32_t dvd_read_input_sector()
 {
     const ReadSessionPosition& p = g_read_session.position;
-    const int32_t count = g_strip.reader ? g_strip.reader->count : p.base_count;
+    const int32_t count = g_strip.reader ? g_strip.reader->count : g_strip.closed_at_pack;
     return p.base_sector + (count - p.base_count);
 }
 
@@ -211,6 +213,13 @@ int32_t dvd_read_sectors(int32_t n)
         if (result == kStripLost) {
             bad_block();
             break;
+        }
+        if (result == kStripEnd) {
+            // The input ended inside this cell: the next cell may lie
+            // earlier in the files.
+            ++p.current_cell;
+            p.cell_entered = 0;
+            continue;
         }
         if (result != kStripOk) {
             p.ended = 1;
