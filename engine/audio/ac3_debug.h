@@ -9,6 +9,7 @@ struct Ac3BlockView {
     int32_t acmod, lfeon, nfchans;
     int32_t cmixlev, surmixlev;
     uint32_t block_bit_offset;  // audblk() start, in bits from the sync word
+    uint32_t deltbaie_bit_offset, skiple_bit_offset;   // likewise
     const uint16_t* blksw;      // per full-bandwidth channel
     const double (*samples)[256];   // slots 0..4 in A/52 order, LFE in slot 5
 };

@@ -57,6 +57,7 @@ bool decode_frame(int16_t* pcm)
         if (block_hook) {
             Ac3BlockView view{block, bsi->acmod, bsi->lfeon, bsi->nfchans,
                               bsi->cmixlev, bsi->surmixlev, block_start + 16,
+                              f.deltbaie_position + 16, f.skiple_position + 16,
                               b->blksw, f.coefficients};
             block_hook(block_hook_context, view);
         }

@@ -209,6 +209,7 @@ void ac3_parse_audblk(const _AC3_BSI* bsi, _AC3_AUDBLK* b)
         b->cplfleak = bits(3);
         b->cplsleak = bits(3);
     }
+    g_ac3.frame.deltbaie_position = g_ac3.frame.bit_position;
     if ((b->deltbaie = bits(1))) {
         if (b->cplinu)
             b->cpldeltbae = bits(2);
@@ -229,6 +230,7 @@ void ac3_parse_audblk(const _AC3_BSI* bsi, _AC3_AUDBLK* b)
         for (int ch = 0; ch < 5; ++ch)
             b->deltbae[ch] = 2;
     }
+    g_ac3.frame.skiple_position = g_ac3.frame.bit_position;
     if ((b->skiple = bits(1))) {
         b->skipl = bits(9);
         ac3_skip_bits(b->skipl * 8u);

@@ -102,6 +102,8 @@ struct Ac3State {
     struct Frame {
         int32_t error = 0;
         int32_t block = 0;               // audio block 0..5 being decoded
+        // Where this block's deltbaie and skiple bits were read (for tests).
+        uint32_t deltbaie_position = 0, skiple_position = 0;
         const uint8_t* bits = nullptr;   // bit reader over the frame buffer
         uint32_t bit_position = 0;       // bits read, from the start of `bits`
         uint32_t bit_limit = 0;          // bits in the frame

@@ -201,35 +201,64 @@ void ac3_fix_crcs(Ac3Frame& frame)
 namespace {
 
 struct OffsetCollector {
-    std::vector<uint32_t> offsets;
+    std::vector<Ac3BlockBits> blocks;
 };
 
 void collect_offsets(void* context, const Ac3BlockView& view)
 {
-    static_cast<OffsetCollector*>(context)->offsets.push_back(view.block_bit_offset);
-}
-
-void set_bit(Ac3Frame& frame, uint32_t bit, int value)
-{
-    uint8_t mask = static_cast<uint8_t>(0x80u >> (bit & 7));
-    if (value)
-        frame[bit >> 3] |= mask;
-    else
-        frame[bit >> 3] &= static_cast<uint8_t>(~mask);
+    static_cast<OffsetCollector*>(context)->blocks.push_back(
+        {view.block_bit_offset, view.deltbaie_bit_offset, view.skiple_bit_offset});
 }
 
 }  // namespace
 
-std::vector<std::vector<uint32_t>> ac3_block_offsets(const std::vector<Ac3Frame>& frames)
+uint32_t ac3_frame_bits(const Ac3Frame& frame, uint32_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t bit = at + i;
+        value = (value << 1) | ((frame[bit >> 3] >> (7 - (bit & 7))) & 1u);
+    }
+    return value;
+}
+
+void ac3_set_frame_bits(Ac3Frame& frame, uint32_t at, int count, uint32_t value)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t bit = at + i;
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit & 7));
+        if ((value >> (count - 1 - i)) & 1u)
+            frame[bit >> 3] |= mask;
+        else
+            frame[bit >> 3] &= static_cast<uint8_t>(~mask);
+    }
+}
+
+void ac3_insert_frame_bits(Ac3Frame& frame, uint32_t at, int count, uint32_t value)
+{
+    const uint32_t total = static_cast<uint32_t>(frame.size()) * 8;
+    for (uint32_t bit = total - 1; bit >= at + count && bit < total; --bit)
+        ac3_set_frame_bits(frame, bit, 1, ac3_frame_bits(frame, bit - count, 1));
+    ac3_set_frame_bits(frame, at, count, value);
+}
+
+void ac3_grow_frame(Ac3Frame& frame, int frmsizecod)
+{
+    const int fscod = frame[4] >> 6;
+    frame[4] = static_cast<uint8_t>((fscod << 6) | frmsizecod);
+    frame.resize(static_cast<size_t>(frame_words(frmsizecod, fscod)) * 2, 0);
+}
+
+std::vector<std::vector<Ac3BlockBits>> ac3_block_offsets(const std::vector<Ac3Frame>& frames)
 {
     ac3_init();
     OffsetCollector collector;
     ac3_set_block_hook(collect_offsets, &collector);
-    std::vector<std::vector<uint32_t>> result;
+    std::vector<std::vector<Ac3BlockBits>> result;
     for (const auto& f : frames) {
-        collector.offsets.clear();
+        collector.blocks.clear();
         ac3_decode_buffer(f.data(), static_cast<int32_t>(f.size()), nullptr);
-        result.push_back(collector.offsets);
+        result.push_back(collector.blocks);
     }
     ac3_set_block_hook(nullptr, nullptr);
     return result;
@@ -241,10 +270,11 @@ void ac3_rewrite(std::vector<Ac3Frame>& frames, bool (*short_blocks)(int, int, i
     for (size_t f = 0; f < frames.size(); ++f) {
         const int nfchans = ac3_read_header(frames[f]).nfchans;
         for (size_t b = 0; b < offsets[f].size(); ++b) {
-            const uint32_t at = offsets[f][b];
+            const uint32_t at = offsets[f][b].start;
             for (int ch = 0; ch < nfchans; ++ch) {
-                set_bit(frames[f], at + ch, short_blocks && short_blocks(int(f), int(b), ch));
-                set_bit(frames[f], at + nfchans + ch, 0);
+                ac3_set_frame_bits(frames[f], at + ch, 1,
+                                   short_blocks && short_blocks(int(f), int(b), ch));
+                ac3_set_frame_bits(frames[f], at + nfchans + ch, 1, 0);
             }
         }
         ac3_fix_crcs(frames[f]);

@@ -44,9 +44,22 @@ Ac3HeaderFields ac3_read_header(const Ac3Frame& frame);
 // Sets crc1 and crc2 so the frame is valid again after an edit.
 void ac3_fix_crcs(Ac3Frame& frame);
 
-// Where our decoder saw each block begin: [frame][block] = bit offset from
-// the sync word. Decodes `frames` with our decoder through its block hook.
-std::vector<std::vector<uint32_t>> ac3_block_offsets(const std::vector<Ac3Frame>& frames);
+// Where our decoder saw each block's parts, in bits from the sync word.
+struct Ac3BlockBits {
+    uint32_t start, deltbaie, skiple;
+};
+// [frame][block], decoding `frames` with our decoder through its block hook.
+std::vector<std::vector<Ac3BlockBits>> ac3_block_offsets(const std::vector<Ac3Frame>& frames);
+
+// Bit access and insertion on a frame, most significant bit first.
+uint32_t ac3_frame_bits(const Ac3Frame& frame, uint32_t at, int count);
+void ac3_set_frame_bits(Ac3Frame& frame, uint32_t at, int count, uint32_t value);
+// Inserts `count` bits of `value` at bit `at`; the frame keeps its size (the
+// last bits fall off), so there must be room at its end.
+void ac3_insert_frame_bits(Ac3Frame& frame, uint32_t at, int count, uint32_t value);
+// Re-labels the frame with a larger frmsizecod and pads it with zeros:
+// room for inserted fields. CRCs are not fixed.
+void ac3_grow_frame(Ac3Frame& frame, int frmsizecod);
 
 // Rewrites every block: dithflag cleared for all channels, blksw set where
 // `short_blocks(frame, block, channel)` says so; then fixes the CRCs.
