@@ -39,7 +39,13 @@ void build_filter(ResampleFilter& filter, int mode)
 {
     // Mode 5 (48 kHz kept) and anything else outside the table get the
     // empty row: the resampler is never fed then.
-    const ResampleRow row = mode >= 0 && mode < 5 ? kResampleRows[mode] : kResampleRows[0];
+    const int32_t row_index = mode >= 0 && mode < 5 ? mode : 0;
+    // The title decoder re-inits at every resynchronisation; the filter only
+    // changes with the row.
+    if (filter.row == row_index)
+        return;
+    filter.row = row_index;
+    const ResampleRow row = kResampleRows[row_index];
     const int32_t n = row.half_length;
     filter.half_length = n;
     filter.coefficients.assign(static_cast<size_t>(n) + 1, 0.0);
@@ -90,13 +96,17 @@ void resample_filter_half()
         const int phase = -s.left.fraction;
         const double* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
         const int count = filter.phase_count[phase];
-        double sums[2] = {0.0, 0.0};
-        // The span may wrap around the ring's end: two runs then.
+        double sums[2];
+        // The span may wrap around the ring's end: two runs then, added.
         const int start = s.left.index & kResampleRingMask;
         const int first = std::min(count, kResampleRingPairs - start);
-        resample_dot(s.ring + start, taps, first, sums);
-        if (first < count)
-            resample_dot(s.ring, taps + first, count - first, sums);
+        resample_dot(s.left_ring + start, s.right_ring + start, taps, first, sums);
+        if (first < count) {
+            double rest[2];
+            resample_dot(s.left_ring, s.right_ring, taps + first, count - first, rest);
+            sums[0] += rest[0];
+            sums[1] += rest[1];
+        }
         out.push_back(to_pcm(sums[0]));
         out.push_back(to_pcm(sums[1]));
         // Advance by 160/147 input samples: one sample and 13/147.
@@ -140,8 +150,10 @@ void resample_push(int bytes, const int16_t* data)
     while (remaining > 0) {
         const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
         const int take = std::min(remaining, half_end - s.fill);
-        std::copy_n(in, static_cast<size_t>(take) * 2, &s.ring[s.fill][0]);
-        in += static_cast<size_t>(take) * 2;
+        for (int i = 0; i < take; ++i, in += 2) {
+            s.left_ring[s.fill + i] = in[0];
+            s.right_ring[s.fill + i] = in[1];
+        }
         remaining -= take;
         s.fill += take;
         if (s.fill == half_end) {
@@ -155,7 +167,8 @@ void resample_flush()
 {
     ResampleStream& s = g_resample.stream;
     const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
-    std::fill(&s.ring[s.fill][0], &s.ring[0][0] + 2 * static_cast<size_t>(half_end), int16_t{0});
+    std::fill(s.left_ring + s.fill, s.left_ring + half_end, 0.0);
+    std::fill(s.right_ring + s.fill, s.right_ring + half_end, 0.0);
     resample_filter_half();
     // Continue after the padded half, so a push that comes without a new
     // resample_init still lines up with the ring.

@@ -1,18 +1,22 @@
-// The resampler's hot loop: the dot product of a run of stereo input pairs
-// with a run of coefficients, both channels at once. The plain model and the
-// SSE2 version do the same operations in the same order per channel, so
-// their sums are identical.
+// The resampler's hot loop: the dot product of a run of input samples of
+// each channel (kept as doubles, converted once on input) with a run of
+// coefficients. Four partial sums per
+// channel (tap i goes to partial i mod 4, the tail after the last group of
+// four to partial 0) keep the additions from waiting on each other; they are
+// combined as (p0 + p1) + (p2 + p3). The plain model and the SSE2 version do
+// the same operations in the same order per channel, so their results are
+// identical.
 #pragma once
 
-#include <cstdint>
+// sums[0] = sum of left[i] * taps[i], sums[1] = sum of right[i] * taps[i],
+// i = 0..count-1.
+using ResampleDotFn = void (*)(const double* left, const double* right, const double* taps,
+                               int count, double* sums);
 
-// sums[0] += sum of pairs[i][0] * taps[i], sums[1] likewise, i = 0..count-1,
-// added in order of i.
-using ResampleDotFn = void (*)(const int16_t (*pairs)[2], const double* taps, int count,
-                               double* sums);
-
-void resample_dot_plain(const int16_t (*pairs)[2], const double* taps, int count, double* sums);
-void resample_dot_sse2(const int16_t (*pairs)[2], const double* taps, int count, double* sums);
+void resample_dot_plain(const double* left, const double* right, const double* taps, int count,
+                        double* sums);
+void resample_dot_sse2(const double* left, const double* right, const double* taps, int count,
+                       double* sums);
 
 // Chosen once: the plain model, replaced by SSE2 unless the build runs
 // everything on the models.

@@ -1,34 +1,41 @@
-// SSE2 version of resample_dot_plain: the left and right sums share one
-// register, each lane doing the model's multiply then add.
+// SSE2 version of resample_dot_plain: per channel one register holds
+// partials 0 and 1 (taps i, i + 1), another partials 2 and 3; every lane
+// does the model's multiply then add.
 #include "engine/audio/resample_dot.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <cstring>
 
-void resample_dot_sse2(const int16_t (*pairs)[2], const double* taps, int count, double* sums)
+void resample_dot_sse2(const double* left, const double* right, const double* taps, int count,
+                       double* sums)
 {
-    __m128d acc = _mm_loadu_pd(sums);
+    __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd();
+    __m128d r01 = _mm_setzero_pd(), r23 = _mm_setzero_pd();
     int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        // Two pairs: L0 R0 L1 R1 as 32-bit integers.
-        int32_t raw[2];
-        std::memcpy(raw, pairs + i, sizeof raw);
-        const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(
-            (static_cast<uint64_t>(static_cast<uint32_t>(raw[1])) << 32) | static_cast<uint32_t>(raw[0])));
-        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
-        const __m128d first = _mm_cvtepi32_pd(wide);
-        const __m128d second = _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 0, 3, 2)));
-        acc = _mm_add_pd(acc, _mm_mul_pd(first, _mm_set1_pd(taps[i])));
-        acc = _mm_add_pd(acc, _mm_mul_pd(second, _mm_set1_pd(taps[i + 1])));
+    for (; i + 4 <= count; i += 4) {
+        const __m128d t01 = _mm_loadu_pd(taps + i);
+        const __m128d t23 = _mm_loadu_pd(taps + i + 2);
+        l01 = _mm_add_pd(l01, _mm_mul_pd(_mm_loadu_pd(left + i), t01));
+        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_loadu_pd(left + i + 2), t23));
+        r01 = _mm_add_pd(r01, _mm_mul_pd(_mm_loadu_pd(right + i), t01));
+        r23 = _mm_add_pd(r23, _mm_mul_pd(_mm_loadu_pd(right + i + 2), t23));
     }
-    _mm_storeu_pd(sums, acc);
-    if (i < count)
-        resample_dot_plain(pairs + i, taps + i, count - i, sums);
+    double l[4], r[4];
+    _mm_storeu_pd(l, l01);
+    _mm_storeu_pd(l + 2, l23);
+    _mm_storeu_pd(r, r01);
+    _mm_storeu_pd(r + 2, r23);
+    for (; i < count; ++i) {
+        l[0] += left[i] * taps[i];
+        r[0] += right[i] * taps[i];
+    }
+    sums[0] = (l[0] + l[1]) + (l[2] + l[3]);
+    sums[1] = (r[0] + r[1]) + (r[2] + r[3]);
 }
 #else
-void resample_dot_sse2(const int16_t (*pairs)[2], const double* taps, int count, double* sums)
+void resample_dot_sse2(const double* left, const double* right, const double* taps, int count,
+                       double* sums)
 {
-    resample_dot_plain(pairs, taps, count, sums);
+    resample_dot_plain(left, right, taps, count, sums);
 }
 #endif

@@ -22,6 +22,7 @@ struct ResampleEdge {
 
 // Filter: built by resample_init from the output mode's row.
 struct ResampleFilter {
+    int32_t row = -1;                   // row the filter was built for, -1 none
     int32_t half_length = 0;            // N
     std::vector<double> coefficients;   // h[0..N], h(-t) = h(t)
     // The same taps laid out per phase: for each left fraction f (index -f,
@@ -34,7 +35,10 @@ struct ResampleFilter {
 
 // Stream: from resample_init, while input flows.
 struct ResampleStream {
-    int16_t ring[kResampleRingPairs][2] = {};
+    // The ring of input pairs, one array per channel, as doubles: each input
+    // sample is converted once instead of once per output that reads it.
+    double left_ring[kResampleRingPairs] = {};
+    double right_ring[kResampleRingPairs] = {};
     int32_t fill = 0;          // ring position of the next pushed pair
     int32_t available = 0;     // input pairs handed to the filter so far
     ResampleEdge left;

@@ -1,4 +1,4 @@
-// The SSE2 dot product against its plain model: random pairs and taps,
+// The SSE2 dot product against its plain model: random samples and taps,
 // guard values around the sums, bit-identical results.
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@ TEST(ResampleDot, Sse2MatchesThePlainModel)
     std::uniform_real_distribution<double> tap(-0.05, 0.2);
     for (int round = 0; round < 300; ++round) {
         const int count = round < 20 ? round : std::uniform_int_distribution<int>(0, 460)(random);
-        std::vector<int16_t> pairs(2 * static_cast<size_t>(count) + 2);
-        for (auto& v : pairs)
-            v = static_cast<int16_t>(sample(random));
+        std::vector<double> left(static_cast<size_t>(count) + 1), right(left.size());
+        for (size_t i = 0; i < left.size(); ++i) {
+            left[i] = sample(random);
+            right[i] = sample(random);
+        }
         std::vector<double> taps(static_cast<size_t>(count) + 1);
         for (auto& t : taps)
             t = tap(random);
-        const double start[2] = {tap(random) * 1000, tap(random) * 1000};
         // guard, left, right, guard
-        double plain[4] = {-7.5, start[0], start[1], 9.25};
-        double simd[4] = {-7.5, start[0], start[1], 9.25};
-        const auto* in = reinterpret_cast<const int16_t(*)[2]>(pairs.data());
-        resample_dot_plain(in, taps.data(), count, plain + 1);
-        resample_dot_sse2(in, taps.data(), count, simd + 1);
+        double plain[4] = {-7.5, 1.0, 2.0, 9.25};
+        double simd[4] = {-7.5, 3.0, 4.0, 9.25};
+        resample_dot_plain(left.data(), right.data(), taps.data(), count, plain + 1);
+        resample_dot_sse2(left.data(), right.data(), taps.data(), count, simd + 1);
         ASSERT_EQ(std::memcmp(plain, simd, sizeof plain), 0) << "count " << count;
         EXPECT_EQ(simd[0], -7.5);
         EXPECT_EQ(simd[3], 9.25);

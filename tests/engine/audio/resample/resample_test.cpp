@@ -263,6 +263,29 @@ TEST_F(Resample, FlushFiltersTheRestAndPadsWithSilence)
     EXPECT_TRUE(any);
 }
 
+TEST_F(Resample, PushAfterFlushContinuesAfterThePaddedHalf)
+{
+    // Without a resample_init between them, the input after a flush follows
+    // the silence that padded the flushed half.
+    start(1);
+    const auto first = noise(5000, 9, 9000);
+    const auto second = noise(30000, 10, 9000);
+    push_all(first);
+    resample_flush();
+    push_all(second);
+    resample_flush();
+    std::vector<int16_t> joined = first;
+    joined.resize(2 * 16384, 0);
+    joined.insert(joined.end(), second.begin(), second.end());
+    int worst = 0;
+    for (long k = 0; k < static_cast<long>(g_collected.pcm.size() / 2); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            worst = std::max(worst, static_cast<int>(std::abs(g_collected.pcm[2 * k + ch] -
+                                                              reference_output(1, joined, ch, k)) + 0.5));
+    EXPECT_GT(g_collected.pcm.size(), 2u * 40000);
+    EXPECT_LE(worst, 1);
+}
+
 TEST_F(Resample, ConstantInputComesOutWithinOneUnit)
 {
     for (int row : {1, 2, 4}) {

@@ -1,0 +1,63 @@
+// lumadra-dump mpa FILE [--pcm OUT]: decodes an MPEG audio elementary stream
+// (Layer I or II) in 2048-byte payloads through mpa_decode_buffer, prints
+// the stream's description and what came out, and writes the interleaved
+// 16-bit stereo PCM to OUT.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/audio/mpa.h"
+#include "tools/lumadra-dump/dump_command.h"
+
+namespace {
+
+int run_mpa(const DumpArgs& args);
+const DumpCommand kCommand("mpa", "FILE [--pcm OUT]", run_mpa);
+
+int run_mpa(const DumpArgs& args)
+{
+    const auto positional = dump_positional(args);
+    if (positional.size() != 1)
+        return dump_usage(kCommand);
+    std::ifstream in(positional[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string pcm_path = dump_option(args, "--pcm");
+    std::FILE* out = nullptr;
+    if (!pcm_path.empty() && !(out = std::fopen(pcm_path.c_str(), "wb"))) {
+        std::fprintf(stderr, "cannot write %s\n", pcm_path.c_str());
+        return 1;
+    }
+    char description[kMpaDescribeTextSize] = "";
+    const int head = static_cast<int>(std::min<size_t>(bytes.size(), 4096));
+    if (!mpa_describe_stream(description, bytes.data(), head))
+        std::snprintf(description, sizeof description, "no header in the first %d bytes", head);
+
+    mpa_init();
+    long long pcm_bytes = 0;
+    int rate = 0;
+    for (size_t at = 0; at < bytes.size(); at += 2048) {
+        const int n = static_cast<int>(std::min<size_t>(2048, bytes.size() - at));
+        const int produced = mpa_decode_buffer(bytes.data() + at, n, &rate, nullptr);
+        if (out && produced > 0 && std::fwrite(mpa_output(), 1, static_cast<size_t>(produced), out) !=
+                                       static_cast<size_t>(produced)) {
+            std::fprintf(stderr, "write error on %s\n", pcm_path.c_str());
+            std::fclose(out);
+            return 1;
+        }
+        pcm_bytes += produced;
+    }
+    if (out)
+        std::fclose(out);
+    std::printf("stream: %s\n", description);
+    std::printf("rate: %d Hz\n", rate);
+    std::printf("pcm: %lld bytes, %lld stereo samples\n", pcm_bytes, pcm_bytes / 4);
+    return 0;
+}
+
+}  // namespace

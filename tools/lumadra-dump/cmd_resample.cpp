@@ -1,0 +1,70 @@
+// lumadra-dump resample IN.s16 OUT.s16 [--mode M]: runs 48 kHz interleaved
+// 16-bit stereo through the 44.1 kHz resampler with the filter row of audio
+// output mode M (default 1), in 4608-byte pushes, and writes the output.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/audio/resample.h"
+#include "engine/engine_globals.h"
+#include "tools/lumadra-dump/dump_command.h"
+
+namespace {
+
+std::FILE* g_output_file = nullptr;
+long long g_output_bytes = 0;
+bool g_write_failed = false;
+
+void write_output(int bytes, const int16_t* data)
+{
+    g_output_bytes += bytes;
+    if (std::fwrite(data, 1, static_cast<size_t>(bytes), g_output_file) != static_cast<size_t>(bytes))
+        g_write_failed = true;
+}
+
+int run_resample(const DumpArgs& args);
+const DumpCommand kCommand("resample", "IN.s16 OUT.s16 [--mode M]", run_resample);
+
+int run_resample(const DumpArgs& args)
+{
+    const auto positional = dump_positional(args);
+    if (positional.size() != 2)
+        return dump_usage(kCommand);
+    const int mode = std::atoi(dump_option(args, "--mode", "1").c_str());
+    std::ifstream in(positional[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+        return 1;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> pcm(bytes.size() / 4 * 2);
+    std::copy_n(bytes.data(), pcm.size() * 2, reinterpret_cast<char*>(pcm.data()));
+    g_output_file = std::fopen(positional[1].c_str(), "wb");
+    if (!g_output_file) {
+        std::fprintf(stderr, "cannot write %s\n", positional[1].c_str());
+        return 1;
+    }
+    g_output_bytes = 0;
+    g_write_failed = false;
+    const ResampleSink previous = resample_set_sink(write_output);
+    g_audio_out_mode = mode;
+    resample_init();
+    for (size_t at = 0; at < pcm.size(); at += 2304) {
+        const size_t n = std::min<size_t>(2304, pcm.size() - at);
+        resample_push(static_cast<int>(n * 2), pcm.data() + at);
+    }
+    resample_flush();
+    resample_set_sink(previous);
+    std::fclose(g_output_file);
+    if (g_write_failed) {
+        std::fprintf(stderr, "write error on %s\n", positional[1].c_str());
+        return 1;
+    }
+    std::printf("mode %d: %zu input pairs, %lld output pairs\n", mode, pcm.size() / 2, g_output_bytes / 4);
+    return 0;
+}
+
+}  // namespace
