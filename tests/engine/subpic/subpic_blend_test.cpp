@@ -102,54 +102,52 @@ struct BlendCase {
     int placed_first;  // picture row the band's first row lands on
 };
 
-class SubpicBlend : public ::testing::TestWithParam<BlendCase> {};
+const BlendCase kBlendCases[] = {
+    {"InPlace", 20, 27, 0, 20},
+    {"ShiftedDown", 20, 27, 5, 25},
+    {"ShiftedUpToAnOddRow", 20, 27, -7, 13},
+    {"LastRowNearTheBottomMovesUpToHeightMinus10", 30, 43, 0, 25},
+    {"LargeShiftStopsAtHeightMinus10", 12, 15, 100, 35},
+    {"FirstRowNearTheTopMovesDownToRow10", 3, 8, 0, 10},
+    {"LargeNegativeShiftStopsAtRow10", 30, 33, -100, 10},
+    {"BandTallerThanTheSafeAreaStartsAtRow10AndIsCut", 0, 45, 0, 10},
+    {"WholePictureBand", 0, 47, 3, 10},
+};
 
-TEST_P(SubpicBlend, GivesTheFormulaValuesAtTheShiftedRows)
+TEST(SubpicBlend, GivesTheFormulaValuesAtTheShiftedRows)
 {
-    const BlendCase& c = GetParam();
-    subpic_test_open(kWidth, kHeight, 1, c.shift);
-    random_overlay(c.first, c.last, 7u + c.first * 31u + c.shift);
-    Picture actual(11), expected(11);
-    expected_blend(expected, c.shift);
-    subpic_blend(actual.y.data(), actual.u.data(), actual.v.data());
-    EXPECT_EQ(actual.y.bytes, expected.y.bytes);
-    EXPECT_EQ(actual.u.bytes, expected.u.bytes);
-    EXPECT_EQ(actual.v.bytes, expected.v.bytes);
+    for (const BlendCase& c : kBlendCases) {
+        SCOPED_TRACE(c.name);
+        subpic_test_open(kWidth, kHeight, 1, c.shift);
+        random_overlay(c.first, c.last, 7u + c.first * 31u + c.shift);
+        Picture actual(11), expected(11);
+        expected_blend(expected, c.shift);
+        subpic_blend(actual.y.data(), actual.u.data(), actual.v.data());
+        EXPECT_EQ(actual.y.bytes, expected.y.bytes);
+        EXPECT_EQ(actual.u.bytes, expected.u.bytes);
+        EXPECT_EQ(actual.v.bytes, expected.v.bytes);
 
-    // Where the band went: the first changed row, and nothing in the ten
-    // rows at either edge while the band fits between them.
-    Picture untouched(11);
-    int changed_first = -1;
-    for (int row = 0; row < kHeight && changed_first < 0; ++row)
-        for (int x = 0; x < kWidth; ++x)
-            if (actual.y.at(row * kWidth + x) != untouched.y.at(row * kWidth + x)) {
-                changed_first = row;
-                break;
+        // Where the band went: the first changed row, and nothing in the ten
+        // rows at either edge while the band fits between them.
+        Picture untouched(11);
+        int changed_first = -1;
+        for (int row = 0; row < kHeight && changed_first < 0; ++row)
+            for (int x = 0; x < kWidth; ++x)
+                if (actual.y.at(row * kWidth + x) != untouched.y.at(row * kWidth + x)) {
+                    changed_first = row;
+                    break;
+                }
+        EXPECT_EQ(changed_first, c.placed_first);
+        if (c.last - c.first + 1 <= kHeight - 20) {
+            for (int x = 0; x < kWidth; ++x) {
+                for (int row = 0; row < 10; ++row)
+                    ASSERT_EQ(actual.y.at(row * kWidth + x), untouched.y.at(row * kWidth + x)) << row;
+                for (int row = kHeight - 9; row < kHeight; ++row)
+                    ASSERT_EQ(actual.y.at(row * kWidth + x), untouched.y.at(row * kWidth + x)) << row;
             }
-    EXPECT_EQ(changed_first, c.placed_first);
-    if (c.last - c.first + 1 <= kHeight - 20) {
-        for (int x = 0; x < kWidth; ++x) {
-            for (int row = 0; row < 10; ++row)
-                ASSERT_EQ(actual.y.at(row * kWidth + x), untouched.y.at(row * kWidth + x)) << row;
-            for (int row = kHeight - 9; row < kHeight; ++row)
-                ASSERT_EQ(actual.y.at(row * kWidth + x), untouched.y.at(row * kWidth + x)) << row;
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Bands, SubpicBlend,
-    ::testing::Values(
-        BlendCase{"InPlace", 20, 27, 0, 20},
-        BlendCase{"ShiftedDown", 20, 27, 5, 25},
-        BlendCase{"ShiftedUpToAnOddRow", 20, 27, -7, 13},
-        BlendCase{"LastRowNearTheBottomMovesUpToHeightMinus10", 30, 43, 0, 25},
-        BlendCase{"LargeShiftStopsAtHeightMinus10", 12, 15, 100, 35},
-        BlendCase{"FirstRowNearTheTopMovesDownToRow10", 3, 8, 0, 10},
-        BlendCase{"LargeNegativeShiftStopsAtRow10", 30, 33, -100, 10},
-        BlendCase{"BandTallerThanTheSafeAreaStartsAtRow10AndIsCut", 0, 45, 0, 10},
-        BlendCase{"WholePictureBand", 0, 47, 3, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubpicBlendUnit, AnOpaqueBoxOverAGreyPicture)
 {

@@ -175,11 +175,8 @@ void feed(const Bytes& bytes, Feed mode, uint32_t seed)
     }
 }
 
-class SubpicMalformed : public ::testing::TestWithParam<MalformedCase> {};
-
-TEST_P(SubpicMalformed, IsSurvivedAndTheNextUnitDecodes)
+void check_case(const MalformedCase& c)
 {
-    const MalformedCase& c = GetParam();
     const Bytes bytes = c.make();
     for (Feed mode : {Feed::Whole, Feed::ByteByByte, Feed::RandomPieces}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -208,8 +205,13 @@ TEST_P(SubpicMalformed, IsSurvivedAndTheNextUnitDecodes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, SubpicMalformed, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST(SubpicMalformed, EachIsSurvivedAndTheNextUnitDecodes)
+{
+    for (const MalformedCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        check_case(c);
+    }
+}
 
 TEST(SubpicMalformedGeometry, NoPlanesMeansNothingIsDrawn)
 {

@@ -52,8 +52,6 @@ struct OracleCase {
     int units;          // units the stream holds
 };
 
-class SubpicOracle : public ::testing::TestWithParam<OracleCase> {};
-
 // Compares the overlay planes of the unit just parsed with libavcodec's
 // decode of the same bytes. Returns the number of visible pixels.
 int compare_with_libavcodec(const SpuUnit& unit, int index)
@@ -130,9 +128,8 @@ void expect_display_times(const SpuUnit& unit, int index)
     }
 }
 
-TEST_P(SubpicOracle, MatchesLibavcodecPixelForPixel)
+void check_writer(const OracleCase& c)
 {
-    const OracleCase& c = GetParam();
     auto data = pes_read_file(fixture_path(c.file));
     ASSERT_TRUE(data.has_value());
     auto packets = pes_extract_private1(*data, 0x20 + c.stream);
@@ -164,12 +161,19 @@ TEST_P(SubpicOracle, MatchesLibavcodecPixelForPixel)
     EXPECT_EQ(g_subpic.counters.units_dropped, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, SubpicOracle,
-    ::testing::Values(OracleCase{"Spumux", "spu/spumux.vob", 0, 2},
-                      OracleCase{"SpumuxThirdStream", "spu/spumux.vob", 2, 1},
-                      OracleCase{"FfmpegDvdsub", "spu/ffdvdsub.vob", 0, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+const OracleCase kWriters[] = {
+    {"Spumux", "spu/spumux.vob", 0, 2},
+    {"SpumuxThirdStream", "spu/spumux.vob", 2, 1},
+    {"FfmpegDvdsub", "spu/ffdvdsub.vob", 0, 2},
+};
+
+TEST(SubpicOracle, UnitsOfBothWritersMatchLibavcodecPixelForPixel)
+{
+    for (const OracleCase& c : kWriters) {
+        SCOPED_TRACE(c.name);
+        check_writer(c);
+    }
+}
 
 // The box: white fill, red 3-pixel outline, area (100,450)-(399,489). Every
 // outline row, drawn by spumux as one end-of-line code, must be visible

@@ -41,40 +41,38 @@ struct CodeCase {
     const char* line2;          // picture row 12
 };
 
-class SubpicCodes : public ::testing::TestWithParam<CodeCase> {};
+const CodeCase kCodeCases[] = {
+    CodeCase{"FourBitCode", {0x5}, "1...................", "...................."},
+    CodeCase{"EightBitCode", {0x1, 0xB}, "333333..............", "...................."},
+    CodeCase{"TwelveBitCode", {0x0, 0x4, 0x7}, "33333333333333333...", "...................."},
+    CodeCase{"SixteenBitCodeLongerThanTheLine", {0x0, 0x1, 0x0, 0x2}, "22222222222222222222", "...................."},
+    CodeCase{"EndOfLineFillsWithItsColour", {0x0, 0x0, 0x0, 0x3}, "33333333333333333333", "...................."},
+    CodeCase{"EndOfLineAfterARun", {0x5, 0x0, 0x0, 0x0, 0x2, 0x0, 0x9}, "12222222222222222222", "11.................."},
+    CodeCase{"RunEndingAtTheEdgeStartsTheNextLine", {0x0, 0x5, 0x2, 0x0, 0x5}, "22222222222222222222", "1..................."},
+    CodeCase{"OverflowIsSkippedOnTheNextLine", {0x0, 0x6, 0x6, 0x0, 0x5}, "22222222222222222222", ".....1.............."},
+    // A line's codes end on a byte boundary: the nibble after a line's
+    // last code is padding.
+    CodeCase{"LineEndSkipsThePadNibble", {0x5, 0x0, 0x0, 0x0, 0x1, 0xF, 0x5}, "11111111111111111111", "1..................."},
+};
 
-TEST_P(SubpicCodes, DrawTheirRuns)
+TEST(SubpicUnits, CodesDrawTheirRuns)
 {
-    const CodeCase& c = GetParam();
-    subpic_test_open(kWidth, kHeight);
-    NibbleWriter top;
-    for (int n : c.nibbles)
-        top.nibble(n);
-    top.align();
-    subpic_test_feed(spu_build(box_layout(top, blank_field())));
-    ASSERT_TRUE(g_subpic.unit.on_hand);
-    EXPECT_EQ(subpic_test_row(8, 10, 20), c.line0);
-    EXPECT_EQ(subpic_test_row(8, 12, 20), c.line2);
-    // Nothing left or right of the area.
-    EXPECT_EQ(subpic_test_alpha(7, 10), 0);
-    EXPECT_EQ(subpic_test_alpha(28, 10), 0);
+    for (const CodeCase& c : kCodeCases) {
+        SCOPED_TRACE(c.name);
+        subpic_test_open(kWidth, kHeight);
+        NibbleWriter top;
+        for (int n : c.nibbles)
+            top.nibble(n);
+        top.align();
+        subpic_test_feed(spu_build(box_layout(top, blank_field())));
+        ASSERT_TRUE(g_subpic.unit.on_hand);
+        EXPECT_EQ(subpic_test_row(8, 10, 20), c.line0);
+        EXPECT_EQ(subpic_test_row(8, 12, 20), c.line2);
+        // Nothing left or right of the area.
+        EXPECT_EQ(subpic_test_alpha(7, 10), 0);
+        EXPECT_EQ(subpic_test_alpha(28, 10), 0);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Codes, SubpicCodes,
-    ::testing::Values(
-        CodeCase{"FourBitCode", {0x5}, "1...................", "...................."},
-        CodeCase{"EightBitCode", {0x1, 0xB}, "333333..............", "...................."},
-        CodeCase{"TwelveBitCode", {0x0, 0x4, 0x7}, "33333333333333333...", "...................."},
-        CodeCase{"SixteenBitCodeLongerThanTheLine", {0x0, 0x1, 0x0, 0x2}, "22222222222222222222", "...................."},
-        CodeCase{"EndOfLineFillsWithItsColour", {0x0, 0x0, 0x0, 0x3}, "33333333333333333333", "...................."},
-        CodeCase{"EndOfLineAfterARun", {0x5, 0x0, 0x0, 0x0, 0x2, 0x0, 0x9}, "12222222222222222222", "11.................."},
-        CodeCase{"RunEndingAtTheEdgeStartsTheNextLine", {0x0, 0x5, 0x2, 0x0, 0x5}, "22222222222222222222", "1..................."},
-        CodeCase{"OverflowIsSkippedOnTheNextLine", {0x0, 0x6, 0x6, 0x0, 0x5}, "22222222222222222222", ".....1.............."},
-        // A line's codes end on a byte boundary: the nibble after a line's
-        // last code is padding.
-        CodeCase{"LineEndSkipsThePadNibble", {0x5, 0x0, 0x0, 0x0, 0x1, 0xF, 0x5}, "11111111111111111111", "1..................."}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubpicUnits, SixteenBitCodesDrawUpTo255Pixels)
 {
@@ -204,38 +202,36 @@ struct TimeCase {
     double stop;
 };
 
-class SubpicTimes : public ::testing::TestWithParam<TimeCase> {};
+const TimeCase kTimeCases[] = {
+    {"StartAndStop", 44, 176, 10.0, 10.0 + 44 / 88.0, 10.0 + 176 / 88.0 + 0.3},
+    {"ZeroDelays", 0, 0, 2.5, 2.5, 2.8},
+    {"SelfPointingFirstSequenceShowsUntilTheNextUnit", 88, -1, 1.0, 2.0,
+     std::numeric_limits<double>::infinity()},
+};
 
-TEST_P(SubpicTimes, FollowTheDelays)
+TEST(SubpicUnits, DisplayTimesFollowTheDelays)
 {
-    const TimeCase& c = GetParam();
-    subpic_test_open(kWidth, kHeight);
-    NibbleWriter top;
-    top.end_of_line(1);
-    top.end_of_line(1);
-    SpuLayout layout = box_layout(top, blank_field());
-    layout.start_delay = c.start_delay;
-    layout.stop_delay = c.stop_delay;
-    subpic_test_feed(spu_build(layout), c.time_base);
-    ASSERT_TRUE(g_subpic.unit.on_hand);
-    EXPECT_DOUBLE_EQ(g_subpic.unit.display_start, c.start);
-    if (std::isinf(c.stop))
-        EXPECT_TRUE(std::isinf(g_subpic.unit.display_stop));
-    else
-        EXPECT_DOUBLE_EQ(g_subpic.unit.display_stop, c.stop);
-    EXPECT_FALSE(subpic_is_shown_at(c.start - 0.001));
-    EXPECT_TRUE(subpic_is_shown_at(c.start));
-    EXPECT_TRUE(subpic_is_shown_at(std::isinf(c.stop) ? 1e9 : c.stop));
+    for (const TimeCase& c : kTimeCases) {
+        SCOPED_TRACE(c.name);
+        subpic_test_open(kWidth, kHeight);
+        NibbleWriter top;
+        top.end_of_line(1);
+        top.end_of_line(1);
+        SpuLayout layout = box_layout(top, blank_field());
+        layout.start_delay = c.start_delay;
+        layout.stop_delay = c.stop_delay;
+        subpic_test_feed(spu_build(layout), c.time_base);
+        ASSERT_TRUE(g_subpic.unit.on_hand);
+        EXPECT_DOUBLE_EQ(g_subpic.unit.display_start, c.start);
+        if (std::isinf(c.stop))
+            EXPECT_TRUE(std::isinf(g_subpic.unit.display_stop));
+        else
+            EXPECT_DOUBLE_EQ(g_subpic.unit.display_stop, c.stop);
+        EXPECT_FALSE(subpic_is_shown_at(c.start - 0.001));
+        EXPECT_TRUE(subpic_is_shown_at(c.start));
+        EXPECT_TRUE(subpic_is_shown_at(std::isinf(c.stop) ? 1e9 : c.stop));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Times, SubpicTimes,
-    ::testing::Values(
-        TimeCase{"StartAndStop", 44, 176, 10.0, 10.0 + 44 / 88.0, 10.0 + 176 / 88.0 + 0.3},
-        TimeCase{"ZeroDelays", 0, 0, 2.5, 2.5, 2.8},
-        TimeCase{"SelfPointingFirstSequenceShowsUntilTheNextUnit", 88, -1, 1.0, 2.0,
-                 std::numeric_limits<double>::infinity()}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubpicUnits, ThreeSequencesTakeTheLastStop)
 {
