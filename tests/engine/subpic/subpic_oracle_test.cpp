@@ -165,6 +165,11 @@ const OracleCase kWriters[] = {
     {"Spumux", "spu/spumux.vob", 0, 2},
     {"SpumuxThirdStream", "spu/spumux.vob", 2, 1},
     {"FfmpegDvdsub", "spu/ffdvdsub.vob", 0, 2},
+    // Another set of spumux units (made from RGBA pictures), as muxed and as
+    // authored by dvdauthor, which renumbers the colours.
+    {"SpumuxBar", "subs.mpg", 0, 2},
+    {"SpumuxInsetBox", "subs.mpg", 1, 1},
+    {"DvdauthorVob", "subs/VIDEO_TS/VTS_01_1.VOB", 1, 1},
 };
 
 TEST(SubpicOracle, UnitsOfBothWritersMatchLibavcodecPixelForPixel)
