@@ -45,6 +45,8 @@ ScsiTransport* aspi_drive_transport(int32_t drive)
     return found == g_aspi.drives.end() ? nullptr : found->second.transport.get();
 }
 
+void aspi_close_drive(int32_t drive) { g_aspi.drives.erase(drive); }
+
 bool aspi_find_drive(const char* path, int32_t* drive, std::string* inner_path)
 {
     if (!aspi_loaded() || !path || !*path)

@@ -55,3 +55,4 @@ int32_t aspi_exec_cdb(int32_t drive, int32_t tries, ScsiDirection direction, con
 // or closed handle.
 int32_t aspi_open_drive(std::unique_ptr<ScsiTransport> transport, const std::string& key);
 ScsiTransport* aspi_drive_transport(int32_t drive);
+void aspi_close_drive(int32_t drive);
