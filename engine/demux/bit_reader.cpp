@@ -46,7 +46,9 @@ void ps_fill_bits_slow()
             // whole bytes so that byte alignment keeps its meaning.
             if (b.valid_at_end < 0)
                 b.valid_at_end = b.count;
-            b.count += (64 - b.count) & ~7;
+            const int32_t zeros = (64 - b.count) & ~7;
+            b.count += zeros;
+            b.zero_bits += zeros;
             return;
         }
         if (in.pos < in.run_end) {

@@ -91,6 +91,16 @@ inline void ps_flush_bits32()
     ps_flush_bits(32);
 }
 
+// Cached bits that came from the stream (the rest of the cache is the zero
+// fill after the end of the input).
+inline int32_t ps_valid_bits()
+{
+    const PsBits& b = g_ps.bits;
+    if (b.valid_at_end < 0)
+        return b.count;
+    return b.count > b.zero_bits ? b.count - b.zero_bits : 0;
+}
+
 // Bits left before the next byte boundary of the stream.
 inline int ps_bits_to_byte_boundary()
 {

@@ -43,6 +43,7 @@ struct PsBits {
     // error or a fatal fault); -1 while data flows. The bits after them
     // read as zero.
     int32_t valid_at_end = -1;
+    int32_t zero_bits = 0;     // zero bits added since the input ended
 };
 
 // Where decoded 16-bit stereo PCM goes when it is not resampled (the title

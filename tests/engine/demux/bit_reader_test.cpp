@@ -106,11 +106,7 @@ TEST(BitReader, ValidBitsAtEndCountTheDeliveredStream)
     // The bytes read before the fault, then those still cached at the end.
     ASSERT_GE(g_ps.bits.valid_at_end, 0);
     ASSERT_EQ(g_ps.bits.valid_at_end % 8, 0);
-    // Bits consumed since the fault: count went to 64 and has been read down.
-    const int zero_bits = (64 - g_ps.bits.valid_at_end) & ~7;
-    const int consumed_since = g_ps.bits.valid_at_end + zero_bits - g_ps.bits.count;
-    const int valid_left = (g_ps.bits.valid_at_end - consumed_since) / 8;
-    for (int i = 0; i < valid_left; ++i)
+    while (ps_valid_bits() >= 8)
         out.push_back(uint8_t(ps_get_bits(8)));
     EXPECT_EQ(out, data);
     EXPECT_EQ(ps_get_bits(32), 0u);

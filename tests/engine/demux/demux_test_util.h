@@ -2,6 +2,7 @@
 // a PCM recorder and ffprobe start times.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,18 +30,10 @@ inline std::vector<uint8_t> read_all_bytes()
     std::vector<uint8_t> out;
     while (g_fault < kFaultFatal)
         out.push_back(uint8_t(ps_get_bits(8)));
-    const PsBits& b = g_ps.bits;
-    if (b.valid_at_end < 0)
-        return out;
-    // Zero bits were added in whole bytes after valid_at_end bits.
-    const int zero_bits = (64 - b.valid_at_end) & ~7;
-    const int consumed_since = b.valid_at_end + zero_bits - b.count;
-    int valid_left = (b.valid_at_end - consumed_since) / 8;
-    if (valid_left < 0) {
-        out.resize(out.size() - size_t(-valid_left));
-        return out;
-    }
-    for (int i = 0; i < valid_left; ++i)
+    // The last byte read may already be zero fill.
+    const int32_t zeros_read = g_ps.bits.zero_bits - (g_ps.bits.count - ps_valid_bits());
+    out.resize(out.size() - size_t(std::max(0, zeros_read / 8)));
+    while (ps_valid_bits() >= 8)
         out.push_back(uint8_t(ps_get_bits(8)));
     return out;
 }

@@ -1,0 +1,83 @@
+// lumadra-dump demux (--ifo PATH --title N | --file PATH) [--audio K]
+// [--video OUT.m2v] [--pcm OUT.s16]: the video bytes the bit reader
+// delivers and the PCM of audio stream K (interleaved s16le stereo at the
+// rate printed; 48 kHz output mode, other rates converted).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/demux/bit_reader.h"
+#include "engine/demux/demux.h"
+#include "engine/engine_globals.h"
+#include "tools/lumadra-dump/dump_source.h"
+
+namespace {
+
+FILE* g_pcm_file = nullptr;
+long long g_pcm_bytes = 0;
+
+void write_pcm(int bytes, const int16_t* data)
+{
+    if (g_pcm_file)
+        std::fwrite(data, 1, size_t(bytes), g_pcm_file);
+    g_pcm_bytes += bytes;
+}
+
+int run_demux(const DumpArgs& args);
+const DumpCommand demux_command(
+    "demux",
+    "(--ifo PATH --title N | --file PATH) [--audio K] [--video OUT.m2v] [--pcm OUT.s16]",
+    run_demux);
+
+int run_demux(const DumpArgs& args)
+{
+    if (!dump_positional(args).empty() || !dump_open_source(args))
+        return dump_usage(demux_command);
+    const std::string video_path = dump_option(args, "--video");
+    const std::string pcm_path = dump_option(args, "--pcm");
+    FILE* video = video_path.empty() ? nullptr : std::fopen(video_path.c_str(), "wb");
+    g_pcm_file = pcm_path.empty() ? nullptr : std::fopen(pcm_path.c_str(), "wb");
+    g_pcm_bytes = 0;
+    // 48 kHz output: PCM goes to the sink as decoded, other rates converted.
+    g_audio_out_mode = 5;
+    g_decode_mode = kDecodeAudioVideo;
+    g_fault = kFaultNone;
+    ps_set_chunk_source(nullptr);
+    ps_set_program_stream(1);
+    ps_set_pcm_sink(write_pcm);
+    ps_set_selection(std::atoi(dump_option(args, "--audio", "0").c_str()), 0, -1, 0);
+    ps_reset_streams();
+    ps_enable_audio(1);
+    ps_init_bits();
+    long long video_bytes = 0;
+    auto put = [&](uint8_t byte) {
+        if (video)
+            std::fputc(byte, video);
+        ++video_bytes;
+    };
+    // Bytes are taken while the input flows, then those still cached.
+    while (g_fault < kFaultFatal) {
+        if (ps_valid_bits() < 8)
+            break;
+        put(uint8_t(ps_get_bits(8)));
+    }
+    while (ps_valid_bits() >= 8)
+        put(uint8_t(ps_get_bits(8)));
+    std::printf("video bytes %lld\n", video_bytes);
+    std::printf("pcm bytes %lld\n", g_pcm_bytes);
+    std::printf("rate 48000\n");
+    std::printf("accepted type %d, stream types", ps_accepted_type());
+    for (int32_t n = 0; n < kPsAudioStreams; ++n)
+        std::printf(" %d", ps_stream_type(n));
+    std::printf("\nfault %d\n", g_fault);
+    if (video)
+        std::fclose(video);
+    if (g_pcm_file)
+        std::fclose(g_pcm_file);
+    g_pcm_file = nullptr;
+    ps_set_pcm_sink(nullptr);
+    dump_close_source();
+    return 0;
+}
+
+}  // namespace

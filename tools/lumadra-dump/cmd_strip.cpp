@@ -1,0 +1,46 @@
+// lumadra-dump strip (--ifo PATH --title N [--angle A] | --file PATH) OUT:
+// the program stream exactly as the reading session hands it out (4096-byte
+// chunks, the last one padded with zeros).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/ifo/ifo.h"
+#include "engine/io/reading_session.h"
+#include "tools/lumadra-dump/dump_source.h"
+
+namespace {
+
+int run_strip(const DumpArgs& args);
+const DumpCommand strip_command(
+    "strip", "(--ifo PATH --title N [--angle A] | --file PATH) OUT   (titles from 1)", run_strip);
+
+int run_strip(const DumpArgs& args)
+{
+    const auto positional = dump_positional(args);
+    if (positional.size() != 1)
+        return dump_usage(strip_command);
+    if (!dump_open_source(args))
+        return dump_usage(strip_command);
+    FILE* out = std::fopen(positional[0].c_str(), "wb");
+    if (!out) {
+        std::perror(positional[0].c_str());
+        dump_close_source();
+        return 1;
+    }
+    uint8_t chunk[4096];
+    int64_t total = 0;
+    int32_t got = 0;
+    while ((got = dvd_read_fill(chunk, int32_t(sizeof chunk))) > 0) {
+        std::fwrite(chunk, 1, size_t(got), out);
+        total += got;
+    }
+    std::fclose(out);
+    std::printf("bytes %lld\n", static_cast<long long>(total));
+    if (got < 0)
+        std::printf("bad sector %d\n", dvd_read_bad_sector());
+    dump_close_source();
+    return 0;
+}
+
+}  // namespace

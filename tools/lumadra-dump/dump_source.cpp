@@ -1,0 +1,72 @@
+#include "tools/lumadra-dump/dump_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/ifo/ifo.h"
+#include "engine/io/reading_session.h"
+
+namespace {
+
+// A title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB beside VTS_nn_0.IFO.
+std::vector<std::string> title_set_vobs(const std::string& ifo)
+{
+    std::vector<std::string> vobs;
+    const std::filesystem::path path(ifo);
+    const std::string stem = path.filename().string();
+    if (stem.size() < 8)
+        return vobs;
+    for (char n = '1'; n <= '9'; ++n) {
+        std::string name = stem.substr(0, 7) + n + ".VOB";
+        auto candidate = path.parent_path() / name;
+        if (!std::filesystem::exists(candidate))
+            break;
+        vobs.push_back(candidate.string());
+    }
+    return vobs;
+}
+
+}  // namespace
+
+bool dump_open_source(const DumpArgs& args)
+{
+    const std::string ifo = dump_option(args, "--ifo");
+    const std::string file = dump_option(args, "--file");
+    std::vector<std::string> names;
+    int32_t title = -1;
+    int32_t angle = 0;
+    if (!ifo.empty()) {
+        title = std::atoi(dump_option(args, "--title", "1").c_str()) - 1;
+        angle = std::atoi(dump_option(args, "--angle", "1").c_str());
+        if (!ifo_parse_titles(ifo.c_str()) || title < 0 || title >= g_title_list.count) {
+            std::fprintf(stderr, "no title %d in %s\n", title + 1, ifo.c_str());
+            return false;
+        }
+        names = title_set_vobs(ifo);
+        if (names.empty()) {
+            std::fprintf(stderr, "no VOB files beside %s\n", ifo.c_str());
+            return false;
+        }
+    } else if (!file.empty()) {
+        names.push_back(file);
+    } else {
+        return false;
+    }
+    std::vector<const char*> pointers;
+    for (const auto& name : names)
+        pointers.push_back(name.c_str());
+    if (!dvd_read_open(int32_t(pointers.size()), pointers.data(), 1, 0, angle, title, 10, 0, 1)) {
+        std::fprintf(stderr, "cannot open the source\n");
+        return false;
+    }
+    return true;
+}
+
+void dump_close_source()
+{
+    dvd_read_close();
+    dvd_free_titles();
+}
