@@ -1,0 +1,206 @@
+#include "convert/qt_callout_host.h"
+
+#include <optional>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSet>
+#include <QThread>
+#include <QWindow>
+
+QProgressBar* ScanGauge = nullptr;
+QLabel* ScanStatusPanel = nullptr;
+
+namespace {
+
+int pump_depth = 0;  // GUI thread only
+
+bool on_gui_thread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Refuses to close the windows that were open when an engine call started
+// to pump, whoever asks (the title bar's close button and code alike go
+// through QWindow::close): the calling window must outlive the engine call.
+// Windows opened inside the pump, a message box say, close as usual.
+class CloseRefuser final : public QObject {
+public:
+    CloseRefuser()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            open_.insert(widget);
+            if (QWindow* window = widget->windowHandle())
+                open_.insert(window);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !open_.contains(receiver))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QSet<QObject*> open_;  // compared by address only, never followed
+};
+
+QMessageBox::Icon icon_of(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons buttons_of(unsigned type)
+{
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int answer_of(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+// The answer when no box can be shown: the one that goes on least.
+int unshown_answer(unsigned type)
+{
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
+int show_box(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox box(icon_of(type), caption, text, buttons_of(type), owner);
+    if ((type & 0x0F) == MB_OKCANCEL || (type & 0x0F) == MB_YESNOCANCEL)
+        box.setEscapeButton(QMessageBox::Cancel);
+    return answer_of(box.exec());
+}
+
+}  // namespace
+
+bool EnginePumpActive() { return pump_depth > 0; }
+
+int QtCalloutHost::message_box(void* owner, const char* text, const char* caption, unsigned type)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app))
+        return unshown_answer(type);
+    const QString message = QString::fromUtf8(text ? text : "");
+    const QString title = QString::fromUtf8(caption ? caption : "");
+    if (on_gui_thread())
+        return show_box(static_cast<QWidget*>(owner), message, title, type);
+    // A widget may only be made on the GUI thread. The owner belongs to the
+    // GUI thread too, so only a null owner is passed across.
+    int answer = unshown_answer(type);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = show_box(nullptr, message, title, type); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void* QtCalloutHost::active_window()
+{
+    if (!on_gui_thread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return QApplication::activeWindow();
+}
+
+// The progress call-outs touch widgets, which only the GUI thread may do;
+// the gauge and panel are registered only around GUI-thread engine calls.
+void QtCalloutHost::progress_begin(const char* text)
+{
+    if (!on_gui_thread())
+        return;
+    if (ScanGauge) {
+        ScanGauge->setRange(0, 100);
+        ScanGauge->setValue(0);
+        ScanGauge->setFormat(QStringLiteral("Scan... %p%"));
+        ScanGauge->setTextVisible(true);
+    }
+    if (ScanStatusPanel)
+        ScanStatusPanel->setText(QString::fromUtf8(text ? text : ""));
+}
+
+void QtCalloutHost::progress_step(const char* text, int percent)
+{
+    if (!on_gui_thread())
+        return;
+    if (ScanGauge)
+        ScanGauge->setValue(percent);
+    if (ScanStatusPanel)
+        ScanStatusPanel->setText(QString::fromUtf8(text ? text : ""));
+}
+
+void QtCalloutHost::progress_end()
+{
+    if (!on_gui_thread())
+        return;
+    if (ScanGauge) {
+        ScanGauge->setRange(0, 100);
+        ScanGauge->setValue(0);
+        ScanGauge->setFormat(QString());
+        ScanGauge->setTextVisible(false);
+    }
+    if (ScanStatusPanel)
+        ScanStatusPanel->setText(QString());
+}
+
+void QtCalloutHost::pump_messages()
+{
+    // A worker has no window messages of its own.
+    if (!on_gui_thread())
+        return;
+    std::optional<CloseRefuser> refuser;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        refuser.emplace();
+        QCoreApplication::instance()->installEventFilter(&*refuser);
+    }
+    ++pump_depth;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pump_depth;
+    if (refuser)
+        QCoreApplication::instance()->removeEventFilter(&*refuser);
+}
