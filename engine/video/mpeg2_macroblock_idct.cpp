@@ -1,6 +1,7 @@
 #include "engine/video/mpeg2_macroblock_idct.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "engine/video/mpeg2_state.h"
 
@@ -15,13 +16,20 @@ int32_t saturate16(int32_t v)
 
 bool mpeg2_block_is_dc_only(const int16_t* block)
 {
-    uint64_t words[16];
-    std::memcpy(words, block, sizeof words);
-    // Coefficient 0 is the low 16 bits of the first word (little endian).
-    uint64_t rest = words[0] & ~uint64_t(0xFFFF);
-    for (int i = 1; i < 16; ++i)
-        rest |= words[i];
-    return rest == 0;
+#if defined(LUMADRA_SCALAR_ONLY)
+    for (int i = 1; i < 64; ++i)
+        if (block[i])
+            return false;
+    return true;
+#else
+    // The blocks are 64-byte aligned: eight aligned rows, coefficient 0
+    // masked out of the first.
+    const __m128i* rows = reinterpret_cast<const __m128i*>(block);
+    __m128i any = _mm_and_si128(_mm_load_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int i = 1; i < 8; ++i)
+        any = _mm_or_si128(any, _mm_load_si128(rows + i));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+#endif
 }
 
 void mpeg2_idct_mmx_dc_only(int16_t* block)

@@ -5,13 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/opt.h>
-}
-
 #include "engine/video/mpeg2_picture_stream.h"
 #include "engine/video/mpeg2_state.h"
+#include "tests/engine/video/support/avcodec_video.h"
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path)
 {
@@ -39,16 +35,6 @@ YuvFrame copy_planes(const uint8_t* const planes[3], const int strides[3], int w
     return f;
 }
 
-void drain(AVCodecContext* ctx, AVFrame* frame, std::vector<YuvFrame>& out)
-{
-    while (avcodec_receive_frame(ctx, frame) == 0) {
-        const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
-        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-        out.push_back(copy_planes(planes, strides, frame->width, frame->height));
-        av_frame_unref(frame);
-    }
-}
-
 std::vector<YuvFrame>* g_recorded = nullptr;
 
 void record(const _FRAME_STORE& store, int32_t number)
@@ -64,50 +50,19 @@ void record(const _FRAME_STORE& store, int32_t number)
 
 std::vector<YuvFrame> lavc_decode(const std::vector<uint8_t>& stream, const std::string& idct, bool fast)
 {
+    AvVideoOptions options;
+    options.idct = idct == "auto" ? "" : idct;
+    options.fast = fast;
     std::vector<YuvFrame> out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (fast)
-        ctx->flags2 |= AV_CODEC_FLAG2_FAST;
-    av_opt_set(ctx, "idct", idct.c_str(), 0);
-    if (avcodec_open2(ctx, codec, nullptr) < 0)
-        return out;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const uint8_t* data = stream.data();
-    int left = int(stream.size());
-    while (left > 0) {
-        uint8_t* chunk = nullptr;
-        int chunk_size = 0;
-        const int used = av_parser_parse2(parser, ctx, &chunk, &chunk_size, data, left,
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        data += used;
-        left -= used;
-        if (chunk_size > 0) {
-            packet->data = chunk;
-            packet->size = chunk_size;
-            avcodec_send_packet(ctx, packet);
-            drain(ctx, frame, out);
-        }
+    for (AvVideoFrame& f : av_decode_video(stream, options)) {
+        YuvFrame frame;
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.y = std::move(f.y);
+        frame.u = std::move(f.cb);
+        frame.v = std::move(f.cr);
+        out.push_back(std::move(frame));
     }
-    uint8_t* chunk = nullptr;
-    int chunk_size = 0;
-    av_parser_parse2(parser, ctx, &chunk, &chunk_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (chunk_size > 0) {
-        packet->data = chunk;
-        packet->size = chunk_size;
-        avcodec_send_packet(ctx, packet);
-        drain(ctx, frame, out);
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain(ctx, frame, out);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    av_parser_close(parser);
-    avcodec_free_context(&ctx);
     return out;
 }
 
