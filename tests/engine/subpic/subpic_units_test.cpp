@@ -110,6 +110,36 @@ TEST(SubpicUnits, BothFieldsAreDecodedToTheEndOfTheirData)
     EXPECT_EQ(g_subpic.unit.band_last, 13);
 }
 
+TEST(SubpicUnits, BandHoldsTheRowsThatReceivedVisiblePixels)
+{
+    // Only value 1 is visible (contrast word 0x00F0). Line 0: a run of
+    // value 1 ending exactly at the right edge; line 2: value 0 only;
+    // bottom field: line 1 value 0, line 3 one visible pixel.
+    subpic_test_open(kWidth, kHeight);
+    NibbleWriter top;
+    top.run(20, 1);
+    top.align();
+    top.end_of_line(0);
+    NibbleWriter bottom;
+    bottom.end_of_line(0);
+    bottom.run(1, 1);
+    bottom.end_of_line(0);
+    SpuLayout layout = box_layout(top, bottom);
+    layout.commands = spu_join({spu_colour(0x3210), spu_contrast(0x00F0), spu_area(8, 27, 10, 13)});
+    subpic_test_feed(spu_build(layout));
+    EXPECT_EQ(g_subpic.unit.band_first, 10);
+    EXPECT_EQ(g_subpic.unit.band_last, 13);
+    // Only a row's own visible pixels count: without line 3's pixel the
+    // band ends at row 10.
+    NibbleWriter plain_bottom;
+    plain_bottom.end_of_line(0);
+    plain_bottom.end_of_line(0);
+    layout.bottom = plain_bottom.bytes();
+    subpic_test_feed(spu_build(layout));
+    EXPECT_EQ(g_subpic.unit.band_first, 10);
+    EXPECT_EQ(g_subpic.unit.band_last, 10);
+}
+
 TEST(SubpicUnits, OddAreaHeightStopsEachFieldAtTheAreaBottom)
 {
     // Three lines: top field 0 and 2, bottom field 1. Extra lines coded in
