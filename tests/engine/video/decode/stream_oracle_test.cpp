@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/video/idct.h"
+#include "engine/video/mpeg2_picture.h"
 #include "tests/engine/video/decode/decode_support.h"
 #include "tests/support/fixtures.h"
 
@@ -25,6 +26,9 @@ const StreamRow kStreams[] = {
     {"video-es/matrices.m2v", 40.0, 45.0},
     {"video-es/mpeg1.m1v", 40.0, 45.0},
     {"video-es/tall.m2v", 40.0, 45.0},
+    {"video-mpeg2enc/dvd.m2v", 40.0, 45.0},
+    {"video-mpeg2enc/dualprime.m2v", 40.0, 45.0},
+    {"video-mpeg2enc/pulldown.m2v", 40.0, 45.0},
 };
 
 class StreamOracle : public testing::TestWithParam<StreamRow> {};
@@ -56,12 +60,22 @@ TEST_P(StreamOracle, EveryIdctChoiceMatchesLibavcodec)
 
 INSTANTIATE_TEST_SUITE_P(Ffmpeg, StreamOracle, testing::ValuesIn(kStreams),
                          [](const testing::TestParamInfo<StreamRow>& info) {
-                             std::string name = info.param.file + 9;   // after "video-es/"
+                             std::string name = info.param.file;
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
                          });
+
+// mpeg2enc's dual-prime stream does use dual prime (in frame pictures).
+TEST(StreamOracleModes, DualPrimeOccurs)
+{
+    const auto stream = read_file(fixture_path("video-mpeg2enc/dualprime.m2v"));
+    mpeg2_reset_decode_stats();
+    const OurDecode ours = our_decode(stream, IDCT_MMX);
+    ASSERT_FALSE(ours.frames.empty());
+    EXPECT_GT(mpeg2_decode_stats().motion_type[0][3], 100);
+}
 
 // Intra-only pictures have no drift: nearly every pixel within 1.
 TEST(StreamOracleIntra, PixelsWithinOne)
