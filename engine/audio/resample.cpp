@@ -163,6 +163,10 @@ void resample_push(int bytes, const int16_t* data)
     }
 }
 
+// Outputs whose right edge falls past the padded half are not produced: up
+// to N/147 input samples (4.6 ms with mode 4's filter) of the filtered tail
+// are lost. The PCM queue is trimmed to the video right after a flush, so the
+// loss is never heard.
 void resample_flush()
 {
     ResampleStream& s = g_resample.stream;

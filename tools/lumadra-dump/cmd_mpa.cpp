@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/audio/mpa.h"
@@ -33,10 +34,11 @@ int run_mpa(const DumpArgs& args)
         std::fprintf(stderr, "cannot write %s\n", pcm_path.c_str());
         return 1;
     }
-    char description[kMpaDescribeTextSize] = "";
+    char text[kMpaDescribeTextSize] = "";
     const int head = static_cast<int>(std::min<size_t>(bytes.size(), 4096));
-    if (!mpa_describe_stream(description, bytes.data(), head))
-        std::snprintf(description, sizeof description, "no header in the first %d bytes", head);
+    const std::string description = mpa_describe_stream(text, bytes.data(), head)
+        ? std::string(text)
+        : "no header in the first " + std::to_string(head) + " bytes";
 
     mpa_init();
     long long pcm_bytes = 0;
@@ -54,7 +56,7 @@ int run_mpa(const DumpArgs& args)
     }
     if (out)
         std::fclose(out);
-    std::printf("stream: %s\n", description);
+    std::printf("stream: %s\n", description.c_str());
     std::printf("rate: %d Hz\n", rate);
     std::printf("pcm: %lld bytes, %lld stereo samples\n", pcm_bytes, pcm_bytes / 4);
     return 0;

@@ -30,6 +30,19 @@ int uniform(std::mt19937& random, int low, int high)
     return std::uniform_int_distribution<int>(low, high)(random);
 }
 
+// Clears one non-zero allocation among the first `subbands` of each channel,
+// chosen at random, so the next try writes fewer bits.
+void drop_one(int codes[2][32], int subbands, std::mt19937& random)
+{
+    std::vector<int*> set;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int sb = 0; sb < subbands; ++sb)
+            if (codes[ch][sb])
+                set.push_back(&codes[ch][sb]);
+    if (!set.empty())
+        *set[static_cast<size_t>(uniform(random, 0, static_cast<int>(set.size()) - 1))] = 0;
+}
+
 int frame_bytes(const FrameSpec& s)
 {
     const int bit_rate = kMpaBitRates[s.half_rate][s.layer - 1][s.bit_rate_index];
@@ -178,7 +191,7 @@ std::vector<uint8_t> generate_frame(const FrameSpec& spec, std::mt19937& random)
                 a = uniform(random, 0, 14);
         // Drop allocations at random until the frame holds them.
         while (!write_layer1(spec, codes, random, out))
-            codes[uniform(random, 0, 1)][uniform(random, 0, 31)] = 0;
+            drop_one(codes, 32, random);
         return out;
     }
     _MPA_HEADER header;
@@ -199,6 +212,6 @@ std::vector<uint8_t> generate_frame(const FrameSpec& spec, std::mt19937& random)
             row[sb] = uniform(random, 0, (1 << kMpaAllocBits[g]) - 1);
     }
     while (!write_layer2(spec, table, codes, random, out))
-        codes[uniform(random, 0, 1)][uniform(random, 0, sblimit - 1)] = 0;
+        drop_one(codes, sblimit, random);
     return out;
 }

@@ -39,50 +39,48 @@ struct EncoderRow {
     int mode;     // expected header mode, -1 any
 };
 
-class EncodedStream : public ::testing::TestWithParam<EncoderRow> {};
+// Each row: the encoder's stream must use the intended allocation table.
+const EncoderRow kEncoderRows[] = {
+    EncoderRow{"B2a_48k_stereo_192k", "mp2", 48000, 2, 192000, {}, 27, -1},
+    EncoderRow{"B2c_48k_stereo_64k", "mp2", 48000, 2, 64000, {}, 8, -1},
+    EncoderRow{"B2b_44k_stereo_256k", "mp2", 44100, 2, 256000, {}, 30, -1},
+    EncoderRow{"B2d_32k_mono_48k", "mp2", 32000, 1, 48000, {}, 12, 3},
+    EncoderRow{"B2b_32k_stereo_256k", "mp2", 32000, 2, 256000, {}, 30, -1},
+    EncoderRow{"B2c_48k_mono_32k", "mp2", 48000, 1, 32000, {}, 8, 3},
+    EncoderRow{"LSF_24k_stereo_64k", "mp2", 24000, 2, 64000, {}, 30, -1},
+    EncoderRow{"LSF_16k_mono_32k", "mp2", 16000, 1, 32000, {}, 30, 3},
+    EncoderRow{"LSF_22k_stereo_128k", "mp2", 22050, 2, 128000, {}, 30, -1},
+    EncoderRow{"twolame_joint_128k", "libtwolame", 48000, 2, 128000,
+               {{"mode", "joint_stereo"}}, 27, 1},
+    EncoderRow{"twolame_dual_192k", "libtwolame", 48000, 2, 192000,
+               {{"mode", "dual_channel"}}, 27, 2},
+    EncoderRow{"twolame_crc_energy", "libtwolame", 48000, 2, 192000,
+               {{"mode", "stereo"}, {"error_protection", "1"}, {"energy_levels", "1"}}, 27, 0}};
 
-TEST_P(EncodedStream, MatchesLibavcodec)
+TEST(MpaOracle, EncodedStreamsMatchLibavcodec)
 {
-    const EncoderRow& row = GetParam();
-    const auto pcm = test_signal(row.rate, row.channels, 10, 1);
-    const Packets packets = encode_audio(row.encoder, row.rate, row.channels, row.bit_rate, pcm,
-                                         row.options);
-    ASSERT_GT(packets.size(), 10u) << "encoder " << row.encoder << " failed";
-    const auto bytes = concatenate(packets);
-    const _MPA_HEADER header = first_header(bytes);
-    EXPECT_EQ(mpa_layer2_sblimit(mpa_layer2_table(header)), row.sblimit);
-    if (row.mode >= 0) {
-        EXPECT_EQ(header.mode, row.mode);
+    for (const EncoderRow& row : kEncoderRows) {
+        SCOPED_TRACE(row.name);
+        const auto pcm = test_signal(row.rate, row.channels, 10, 1);
+        const Packets packets = encode_audio(row.encoder, row.rate, row.channels, row.bit_rate, pcm,
+                                             row.options);
+        ASSERT_GT(packets.size(), 10u) << "encoder " << row.encoder << " failed";
+        const auto bytes = concatenate(packets);
+        const _MPA_HEADER header = first_header(bytes);
+        EXPECT_EQ(mpa_layer2_sblimit(mpa_layer2_table(header)), row.sblimit);
+        if (row.mode >= 0) {
+            EXPECT_EQ(header.mode, row.mode);
+        }
+
+        int rate = 0;
+        const auto ours = decode_ours(bytes, 2048, &rate);
+        EXPECT_EQ(rate, row.rate);
+        EXPECT_EQ(ours.size(), packets.size() * 2304);
+        const auto reference = reference_decode("mp2float", packets);
+        expect_close(ours, reference, row.name);
+        EXPECT_GE(compare_pcm(ours, reference).snr_db, 85.0) << row.name;
     }
-
-    int rate = 0;
-    const auto ours = decode_ours(bytes, 2048, &rate);
-    EXPECT_EQ(rate, row.rate);
-    EXPECT_EQ(ours.size(), packets.size() * 2304);
-    const auto reference = reference_decode("mp2float", packets);
-    expect_close(ours, reference, row.name);
-    EXPECT_GE(compare_pcm(ours, reference).snr_db, 85.0) << row.name;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, EncodedStream,
-    ::testing::Values(
-        EncoderRow{"B2a_48k_stereo_192k", "mp2", 48000, 2, 192000, {}, 27, -1},
-        EncoderRow{"B2c_48k_stereo_64k", "mp2", 48000, 2, 64000, {}, 8, -1},
-        EncoderRow{"B2b_44k_stereo_256k", "mp2", 44100, 2, 256000, {}, 30, -1},
-        EncoderRow{"B2d_32k_mono_48k", "mp2", 32000, 1, 48000, {}, 12, 3},
-        EncoderRow{"B2b_32k_stereo_256k", "mp2", 32000, 2, 256000, {}, 30, -1},
-        EncoderRow{"B2c_48k_mono_32k", "mp2", 48000, 1, 32000, {}, 8, 3},
-        EncoderRow{"LSF_24k_stereo_64k", "mp2", 24000, 2, 64000, {}, 30, -1},
-        EncoderRow{"LSF_16k_mono_32k", "mp2", 16000, 1, 32000, {}, 30, 3},
-        EncoderRow{"LSF_22k_stereo_128k", "mp2", 22050, 2, 128000, {}, 30, -1},
-        EncoderRow{"twolame_joint_128k", "libtwolame", 48000, 2, 128000,
-                   {{"mode", "joint_stereo"}}, 27, 1},
-        EncoderRow{"twolame_dual_192k", "libtwolame", 48000, 2, 192000,
-                   {{"mode", "dual_channel"}}, 27, 2},
-        EncoderRow{"twolame_crc_energy", "libtwolame", 48000, 2, 192000,
-                   {{"mode", "stereo"}, {"error_protection", "1"}, {"energy_levels", "1"}}, 27, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MpaOracle, PaddedFramesAt44100AreGatheredWhole)
 {
@@ -156,26 +154,6 @@ struct GeneratorRow {
     FrameSpec spec;
 };
 
-class GeneratedFrames : public ::testing::TestWithParam<GeneratorRow> {};
-
-TEST_P(GeneratedFrames, MatchLibavcodec)
-{
-    const GeneratorRow& row = GetParam();
-    std::mt19937 random(77);
-    Packets frames;
-    for (int i = 0; i < 8; ++i) {
-        FrameSpec spec = row.spec;
-        if (spec.mode == 1)
-            spec.mode_extension = i % 4;  // every joint-stereo bound
-        frames.push_back(generate_frame(spec, random));
-        ASSERT_FALSE(frames.back().empty());
-    }
-    const auto ours = decode_ours(concatenate(frames), 613);
-    const auto reference = reference_decode(row.spec.layer == 1 ? "mp1float" : "mp2float", frames);
-    EXPECT_EQ(ours.size(), frames.size() * (row.spec.layer == 1 ? 768u : 2304u));
-    expect_close(ours, reference, row.name);
-}
-
 FrameSpec spec(int layer, int half_rate, int sample_index, int bit_rate_index, int mode, bool crc)
 {
     FrameSpec s;
@@ -188,25 +166,42 @@ FrameSpec spec(int layer, int half_rate, int sample_index, int bit_rate_index, i
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Generator, GeneratedFrames,
-    ::testing::Values(
-        GeneratorRow{"L1_48k_stereo", spec(1, 0, 1, 14, 0, false)},
-        GeneratorRow{"L1_44k_joint", spec(1, 0, 0, 12, 1, false)},
-        GeneratorRow{"L1_32k_dual_crc", spec(1, 0, 2, 10, 2, true)},
-        GeneratorRow{"L1_48k_mono", spec(1, 0, 1, 8, 3, false)},
-        GeneratorRow{"L1_lsf_24k_joint_crc", spec(1, 1, 1, 14, 1, true)},
-        GeneratorRow{"L1_lsf_16k_mono", spec(1, 1, 2, 6, 3, false)},
-        GeneratorRow{"L2_B2a_48k_joint", spec(2, 0, 1, 14, 1, false)},
-        GeneratorRow{"L2_B2b_44k_stereo_crc", spec(2, 0, 0, 14, 0, true)},
-        GeneratorRow{"L2_B2c_48k_stereo", spec(2, 0, 1, 4, 0, false)},
-        GeneratorRow{"L2_B2c_44k_mono", spec(2, 0, 0, 1, 3, false)},
-        GeneratorRow{"L2_B2d_32k_joint_crc", spec(2, 0, 2, 6, 1, true)},
-        GeneratorRow{"L2_B2a_32k_mono", spec(2, 0, 2, 5, 3, false)},
-        GeneratorRow{"L2_B2b_32k_dual", spec(2, 0, 2, 13, 2, false)},
-        GeneratorRow{"L2_lsf_24k_joint", spec(2, 1, 1, 14, 1, false)},
-        GeneratorRow{"L2_lsf_22k_stereo_crc", spec(2, 1, 0, 12, 0, true)},
-        GeneratorRow{"L2_lsf_16k_mono", spec(2, 1, 2, 8, 3, false)}),
-    [](const auto& info) { return std::string(info.param.name); });
+const GeneratorRow kGeneratorRows[] = {
+    GeneratorRow{"L1_48k_stereo", spec(1, 0, 1, 14, 0, false)},
+    GeneratorRow{"L1_44k_joint", spec(1, 0, 0, 12, 1, false)},
+    GeneratorRow{"L1_32k_dual_crc", spec(1, 0, 2, 10, 2, true)},
+    GeneratorRow{"L1_48k_mono", spec(1, 0, 1, 8, 3, false)},
+    GeneratorRow{"L1_lsf_24k_joint_crc", spec(1, 1, 1, 14, 1, true)},
+    GeneratorRow{"L1_lsf_16k_mono", spec(1, 1, 2, 6, 3, false)},
+    GeneratorRow{"L2_B2a_48k_joint", spec(2, 0, 1, 14, 1, false)},
+    GeneratorRow{"L2_B2b_44k_stereo_crc", spec(2, 0, 0, 14, 0, true)},
+    GeneratorRow{"L2_B2c_48k_stereo", spec(2, 0, 1, 4, 0, false)},
+    GeneratorRow{"L2_B2c_44k_mono", spec(2, 0, 0, 1, 3, false)},
+    GeneratorRow{"L2_B2d_32k_joint_crc", spec(2, 0, 2, 6, 1, true)},
+    GeneratorRow{"L2_B2a_32k_mono", spec(2, 0, 2, 5, 3, false)},
+    GeneratorRow{"L2_B2b_32k_dual", spec(2, 0, 2, 13, 2, false)},
+    GeneratorRow{"L2_lsf_24k_joint", spec(2, 1, 1, 14, 1, false)},
+    GeneratorRow{"L2_lsf_22k_stereo_crc", spec(2, 1, 0, 12, 0, true)},
+    GeneratorRow{"L2_lsf_16k_mono", spec(2, 1, 2, 8, 3, false)}};
+
+TEST(MpaOracle, GeneratedFramesMatchLibavcodec)
+{
+    for (const GeneratorRow& row : kGeneratorRows) {
+        SCOPED_TRACE(row.name);
+        std::mt19937 random(77);
+        Packets frames;
+        for (int i = 0; i < 8; ++i) {
+            FrameSpec spec = row.spec;
+            if (spec.mode == 1)
+                spec.mode_extension = i % 4;  // every joint-stereo bound
+            frames.push_back(generate_frame(spec, random));
+            ASSERT_FALSE(frames.back().empty());
+        }
+        const auto ours = decode_ours(concatenate(frames), 613);
+        const auto reference = reference_decode(row.spec.layer == 1 ? "mp1float" : "mp2float", frames);
+        EXPECT_EQ(ours.size(), frames.size() * (row.spec.layer == 1 ? 768u : 2304u));
+        expect_close(ours, reference, row.name);
+    }
+}
 
 }  // namespace

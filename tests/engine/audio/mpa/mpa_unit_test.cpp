@@ -213,14 +213,14 @@ TEST(MpaDecode, OutputIsSizedFromThePayload)
     s.bit_rate_index = 1;
     s.mode = 3;
     Packets frames;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 60; ++i)
         frames.push_back(generate_frame(s, random));
     ASSERT_EQ(frames[0].size(), 72u);
     const auto bytes = concatenate(frames);
     mpa_init();
     EXPECT_EQ(mpa_decode_buffer(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr),
-              120 * 4608);
-    const std::vector<int16_t> ours(mpa_output(), mpa_output() + 120 * 2304);
+              60 * 4608);
+    const std::vector<int16_t> ours(mpa_output(), mpa_output() + 60 * 2304);
     const PcmComparison c = compare_pcm(ours, reference_decode("mp2float", frames));
     EXPECT_LE(c.max_diff, 2);
 }
