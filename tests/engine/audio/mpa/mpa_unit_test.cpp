@@ -5,6 +5,7 @@
 
 #include "engine/audio/mpa.h"
 #include "engine/audio/mpa_internal.h"
+#include "engine/audio/mpa_window_table.h"
 #include "tests/engine/audio/mpa/mpa_frame_gen.h"
 #include "tests/engine/audio/mpa/mpa_oracle.h"
 
@@ -73,6 +74,36 @@ TEST(MpaHeader, FrameLengths)
     const uint8_t free_format[4] = {0xFF, 0xFD, 0x04, 0x00};
     _MPA_HEADER h;
     EXPECT_FALSE(mpa_parse_header(free_format, &h));
+}
+
+TEST(MpaBits, ReadsMostSignificantFirstAndZeroPastTheEnd)
+{
+    const uint8_t payload[] = {0xA5, 0x3C, 0xF0};
+    _MPA_BITS bits;
+    mpa_bits_load_frame(&bits, payload, sizeof payload);
+    EXPECT_EQ(mpa_get_bits(&bits, 0), 0u);
+    EXPECT_EQ(mpa_get_bits(&bits, 3), 0x5u);     // 101
+    EXPECT_EQ(mpa_get_bits(&bits, 16), 0x29E7u); // 0 0101 0011 1100 111
+    EXPECT_EQ(mpa_get_bits(&bits, 5), 0x10u);    // 1 0000
+    EXPECT_EQ(mpa_get_bits(&bits, 1), 0u);       // nothing left
+    mpa_bits_load_frame(&bits, payload, sizeof payload);
+    mpa_get_bits(&bits, 12);
+    EXPECT_EQ(mpa_get_bits(&bits, 16), 0u);      // 12 bits remain: fewer than asked
+}
+
+TEST(MpaWindow, HasTheStandardsShape)
+{
+    // Table 3-B.3: D[0] = 0, D[256] = 1.144989014, and D[512 - i] = -D[i]
+    // except at multiples of 64, where the two are equal.
+    EXPECT_EQ(kMpaWindow[0], 0);
+    EXPECT_NEAR(static_cast<double>(kMpaWindow[256]) / kMpaWindowScale, 1.144989014, 1e-9);
+    EXPECT_NEAR(static_cast<double>(kMpaWindow[1]) / kMpaWindowScale, -0.000015259, 1e-9);
+    for (int i = 1; i < 512; ++i) {
+        if (i % 64 == 0)
+            EXPECT_EQ(kMpaWindow[512 - i], kMpaWindow[i]) << i;
+        else
+            EXPECT_EQ(kMpaWindow[512 - i], -kMpaWindow[i]) << i;
+    }
 }
 
 TEST(MpaDescribe, Texts)
