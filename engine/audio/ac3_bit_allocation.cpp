@@ -215,14 +215,24 @@ void ac3_bit_allocate(int fscod, const _AC3_BSI* bsi, _AC3_AUDBLK* b)
                             kSlowGain[b->sgaincod],
                             kDbPerBit[b->dbpbcod],
                             kFloor[b->floorcod]};
+    // A channel's pointers depend only on its exponents and the block-wide
+    // parameters, so a channel whose exponents were reused keeps its
+    // pointers unless a parameter changed (the result is the same as
+    // recomputing it). Block 0 recomputes all, since it may end a delta
+    // allocation without sending parameters.
+    const bool parameters = b->baie || b->snroffste || b->deltbaie || g_ac3.frame.block == 0 ||
+                            fscod != g_ac3.stream.allocated_fscod;
+    g_ac3.stream.allocated_fscod = fscod;
     for (int ch = 0; ch < nfchans; ++ch) {
+        if (!parameters && !b->chexpstr[ch])
+            continue;
         ChannelAllocation c{0, b->endmant[ch], b->fbw_exp[ch], kFastGain[b->fgaincod[ch]],
                             snr_offset(b->csnroffst, b->fsnroffst[ch]), 0, 0,
                             b->deltbae[ch] == 0 || b->deltbae[ch] == 1, b->deltnseg[ch] + 1,
                             b->deltoffst[ch], b->deltlen[ch], b->deltba[ch], b->fbw_bap[ch]};
         allocate_channel(c, p);
     }
-    if (b->cplinu) {
+    if (b->cplinu && (parameters || b->cplexpstr)) {
         ChannelAllocation c{b->cplstrtmant, b->cplendmant, b->cpl_exp,
                             kFastGain[b->cplfgaincod], snr_offset(b->csnroffst, b->cplfsnroffst),
                             b->cplfleak * 256 + 768, b->cplsleak * 256 + 768,
@@ -230,7 +240,7 @@ void ac3_bit_allocate(int fscod, const _AC3_BSI* bsi, _AC3_AUDBLK* b)
                             b->cpldeltoffst, b->cpldeltlen, b->cpldeltba, b->cpl_bap};
         allocate_channel(c, p);
     }
-    if (bsi->lfeon) {
+    if (bsi->lfeon && (parameters || b->lfeexpstr)) {
         ChannelAllocation c{0, 7, b->lfe_exp, kFastGain[b->lfefgaincod],
                             snr_offset(b->csnroffst, b->lfefsnroffst), 0, 0,
                             false, 0, nullptr, nullptr, nullptr, b->lfe_bap};

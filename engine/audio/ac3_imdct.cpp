@@ -46,11 +46,33 @@ uint8_t reverse_bits(int value, int bits)
 }
 
 // In-place inverse complex FFT of `size` points (64 or 128), input in
-// bit-reversed order already; roots exp(+j 2 pi k / 128).
+// bit-reversed order already; roots exp(+j 2 pi k / 128). The first two
+// stages have the roots 1 and j only and run without multiplications.
 void inverse_fft(double* re, double* im, int size)
 {
     const Ac3State::Transform& t = g_ac3.transform;
-    for (int span = 1; span < size; span *= 2) {
+    for (int a = 0; a < size; a += 2) {
+        const double tr = re[a + 1], ti = im[a + 1];
+        re[a + 1] = re[a] - tr;
+        im[a + 1] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
+    for (int a = 0; a < size; a += 4) {
+        double tr = re[a + 2], ti = im[a + 2];
+        re[a + 2] = re[a] - tr;
+        im[a + 2] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+        // times j
+        tr = -im[a + 3];
+        ti = re[a + 3];
+        re[a + 3] = re[a + 1] - tr;
+        im[a + 3] = im[a + 1] - ti;
+        re[a + 1] += tr;
+        im[a + 1] += ti;
+    }
+    for (int span = 4; span < size; span *= 2) {
         const int stride = 64 / span;
         for (int start = 0; start < size; start += 2 * span) {
             for (int k = 0; k < span; ++k) {

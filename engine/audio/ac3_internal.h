@@ -17,8 +17,28 @@ uint16_t ac3_crc16(const uint8_t* bytes, int32_t count);
 // Bit reader over the frame (ac3_bits.cpp); reads past the frame give
 // zeros and set the error flag.
 void ac3_bits_init(const uint8_t* buffer, int32_t length);
-uint32_t ac3_get_bits(uint32_t count);
 void ac3_skip_bits(uint32_t count);
+
+// Inline: the mantissa loop reads most of a frame's bits through it. The
+// frame buffer carries 8 zero bytes past the longest frame, so a load of
+// 5 bytes at any position inside the frame stays in the buffer.
+inline uint32_t ac3_get_bits(uint32_t count)
+{
+    Ac3State::Frame& frame = g_ac3.frame;
+    const uint32_t position = frame.bit_position;
+    if (position + count > frame.bit_limit) [[unlikely]] {
+        // A corrupt frame asks for more than it holds: zeros, and the frame is lost.
+        frame.error = 1;
+        frame.bit_position = frame.bit_limit;
+        return 0;
+    }
+    const uint8_t* p = frame.bits + (position >> 3);
+    uint64_t word = (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) | (uint64_t(p[2]) << 40) |
+                    (uint64_t(p[3]) << 32) | (uint64_t(p[4]) << 24);
+    word <<= (position & 7);
+    frame.bit_position = position + count;
+    return count ? static_cast<uint32_t>(word >> (64 - count)) : 0;
+}
 
 // Side information (ac3_parse.cpp).
 void ac3_parse_bsi(_AC3_BSI* bsi);

@@ -83,6 +83,7 @@ struct Ac3State {
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;   // surround low-pass
         uint32_t dither_seed = 0;
         int32_t output_rate = 48000;
+        int32_t allocated_fscod = -1;   // fscod of the last bit allocation
     } stream;
 
     // Frame assembly across calls. The frame buffer holds the bytes after

@@ -1,0 +1,70 @@
+// lumadra-dump ac3 FILE [--gain G] [--dolby 0|1] --pcm OUT: decodes an AC-3
+// elementary stream in 2048-byte payloads through ac3_decode_buffer, with
+// the given downmix gain (default 3.0) and Dolby-compatible flag (default
+// 1), prints what came out and writes the interleaved s16le stereo to OUT.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/audio/ac3.h"
+#include "tools/lumadra-dump/dump_command.h"
+
+namespace {
+
+int run_ac3(const DumpArgs& args);
+const DumpCommand kCommand("ac3", "FILE [--gain G] [--dolby 0|1] --pcm OUT", run_ac3);
+
+int run_ac3(const DumpArgs& args)
+{
+    const auto positional = dump_positional(args);
+    const std::string pcm_path = dump_option(args, "--pcm");
+    if (positional.size() != 1 || pcm_path.empty())
+        return dump_usage(kCommand);
+    char* end = nullptr;
+    const std::string gain_text = dump_option(args, "--gain", "3.0");
+    const double gain = std::strtod(gain_text.c_str(), &end);
+    if (*end != '\0' || !(gain >= 0.0 && gain <= 100.0)) {
+        std::fprintf(stderr, "bad --gain %s\n", gain_text.c_str());
+        return 2;
+    }
+    const std::string dolby_text = dump_option(args, "--dolby", "1");
+    if (dolby_text != "0" && dolby_text != "1") {
+        std::fprintf(stderr, "bad --dolby %s\n", dolby_text.c_str());
+        return 2;
+    }
+    std::ifstream in(positional[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::FILE* out = std::fopen(pcm_path.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", pcm_path.c_str());
+        return 1;
+    }
+    ac3_set_downmix(gain, dolby_text == "1");
+    ac3_init();
+    long long pcm_bytes = 0;
+    for (size_t at = 0; at < bytes.size(); at += 2048) {
+        const int n = static_cast<int>(std::min<size_t>(2048, bytes.size() - at));
+        const int produced = ac3_decode_buffer(bytes.data() + at, n, nullptr);
+        if (produced > 0 && std::fwrite(ac3_output_area(), 1, static_cast<size_t>(produced), out) !=
+                                static_cast<size_t>(produced)) {
+            std::fprintf(stderr, "write error on %s\n", pcm_path.c_str());
+            std::fclose(out);
+            return 1;
+        }
+        pcm_bytes += produced;
+    }
+    std::fclose(out);
+    std::printf("rate: %d Hz\n", ac3_output_rate());
+    std::printf("frames: %lld\n", pcm_bytes / 6144);
+    std::printf("pcm: %lld bytes, %lld stereo samples\n", pcm_bytes, pcm_bytes / 4);
+    return 0;
+}
+
+}  // namespace
