@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the transform (and with it the prediction unit).
+    // The last byte also picks the transform (and with it the prediction
+    // unit), so that whole streams serve as seeds unchanged.
     static const int32_t choices[4] = {IDCT_MMX, IDCT_SSE, IDCT_FLOAT, IDCT_REFERENCE};
-    mpeg2_decode_memory_stream(data + 1, size - 1, choices[data[0] & 3], touch_picture);
+    mpeg2_decode_memory_stream(data, size, choices[data[size - 1] & 3], touch_picture);
     return 0;
 }

@@ -23,7 +23,11 @@ bool decodable(const _MPEG2_STATE& m)
 {
     const bool known_structure = m.picture_structure >= kTopField && m.picture_structure <= kFramePicture;
     const bool known_type = m.picture_coding_type >= kPictureI && m.picture_coding_type <= kPictureB;
-    return known_structure && known_type && m.initialised;
+    // The planes and block buffers are 4:2:0 (the set-up accepts nothing
+    // else); a later sequence header announcing another chroma format
+    // leaves its pictures undecoded rather than written outside the planes.
+    const bool planes_fit = m.chroma_format == 1 && m.block_count == 6;
+    return known_structure && known_type && m.initialised && planes_fit;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Slices: start codes, macroblock addressing and the macroblock loop.
 #include "engine/video/mpeg2_slice.h"
 
+#include <algorithm>
+
 #include "engine/demux/bit_reader.h"
 #include "engine/engine_globals.h"
 #include "engine/video/mpeg2_headers.h"
@@ -77,8 +79,14 @@ int32_t mpeg2_decode_slices()
 {
     const _MPEG2_STATE& m = g_mpeg2;
     int32_t MBAmax = m.mb_width * m.mb_height;
-    if (m.picture_structure != kFramePicture)
+    if (m.picture_structure != kFramePicture) {
         MBAmax /= 2;
+        // Only the macroblock rows of a field that fit in the planes: the
+        // set-up rounds MPEG-2 planes up to whole rows of both fields, but a
+        // stream that began as MPEG-1 (planes of exactly mb_height rows) may
+        // still bring field pictures with an odd mb_height.
+        MBAmax = std::min(MBAmax, m.mb_width * (m.store_luma_lines / 32));
+    }
     Mpeg2SliceState slice;
     int32_t result;
     do {

@@ -271,3 +271,54 @@ TEST(PictureErrors, ReservedStructureIsSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// A stream that starts as MPEG-1 (planes of exactly three macroblock rows)
+// and then brings field pictures: their rows stay inside the planes.
+TEST(PictureErrors, FieldPicturesAfterAnMpeg1HeaderStayInsideThePlanes)
+{
+    Mpeg2StreamWriter w;
+    Mpeg2SequenceSpec sequence;
+    sequence.mpeg2 = false;
+    sequence.width = 32;
+    sequence.height = 48;
+    w.sequence_header(sequence);
+    w.sequence.mpeg2 = true;   // the pictures carry coding extensions
+    for (int structure : {1, 2}) {
+        Mpeg2PictureSpec p;
+        p.picture_coding_type = 1;
+        p.picture_structure = structure;
+        p.frame_pred_frame_dct = false;
+        w.picture_header(p);
+        for (int row = 0; row < 2; ++row) {
+            w.slice_header(row + 1, 8);
+            for (int col = 0; col < 2; ++col) {
+                Mpeg2MacroblockSpec mb;
+                mb.blocks.resize(6);
+                w.macroblock(mb);
+            }
+        }
+    }
+    w.sequence_end();
+    const OurDecode d = our_decode(w.bytes(), IDCT_MMX);
+    EXPECT_EQ(d.set_up, 1);
+}
+
+// A later sequence header announcing 4:2:2 cannot be decoded into the 4:2:0
+// planes: its pictures are left out.
+TEST(PictureErrors, ChromaFormatChangeLeavesPicturesOut)
+{
+    Writer s(32, 32);
+    s.intra_picture(0, kI, 3, 40);
+    Mpeg2SequenceSpec sequence = s.w.sequence;
+    sequence.chroma_format = 2;
+    s.w.sequence_header(sequence);
+    s.intra_picture(0, kI, 3, 90);
+    const auto stream = s.finish();
+    const OurDecode d = our_decode(stream, IDCT_MMX);
+    ASSERT_EQ(d.frames.size(), 1u);
+    EXPECT_EQ(pixel(d.frames[0], 0, 0), 40);
+}
+
+}  // namespace
