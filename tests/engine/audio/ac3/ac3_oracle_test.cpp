@@ -112,3 +112,52 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Ac3Oracle, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+double sum_abs(const std::vector<int16_t>& pcm)
+{
+    double sum = 0;
+    for (int16_t v : pcm)
+        sum += std::abs(v);
+    return sum;
+}
+
+TEST(Ac3Gain, GainScalesOnlyStreamsThatAreMixedDown)
+{
+    // A 5.1 stream near -20 dBFS: gain 3 triples the output.
+    Ac3EncodeSpec surround{"5.1", 48000, 448000, {}};
+    surround.level = 0.1;
+    surround.seconds = 0.5;
+    std::vector<Ac3Frame> frames = ac3_encode(surround);
+    ac3_rewrite(frames, nullptr);
+    const std::vector<uint8_t> s = ac3_join(frames);
+    const double ratio = sum_abs(ac3_ours_decode(s, 3.0, 0).pcm) / sum_abs(ac3_ours_decode(s, 1.0, 0).pcm);
+    EXPECT_NEAR(ratio, 3.0, 0.003);
+
+    // Stereo is not mixed down and passes at unity whatever the gain.
+    Ac3EncodeSpec stereo{"stereo", 48000, 192000, {}};
+    stereo.seconds = 0.3;
+    std::vector<Ac3Frame> two = ac3_encode(stereo);
+    ac3_rewrite(two, nullptr);
+    const std::vector<uint8_t> t = ac3_join(two);
+    EXPECT_EQ(ac3_ours_decode(t, 3.0, 1).pcm, ac3_ours_decode(t, 1.0, 1).pcm);
+}
+
+TEST(Ac3Dither, DitheredStreamStaysCloseToLibavcodec)
+{
+    // With dither on, the two decoders fill zero-bit bins with different
+    // noise by design (ours is uniform over +-0.707 of the bin's scale):
+    // only a gross check that the dithered path decodes the same signal.
+    Ac3EncodeSpec spec{"5.1", 48000, 448000, {}};
+    spec.seconds = 0.5;
+    const std::vector<Ac3Frame> frames = ac3_encode(spec);
+    const OracleAudio oracle = ac3_oracle_decode(frames);
+    const OursAudio ours = ac3_ours_decode(ac3_join(frames), 1.0, 0);
+    for (int s = 0; s < 6; ++s) {
+        ASSERT_EQ(ours.slot[s].size(), oracle.slot[s].size());
+        EXPECT_GE(ac3_snr_db(oracle.slot[s], ours.slot[s]), 30.0) << "slot " << s;
+    }
+}
+
+}  // namespace
