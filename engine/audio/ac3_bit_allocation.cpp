@@ -112,7 +112,9 @@ void ac3_mask_curve(const ChannelAllocation& c, const BlockParameters& p, const 
                 g_ac3.frame.error = 1;
                 return;
             }
-            mask[band] += delta;
+            // Bands outside the channel's range have no mask and no bins.
+            if (band >= band_start && band < band_end)
+                mask[band] += delta;
         }
     }
 }
@@ -145,7 +147,7 @@ void allocate_channel(const ChannelAllocation& c, const BlockParameters& p)
     int psd[256];
     int band_psd[50] = {};   // the low-band loops look one band ahead
     int excite[50];
-    int mask[50];
+    int mask[50] = {};
     ac3_band_psd(c, psd, band_psd);
     const int band_start = kMaskTable[c.start];
     const int band_end = kMaskTable[c.end - 1] + 1;

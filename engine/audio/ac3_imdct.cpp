@@ -73,19 +73,20 @@ void inverse_fft(double* re, double* im, int size)
         im[a + 1] += ti;
     }
     for (int span = 4; span < size; span *= 2) {
-        const int stride = 64 / span;
+        const double* wr = t.stage_root_re + span;
+        const double* wi = t.stage_root_im + span;
         for (int start = 0; start < size; start += 2 * span) {
+            double* ar = re + start;
+            double* ai = im + start;
+            double* br = ar + span;
+            double* bi = ai + span;
             for (int k = 0; k < span; ++k) {
-                const double wr = t.root_re[k * stride];
-                const double wi = t.root_im[k * stride];
-                const int a = start + k;
-                const int b = a + span;
-                const double tr = re[b] * wr - im[b] * wi;
-                const double ti = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
+                const double tr = br[k] * wr[k] - bi[k] * wi[k];
+                const double ti = br[k] * wi[k] + bi[k] * wr[k];
+                br[k] = ar[k] - tr;
+                bi[k] = ai[k] - ti;
+                ar[k] += tr;
+                ai[k] += ti;
             }
         }
     }
@@ -118,9 +119,15 @@ void ac3_imdct_init()
     for (int k = 0; k < 64; ++k) {
         t.cos256[k] = -std::cos(2 * pi * (8 * k + 1) / 2048.0);
         t.sin256[k] = -std::sin(2 * pi * (8 * k + 1) / 2048.0);
-        t.root_re[k] = std::cos(2 * pi * k / 128.0);
-        t.root_im[k] = std::sin(2 * pi * k / 128.0);
         t.reverse64[k] = reverse_bits(k, 6);
+    }
+    for (int span = 4; span <= 64; span *= 2) {
+        for (int k = 0; k < span; ++k) {
+            // The same angles as k x 64 / span steps of 2 pi / 128.
+            const int step = k * (64 / span);
+            t.stage_root_re[span + k] = std::cos(2 * pi * step / 128.0);
+            t.stage_root_im[span + k] = std::sin(2 * pi * step / 128.0);
+        }
     }
     for (int e = 0; e < 25; ++e)
         t.exponent_scale[e] = std::ldexp(1.0f, -(e + 15));

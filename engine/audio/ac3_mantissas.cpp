@@ -24,7 +24,7 @@ int16_t ac3_dither_value()
     return static_cast<int16_t>(r * 46340 / 32767 - 23170);
 }
 
-int16_t ac3_get_mantissa(int bap, int dither)
+inline int16_t get_mantissa(int bap, int dither)
 {
     Ac3State::Frame& f = g_ac3.frame;
     switch (bap) {
@@ -85,6 +85,11 @@ int16_t ac3_get_mantissa(int bap, int dither)
     return 0;
 }
 
+int16_t ac3_get_mantissa(int bap, int dither)
+{
+    return get_mantissa(bap, dither);
+}
+
 void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coefficients)[256])
 {
     const float* scale = g_ac3.transform.exponent_scale;
@@ -95,11 +100,16 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coeffici
         const uint16_t* exponent = b->fbw_exp[ch];
         const int dither = b->dithflag[ch];
         double* out = coefficients[ch];
-        for (int bin = 0; bin < b->endmant[ch]; ++bin)
-            out[bin] = ac3_get_mantissa(bap[bin], dither) * static_cast<double>(scale[exponent[bin]]);
+        const int end = b->endmant[ch];
+        for (int bin = 0; bin < end; ++bin) {
+            // Zero-bit bins without dither stay as cleared by the caller.
+            if (bap[bin] == 0 && !dither)
+                continue;
+            out[bin] = get_mantissa(bap[bin], dither) * static_cast<double>(scale[exponent[bin]]);
+        }
         if (b->cplinu && b->chincpl[ch] && !coupling_read) {
             for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
-                b->cplmant[bin] = ac3_get_mantissa(b->cpl_bap[bin], 0);
+                b->cplmant[bin] = get_mantissa(b->cpl_bap[bin], 0);
             coupling_read = true;
         }
         if (g_ac3.frame.error)
@@ -113,7 +123,7 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coeffici
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin)
-            coefficients[5][bin] = ac3_get_mantissa(b->lfe_bap[bin], 0) *
+            coefficients[5][bin] = get_mantissa(b->lfe_bap[bin], 0) *
                                    static_cast<double>(scale[b->lfe_exp[bin]]);
     }
 }

@@ -67,7 +67,10 @@ struct Ac3State {
         double window[256];
         double cos512[128], sin512[128];   // -cos, -sin of 2 pi (8k + 1) / 4096
         double cos256[64], sin256[64];     // -cos, -sin of 2 pi (8k + 1) / 2048
-        double root_re[64], root_im[64];   // exp(j 2 pi k / 128)
+        // FFT roots by stage: for the stage joining halves of `span` points,
+        // exp(j 2 pi k / (2 span)), k < span, at stage_root_*[span + k]
+        // (spans 4 to 64; contiguous so the butterfly loops vectorise).
+        double stage_root_re[128], stage_root_im[128];
         uint8_t reverse128[128], reverse64[64];
         float exponent_scale[25];          // 2^-(e + 15)
         bool built = false;

@@ -269,3 +269,32 @@ INSTANTIATE_TEST_SUITE_P(Mutations, Ac3Corrupt, ::testing::ValuesIn(kMutations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(Ac3Stream, DeltaBandsOutsideTheCouplingRangeChangeNothing)
+{
+    // Delta segments name absolute bands; those below the coupling channel's
+    // first band have no mask to adjust. Found by fuzzing: they used to add
+    // to mask values never computed.
+    Ac3EncodeSpec spec{"stereo", 48000, 96000, {{"channel_coupling", "1"}}};
+    spec.seconds = 0.2;
+    std::vector<Ac3Frame> frames = ac3_encode(spec);
+    frames.resize(4);
+    ac3_rewrite(frames, nullptr);
+    const std::vector<int16_t> clean = decode_pieces(ac3_join(frames), {});
+    const auto blocks = ac3_block_offsets(frames);
+    Ac3Frame& f = frames[2];
+    ac3_grow_frame(f, 30);
+    const uint32_t at = blocks[2][0].deltbaie;
+    ASSERT_EQ(ac3_frame_bits(f, at, 1), 0u);
+    // deltbaie 1; cpldeltbae 1, deltbae 2 and 2; one coupling segment over
+    // bands 0..14 at the largest delta.
+    ac3_set_frame_bits(f, at, 1, 1);
+    ac3_insert_frame_bits(f, at + 1, 6, (1u << 4) | (2u << 2) | 2u);
+    ac3_insert_frame_bits(f, at + 7, 15, (0u << 12) | (0u << 7) | (15u << 3) | 7u);
+    ac3_fix_crcs(f);
+    EXPECT_EQ(decode_pieces(ac3_join(frames), {}), clean);
+}
+
+}  // namespace
