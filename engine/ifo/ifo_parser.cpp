@@ -5,10 +5,8 @@
 #include "engine/callouts.h"
 #include "engine/ifo/ifo.h"
 #include "engine/ifo/ifo_handle.h"
+#include "engine/io/pack_stripper.h"
 
-// The pack stripper's reset; the IFO parser leaves it in its start state
-// like every reader of a new source. Weak until the stripper is linked in.
-void strip_reset_state() __attribute__((weak));
 
 void ifo_build_title_list(const _IFO_HANDLE* handle, _TITLE_LIST* list)
 {
@@ -70,8 +68,8 @@ void ifo_build_title_list(const _IFO_HANDLE* handle, _TITLE_LIST* list)
 _TITLE_LIST* ifo_parse_titles(const char* path)
 {
     dvd_free_titles();
-    if (strip_reset_state)
-        strip_reset_state();
+    // A new source starts the stripper afresh.
+    strip_reset_state();
     if (!path || !*path)
         return &g_title_list;
     _IFO_HANDLE* handle = ifo_open(path);
