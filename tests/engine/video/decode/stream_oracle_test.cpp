@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Ffmpeg, StreamOracle, testing::ValuesIn(kStreams),
                              return name;
                          });
 
+// libavcodec with its AP-922 transform ("xvid") and flags2 +fast (which
+// leaves out MPEG-2 mismatch control, as this decoder does) decodes these
+// streams exactly as our IDCT_MMX path: an exact oracle. Not with a loaded
+// non-intra matrix: there libavcodec's +fast dequantisation departs from
+// its own accurate path (45 dB apart), which we match to 66 dB (the
+// mismatch control it applies and we do not).
+TEST(StreamOracleExact, FixedPointPathEqualsLibavcodecXvidFast)
+{
+    for (const char* file : {"video-es/intra.m2v", "video-es/interlaced.m2v", "video-es/progressive.m2v",
+                             "video-es/tall.m2v", "video-es/mpeg1.m1v",
+                             "video-mpeg2enc/dvd.m2v", "video-mpeg2enc/dualprime.m2v",
+                             "video-mpeg2enc/pulldown.m2v"}) {
+        const auto stream = read_file(fixture_path(file));
+        const auto reference = lavc_decode(stream, "xvid", true);
+        const OurDecode ours = our_decode(stream, IDCT_MMX);
+        ASSERT_EQ(ours.frames.size(), reference.size()) << file;
+        for (size_t i = 0; i < reference.size(); ++i)
+            EXPECT_TRUE(same_picture(ours.frames[i], reference[i]))
+                << file << " frame " << i << ": " << luma_psnr(ours.frames[i], reference[i]) << " dB";
+    }
+}
+
 // mpeg2enc's dual-prime stream does use dual prime (in frame pictures).
 TEST(StreamOracleModes, DualPrimeOccurs)
 {
