@@ -44,6 +44,8 @@ void* ActiveWindow() { return current_host->active_window(); }
 
 void ShowErrorOnce(const char* text)
 {
+    if (!text)
+        text = "";
     if (LastErrorText == text)
         return;
     HookedMessageBox(ActiveWindow(), text, GetErrorCaption(), MB_ICONERROR | MB_OK);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,4 +64,70 @@ TEST(GetEngineMessage, ReturnsNumberedTextsAndEmptyForUnknown)
     EXPECT_STREQ(GetEngineMessage(15), "Failed to open IFO");
     EXPECT_STREQ(GetEngineMessage(99), "");
     EXPECT_STREQ(GetEngineMessage(10), "");
+}
+
+TEST(ShowErrorOnce, RemembersTextsOfAnyLengthAndTreatsNullAsEmpty)
+{
+    ScriptedCallouts host;
+    // Longer than the 255 characters a fixed buffer would have held.
+    const std::string long_text(1000, 'x');
+    ShowErrorOnce(long_text.c_str());
+    ShowErrorOnce(long_text.c_str());
+    const std::string longer = long_text + "y";
+    ShowErrorOnce(longer.c_str());
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].text, longer);
+    EXPECT_EQ(LastErrorText, longer);
+
+    ShowErrorOnce(nullptr);
+    EXPECT_EQ(host.boxes.size(), 3u);
+    EXPECT_EQ(host.boxes[2].text, "");
+    ShowErrorOnce("");
+    EXPECT_EQ(host.boxes.size(), 3u);
+}
+
+TEST(HookedMessageBox, GoesThroughTheHookWhenSet)
+{
+    ScriptedCallouts host;
+    host.answers = {IDYES};
+    static std::vector<std::string> hooked;
+    hooked.clear();
+    MessageBoxHook = [](void*, const char* text, const char*, unsigned) -> int {
+        hooked.push_back(text);
+        return IDNO;
+    };
+    EXPECT_EQ(EngineMessageBox(nullptr, "via hook", "Warning", MB_YESNO), IDNO);
+    MessageBoxHook = nullptr;
+    EXPECT_EQ(EngineMessageBox(nullptr, "direct", "Warning", MB_YESNO), IDYES);
+    EXPECT_EQ(hooked, std::vector<std::string>{"via hook"});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "direct");
+}
+
+TEST(Callouts, LogLinesAreDroppedAndProgressReachesTheHost)
+{
+    ScriptedCallouts host;
+    EngineLogLine("stripper report");
+    ScanProgressBegin("Scanning vob file");
+    ScanProgressStep("Scanning", 50);
+    ScanProgressEnd();
+    PumpMessages();
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(host.progress, (std::vector<std::string>{"begin:Scanning vob file", "step:Scanning:50", "end"}));
+    EXPECT_EQ(host.pumps, 1);
+}
+
+TEST(MemcpyHook, CopiesBeforeAndAfterInstallation)
+{
+    // The engine may run before any window exists (tools, tests): the hook
+    // starts as a plain copy.
+    ASSERT_NE(g_memcpy_hook, nullptr);
+    const char source[] = "abcdefgh";
+    char destination[9] = {};
+    EXPECT_EQ(g_memcpy_hook(destination, source, 9), destination);
+    EXPECT_STREQ(destination, "abcdefgh");
+    const MemcpyHookFn before = g_memcpy_hook;
+    InstallMemcpyHook();
+    EXPECT_EQ(g_memcpy_hook, &WordMemcpy);
+    g_memcpy_hook = before;
 }
