@@ -179,6 +179,74 @@ TEST(Session, OpenFailuresShowTheirMessages)
     EXPECT_EQ(g_bulk_read, 0);
 }
 
+// A loose-file title over `copies` copies of one file, one cell each.
+struct LooseTitle {
+    std::vector<std::string> names;
+    std::vector<const char*> pointers;
+    std::vector<_CELL_INFO> cells;
+    _TITLE_INFO title{};
+    LooseTitle(const std::string& path, int copies)
+    {
+        const int32_t sectors = int32_t(read_bytes(path).size() / 2048);
+        for (int i = 0; i < copies; ++i) {
+            names.push_back(path);
+            cells.push_back(_CELL_INFO{uint32_t(i * sectors), uint32_t((i + 1) * sectors - 1),
+                                       uint16_t(i + 1), uint8_t(i + 1), 1, i, 1.0});
+        }
+        for (const auto& n : names)
+            pointers.push_back(n.c_str());
+        title.cell_count = copies;
+        title.cells = cells.data();
+        title.loose_files = 1;
+        g_title_list = {1, &title};
+    }
+    ~LooseTitle() { g_title_list = {0, nullptr}; }
+};
+
+TEST(Session, LongBulkReadsShowProgressAndStopOnAbort)
+{
+    // 23 copies of a 449-sector file: one bulk refill of a 20 MB buffer
+    // reads 10240 sectors, enough to show progress every 1024.
+    LooseTitle loose(fixture_path("dvd1-a.mpg").string(), 23);
+    ScriptedCallouts callouts;
+    ASSERT_EQ(dvd_read_open(23, loose.pointers.data(), 1, 0, 0, 0, 20, 0, 1), 1);
+    EXPECT_DOUBLE_EQ(loose.title.duration, 23.0);
+    dvd_set_bulk_read(1);
+    uint8_t chunk[4096];
+    ASSERT_EQ(dvd_read_fill(chunk, 4096), 4096);
+    const std::string text = std::string(GetEngineMessage(kMsgScanning));
+    std::vector<std::string> expected;
+    for (int step = 1; step <= 10; ++step)
+        expected.push_back("step:" + text + " - " + std::to_string(step * 2) + " MB:" +
+                           std::to_string(step * 10));
+    expected.push_back("end");
+    EXPECT_EQ(callouts.progress, expected);
+    EXPECT_EQ(callouts.pumps, 10);
+    EXPECT_EQ(dvd_read_current_file(), 22);
+    // Stop during the next long refill: nothing more is handed out.
+    callouts.progress.clear();
+    callouts.on_step = [](int) { g_abort_read = 1; };
+    ASSERT_GE(dvd_read_seek(0), 0);
+    EXPECT_EQ(dvd_read_fill(chunk, 4096), 0);
+    EXPECT_EQ(callouts.progress.size(), 2u);
+    g_abort_read = 0;
+    dvd_read_close();
+}
+
+TEST(Session, RawModeCopiesTheCellsSectors)
+{
+    const std::string folder = fixture_path("dvdrev").string() + "/VIDEO_TS/";
+    const auto lsdvd = read_lsdvd_cells(fixture_path("dvdrev.lsdvd"));
+    const auto vob = read_bytes(folder + "VTS_01_1.VOB");
+    ASSERT_NE(ifo_parse_titles((folder + "VTS_01_0.IFO").c_str()), nullptr);
+    const std::string vob_name = folder + "VTS_01_1.VOB";
+    const char* names[] = {vob_name.c_str()};
+    ASSERT_EQ(dvd_read_open(1, names, kReadModeRaw, 0, 1, 1, 1, 0, 1), 1);
+    expect_padded_equal(drain_session(), cells_bytes(vob, lsdvd[1]));
+    dvd_read_close();
+    dvd_free_titles();
+}
+
 // Bad blocks through a disc image whose sector k fails (the raw road of the
 // block file layer). The file layer reads 16 sectors at a time, so k is a
 // multiple of 16 to be met exactly.
