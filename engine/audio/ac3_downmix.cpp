@@ -26,6 +26,8 @@ int16_t ac3_round_clip16(double value)
         return 32767;
     if (value <= -32768.0)
         return -32768;
+    if (value != value)
+        return 0;   // NaN, from a gain that is not a number
     // Adding and removing 1.5 x 2^52 leaves the integer part that the
     // default rounding mode chose: nearest, halves to even.
     const double rounded = (value + 6755399441055744.0) - 6755399441055744.0;

@@ -152,18 +152,19 @@ void ac3_imdct_512(double* coefficients, double* delay)
         yr[n] = re[n] * t.cos512[n] - im[n] * t.sin512[n];
         yi[n] = im[n] * t.cos512[n] + re[n] * t.sin512[n];
     }
-    double x[512];
+    // Windowing and overlap-add in one pass: the first half of the windowed
+    // block plus the delay makes the output, the second half the new delay.
+    double* out = coefficients;
     for (int n = 0; n < 64; ++n) {
-        x[2 * n] = -yi[64 + n] * w[2 * n];
-        x[2 * n + 1] = yr[63 - n] * w[2 * n + 1];
-        x[128 + 2 * n] = -yr[n] * w[128 + 2 * n];
-        x[128 + 2 * n + 1] = yi[127 - n] * w[128 + 2 * n + 1];
-        x[256 + 2 * n] = -yr[64 + n] * w[255 - 2 * n];
-        x[256 + 2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
-        x[384 + 2 * n] = yi[n] * w[127 - 2 * n];
-        x[384 + 2 * n + 1] = -yr[127 - n] * w[126 - 2 * n];
+        out[2 * n] = 2.0 * (-yi[64 + n] * w[2 * n] + delay[2 * n]);
+        out[2 * n + 1] = 2.0 * (yr[63 - n] * w[2 * n + 1] + delay[2 * n + 1]);
+        out[128 + 2 * n] = 2.0 * (-yr[n] * w[128 + 2 * n] + delay[128 + 2 * n]);
+        out[128 + 2 * n + 1] = 2.0 * (yi[127 - n] * w[128 + 2 * n + 1] + delay[128 + 2 * n + 1]);
+        delay[2 * n] = -yr[64 + n] * w[255 - 2 * n];
+        delay[2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
+        delay[128 + 2 * n] = yi[n] * w[127 - 2 * n];
+        delay[128 + 2 * n + 1] = -yr[127 - n] * w[126 - 2 * n];
     }
-    overlap_add(coefficients, delay, x);
 }
 
 void ac3_imdct_256(double* coefficients, double* delay)

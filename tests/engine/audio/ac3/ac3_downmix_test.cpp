@@ -135,7 +135,7 @@ TEST(Ac3DownmixUnits, RoundsHalvesToEvenAndSaturates)
 {
     const struct { double in; int16_t out; } rows[] = {
         {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.49, 0}, {1e9, 32767},
-        {32767.4, 32767}, {-32768.6, -32768}, {-1e9, -32768},
+        {32767.4, 32767}, {-32768.6, -32768}, {-1e9, -32768}, {std::nan(""), 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ac3_round_clip16(row.in), row.out) << row.in;
