@@ -9,10 +9,7 @@
 #include "engine/ifo/ifo.h"
 #include "engine/io/reading_session.h"
 
-namespace {
-
-// A title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB beside VTS_nn_0.IFO.
-std::vector<std::string> title_set_vobs(const std::string& ifo)
+std::vector<std::string> dump_title_set_vobs(const std::string& ifo)
 {
     std::vector<std::string> vobs;
     const std::filesystem::path path(ifo);
@@ -29,8 +26,6 @@ std::vector<std::string> title_set_vobs(const std::string& ifo)
     return vobs;
 }
 
-}  // namespace
-
 bool dump_open_source(const DumpArgs& args)
 {
     const std::string ifo = dump_option(args, "--ifo");
@@ -45,7 +40,7 @@ bool dump_open_source(const DumpArgs& args)
             std::fprintf(stderr, "no title %d in %s\n", title + 1, ifo.c_str());
             return false;
         }
-        names = title_set_vobs(ifo);
+        names = dump_title_set_vobs(ifo);
         if (names.empty()) {
             std::fprintf(stderr, "no VOB files beside %s\n", ifo.c_str());
             return false;

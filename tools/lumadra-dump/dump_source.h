@@ -3,7 +3,14 @@
 // IFO) or --file PATH (one loose file, no title).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "tools/lumadra-dump/dump_command.h"
+
+// A title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB beside VTS_nn_0.IFO,
+// in order, as far as they exist.
+std::vector<std::string> dump_title_set_vobs(const std::string& ifo);
 
 // Opens the reading session; false (after a message) when the arguments or
 // the source are unusable.

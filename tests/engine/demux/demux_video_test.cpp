@@ -48,3 +48,35 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+#include "engine/ifo/ifo.h"
+#include "engine/io/reading_session.h"
+
+namespace {
+
+TEST(DemuxVideoRoad, TitleThroughReadingSessionEqualsItsSourceVideo)
+{
+    // dvdauthor's title 1 holds dvd1-a.mpg's video unchanged.
+    const std::string ifo = fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string();
+    const std::string vob = fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB").string();
+    const auto oracle = read_file(fixture_path("ps-oracles/dvd1-a.m2v"));
+    ASSERT_NE(ifo_parse_titles(ifo.c_str()), nullptr);
+    const char* names[] = {vob.c_str()};
+    ASSERT_EQ(dvd_read_open(1, names, 1, 0, 1, 0, 1, 0, 1), 1);
+    g_fault = kFaultNone;
+    g_decode_mode = kDecodeVideoOnly;
+    ps_set_chunk_source(nullptr);
+    ps_set_program_stream(1);
+    ps_reset_streams();
+    ps_init_bits();
+    const auto video = read_all_bytes();
+    EXPECT_EQ(g_fault, kFaultEndOfData);
+    EXPECT_EQ(ps_vob_id(), 1);
+    ASSERT_EQ(video.size(), oracle.size());
+    EXPECT_TRUE(video == oracle);
+    dvd_read_close();
+    dvd_free_titles();
+    g_decode_mode = kDecodeAudioVideo;
+}
+
+}  // namespace
