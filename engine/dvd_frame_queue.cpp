@@ -1,0 +1,235 @@
+// The frame and PCM queues: pictures arrive from the video decoder in
+// display order and are prepared on arrival (field mode, luminance filter,
+// subtitle overlay); PCM arrives from the demultiplexer and the resampler.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/resample.h"
+#include "engine/callouts.h"
+#include "engine/demux/demux.h"
+#include "engine/dvd_frame_queue_state.h"
+#include "engine/dvd_internal.h"
+#include "engine/dvd_title.h"
+#include "engine/dvd_title_state.h"
+#include "engine/engine_globals.h"
+#include "engine/subpic/subpic.h"
+#include "engine/video/frame_output.h"
+
+namespace {
+
+constexpr int32_t kAudioOutAc3File = 3;
+
+struct PlaneSizes {
+    size_t luma = 0;
+    size_t chroma = 0;
+    size_t total() const { return luma + 2 * chroma; }
+};
+
+PlaneSizes plane_sizes()
+{
+    PlaneSizes p;
+    p.luma = size_t(g_mpeg2.coded_width) * size_t(g_mpeg2.coded_height);
+    p.chroma = size_t(g_mpeg2.chroma_width) * size_t(g_mpeg2.chroma_height);
+    return p;
+}
+
+// Output rate of the PCM queue for the session's audio output mode.
+int32_t pcm_rate()
+{
+    const int32_t mode = g_audio_out_mode;
+    return (mode == 1 || mode == 2 || mode == 4) ? 44100 : 48000;
+}
+
+void fill_plane(uint8_t* target, const uint8_t* decoded, const uint8_t* previous, int32_t width,
+                int32_t lines, int32_t mode)
+{
+    const size_t bytes = size_t(width) * size_t(lines);
+    if (mode == kFieldAsDecoded) {
+        g_memcpy_hook(target, decoded, bytes);
+    } else if (previous && (mode == kFieldWeaveTop || mode == kFieldWeaveBottom)) {
+        const int32_t own = mode == kFieldWeaveTop ? 0 : 1;
+        dvd_copy_lines(target, decoded, width, lines, own);
+        dvd_copy_lines(target, previous, width, lines, 1 - own);
+    } else {
+        dvd_copy_lines(target, decoded, width, lines, 0);
+        frame_interpolate_lines(target, width, lines / 2);
+    }
+}
+
+// Audio lags behind video: the PCM queue is made to match the queued
+// pictures exactly (silence added or audio cut) so that decoding can go on.
+void match_pcm_to_pictures()
+{
+    resample_flush();
+    resample_init();
+    PcmQueue& q = g_pcm_queue;
+    const double per_picture = double(pcm_rate()) / g_source_frame_rate;
+    const int64_t samples = int64_t((g_frame_queue.count + 1) * per_picture);
+    // A slow source at 48 kHz would ask for more than the queue holds.
+    const int32_t wanted = int32_t(std::min<int64_t>(samples * 2, kPcmQueueValues));
+    if (wanted > q.count)
+        std::fill(q.values.begin() + q.count, q.values.begin() + wanted, int16_t(0));
+    ps_add_samples_given((wanted - q.count) / 2);
+    q.count = wanted;
+}
+
+void blend_subtitle(const _FRAME_INFO& frame)
+{
+    if (!subpic_stream_is_chosen(g_title.settings.subpic_stream))
+        return;
+    subpic_set_picture_geometry(g_mpeg2.coded_width, g_mpeg2.coded_height, g_mpeg2.chroma_format);
+    const PsStreams& st = g_ps.streams;
+    const double at = ps_elapsed_seconds() + double(st.noted_video_pts / 90) / 1000.0 +
+                      double(frame.picture - st.noted_picture_count + 1) / g_source_frame_rate;
+    if (subpic_is_shown_at(at))
+        subpic_blend(frame.y, frame.u, frame.v);
+}
+
+}  // namespace
+
+void dvd_copy_lines(uint8_t* target, const uint8_t* source, int32_t width, int32_t lines,
+                    int32_t first_line)
+{
+    const size_t stride = size_t(width);
+    for (int32_t line = first_line; line < lines; line += 2)
+        std::memcpy(target + line * stride, source + line * stride, stride);
+}
+
+void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
+{
+    FrameQueue& fq = g_frame_queue;
+    const TitleSettings& s = g_title.settings;
+    const PlaneSizes size = plane_sizes();
+    if (size.total() == 0 || !planes.y)
+        return;
+    const int32_t mode = s.field_mode;
+    // The first picture after open or seek has no previous one to weave
+    // with, nor has a picture after a change of size.
+    bool first = picture_number == 0;
+    if (mode != kFieldAsDecoded && (!fq.history || size_t(fq.history_bytes) != size.total())) {
+        std::free(fq.history);
+        fq.history = static_cast<uint8_t*>(std::malloc(size.total()));
+        fq.history_bytes = fq.history ? int32_t(size.total()) : 0;
+        first = true;
+    }
+    if (fq.count >= kFrameQueueNearlyFull && g_decode_mode != kDecodeVideoOnly)
+        match_pcm_to_pictures();
+    if (fq.count >= kFrameQueueSlots) {
+        ShowErrorOnce(GetEngineMessage(kMsgFramesBufferOverflow));
+        g_fault = kFaultNoPicture;
+        return;
+    }
+    auto* block = static_cast<uint8_t*>(std::malloc(size.total()));
+    if (!block)
+        return;   // out of memory: the picture is lost, decoding goes on
+    _FRAME_INFO frame;
+    frame.y = block;
+    frame.u = block + size.luma;
+    frame.v = frame.u + size.chroma;
+    frame.picture = picture_number;
+    frame.time = picture_number / g_source_frame_rate;
+
+    const uint8_t* history = fq.history;
+    const int32_t fill_mode = (mode != kFieldAsDecoded && first) ? kFieldInterpolate : mode;
+    const int32_t cw = g_mpeg2.chroma_width;
+    const int32_t ch = g_mpeg2.chroma_height;
+    fill_plane(frame.y, planes.y, history, g_mpeg2.coded_width, g_mpeg2.coded_height, fill_mode);
+    fill_plane(frame.u, planes.cb, history ? history + size.luma : nullptr, cw, ch, fill_mode);
+    fill_plane(frame.v, planes.cr, history ? history + size.luma + size.chroma : nullptr, cw, ch,
+               fill_mode);
+    if (mode != kFieldAsDecoded && fq.history) {
+        std::memcpy(fq.history, planes.y, size.luma);
+        std::memcpy(fq.history + size.luma, planes.cb, size.chroma);
+        std::memcpy(fq.history + size.luma + size.chroma, planes.cr, size.chroma);
+    }
+    if (s.luma_filter)
+        frame_luma_filter(frame.y, frame.y, size.luma, s.luma_gain, s.luma_offset);
+    blend_subtitle(frame);
+    fq.slots[fq.count++] = frame;
+}
+
+void dvd_picture_done(const _FRAME_STORE& planes, int32_t picture_number)
+{
+    // Audio-only decoding takes no picture; queuing them would overflow.
+    if (g_decode_mode == kDecodeAudioOnly)
+        return;
+    clear_recoverable_fault();
+    if (g_frame_queue.luma_bytes == 0)
+        g_frame_queue.luma_bytes = g_mpeg2.coded_width * g_mpeg2.coded_height;
+    dvd_store_frame(planes, picture_number);
+}
+
+void dvd_store_pcm(int32_t bytes, const int16_t* data)
+{
+    if (g_fault >= kFaultFatal || !g_ps.streams.audio_enabled || !data || bytes <= 0)
+        return;
+    // The raw AC-3 stream goes to its file; the queue stays empty.
+    if (g_audio_out_mode == kAudioOutAc3File)
+        return;
+    PcmQueue& q = g_pcm_queue;
+    const int32_t values = bytes / 2;
+    if (values > kPcmQueueValues - q.count) {
+        q.dropped += values;
+        EngineLogLine("PCM queue full: audio dropped");
+        return;
+    }
+    g_memcpy_hook(q.values.data() + q.count, data, size_t(values) * 2);
+    q.count += values;
+}
+
+void dvd_pop_frame(_FRAME_INFO* frame)
+{
+    FrameQueue& fq = g_frame_queue;
+    if (fq.count == 0)
+        return;
+    std::free(fq.current.y);
+    fq.current = fq.slots[0];
+    std::move(fq.slots + 1, fq.slots + fq.count, fq.slots);
+    --fq.count;
+    fq.slots[fq.count] = _FRAME_INFO{};
+    if (frame)
+        *frame = fq.current;
+}
+
+void dvd_move_pcm(const int16_t** pcm, int32_t* count)
+{
+    PcmQueue& q = g_pcm_queue;
+    const int32_t due = dvd_audio_samples_due();
+    const int32_t take = std::min(q.count, 2 * due) & ~1;
+    std::copy(q.values.begin(), q.values.begin() + take, q.handoff.begin());
+    std::copy(q.values.begin() + take, q.values.begin() + q.count, q.values.begin());
+    q.count -= take;
+    q.handed_out += take / 2;
+    if (pcm)
+        *pcm = q.handoff.data();
+    if (count)
+        *count = take;
+}
+
+void dvd_reset_queues()
+{
+    FrameQueue& fq = g_frame_queue;
+    fq.delivered = 0;
+    fq.luma_bytes = 0;
+    g_pcm_queue.count = 0;
+    g_pcm_queue.handed_out = 0;
+    g_pcm_queue.dropped = 0;
+}
+
+void frame_queue_free()
+{
+    FrameQueue& fq = g_frame_queue;
+    for (int32_t i = 0; i < kFrameQueueSlots; ++i) {
+        std::free(fq.slots[i].y);
+        fq.slots[i] = _FRAME_INFO{};
+    }
+    fq.count = 0;
+    std::free(fq.current.y);
+    fq.current = _FRAME_INFO{};
+    subpic_free_planes();
+    std::free(fq.history);
+    fq.history = nullptr;
+    fq.history_bytes = 0;
+    g_pcm_queue.count = 0;
+}

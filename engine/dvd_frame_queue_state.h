@@ -1,0 +1,41 @@
+// State of the frame and PCM queues: g_frame_queue and g_pcm_queue.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/frame_info.h"
+
+constexpr int32_t kFrameQueueSlots = 50;
+// Pictures queued when audio counts as lagging: the PCM queue is then made
+// to match the pictures so the next picture still finds a slot.
+constexpr int32_t kFrameQueueNearlyFull = 49;
+constexpr int32_t kPcmQueueValues = 200000;
+
+// Decoded pictures waiting to be handed out. A queued picture's three
+// planes share one heap block that starts at `y`.
+struct FrameQueue {
+    // Reset by open, seek and close.
+    _FRAME_INFO slots[kFrameQueueSlots] = {};
+    int32_t count = 0;
+    _FRAME_INFO current = {};         // the picture handed out last (owned)
+    int32_t delivered = 0;            // frames handed out since open or seek (n)
+    int32_t luma_bytes = 0;           // luma bytes of the first picture since open or seek
+    // The previous decoded picture for the weave field modes: heap block of
+    // the three planes, allocated with the first picture.
+    uint8_t* history = nullptr;
+    int32_t history_bytes = 0;
+};
+
+// Decoded 16-bit stereo waiting for its pictures, and the hand-off buffer
+// whose contents stay valid until the next call of dvd_get_next_frame.
+struct PcmQueue {
+    std::vector<int16_t> values = std::vector<int16_t>(kPcmQueueValues);
+    int32_t count = 0;                // values queued
+    std::vector<int16_t> handoff = std::vector<int16_t>(kPcmQueueValues);
+    int64_t handed_out = 0;           // stereo samples handed out since open or seek
+    int64_t dropped = 0;              // values dropped because the queue was full
+};
+
+extern FrameQueue g_frame_queue;
+extern PcmQueue g_pcm_queue;

@@ -1,0 +1,55 @@
+// The title decoder's internal steps shared by its files.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame_info.h"
+#include "engine/video/mpeg2_state.h"
+
+// Video decoder sink: every finished picture in display order.
+void dvd_picture_done(const _FRAME_STORE& planes, int32_t picture_number);
+// PCM sink of the demultiplexer and the resampler: 16-bit stereo.
+void dvd_store_pcm(int32_t bytes, const int16_t* data);
+
+// One picture header read and its picture decoded; 0 when decoding ends.
+int32_t dvd_decode_step();
+// Whether the next frame still needs decoding, by decode mode.
+int32_t dvd_need_more();
+// Stereo samples due with the next frame.
+int32_t dvd_audio_samples_due();
+// Prepares a finished picture and appends it to the frame queue.
+void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number);
+// Takes the head of the frame queue into the current slot.
+void dvd_pop_frame(_FRAME_INFO* frame);
+// Hands the samples due out of the PCM queue.
+void dvd_move_pcm(const int16_t** pcm, int32_t* count);
+// Copies every second line (from `first_line`) of a plane.
+void dvd_copy_lines(uint8_t* target, const uint8_t* source, int32_t width, int32_t lines,
+                    int32_t first_line);
+
+// Positions the bit reader at the first I picture from where the reading
+// session stands, notes it, enables audio and decodes it and the next
+// non-B picture. 1, or 0 on a fault of 50 or more.
+int32_t dvd_start_at_i_picture();
+// Resets the decoding state of the demultiplexer and decoder counters
+// (fault, stop flag, audio, picture counters, time stamps).
+void dvd_reset_decoding();
+// Frees the queued and current pictures; the queues' counters restart.
+void dvd_reset_queues();
+
+// The decoder's chunk source: the reading session, then a sequence end
+// code; restarted with every seek of the session.
+int dvd_title_fill(uint8_t* buffer, int length);
+void dvd_input_restart();
+
+// The frame rate of the sequence header in g_mpeg2: the exact ratio of its
+// frame_rate_code where it matches, else the decoder's value.
+double dvd_sequence_frame_rate();
+// Film detection over at most 10 pictures from the reading position: a
+// 30000/1001 source that repeats a field (or is forced to) is 24000/1001
+// film. Returns the source frame rate to use; *film tells which.
+double dvd_detect_film(double rate, int32_t detect_film, int32_t force_film, int32_t* film);
+// Pictures film detection looks at (the open's and the scan's alike).
+constexpr int32_t kFilmDetectPictures = 10;
+// True when `rate` is 30000/1001 within 0.01.
+bool dvd_is_ntsc_video_rate(double rate);

@@ -1,0 +1,311 @@
+// Opening and closing a title, and the session's small queries.
+#include <cmath>
+
+#include "engine/audio/ac3.h"
+#include "engine/audio/resample.h"
+#include "engine/callouts.h"
+#include "engine/demux/bit_reader.h"
+#include "engine/demux/demux.h"
+#include "engine/dvd_audio_questions.h"
+#include "engine/dvd_frame_queue_state.h"
+#include "engine/dvd_internal.h"
+#include "engine/dvd_title.h"
+#include "engine/dvd_title_state.h"
+#include "engine/engine_globals.h"
+#include "engine/ifo/title_list.h"
+#include "engine/io/reading_session.h"
+#include "engine/subpic/subpic.h"
+#include "engine/video/idct.h"
+#include "engine/video/mpeg2_headers.h"
+#include "engine/video/mpeg2_picture.h"
+#include "engine/video/mpeg2_setup.h"
+
+namespace {
+
+constexpr int32_t kAudioOutputAc3File = 2;
+constexpr int32_t kAudioFormatAc3 = 0;
+constexpr int32_t kAc3Decode = 2;
+constexpr int32_t kAc3ToFile = 1;
+// Start codes looked at before the open gives up on finding a sequence
+// header (the reader's end of data usually comes first).
+constexpr int32_t kPackStartCode = 0x1BA;
+
+int32_t fail_open(int message)
+{
+    if (message >= 0)
+        ShowErrorOnce(GetEngineMessage(message));
+    dvd_close_title();
+    return 0;
+}
+
+// Unless only video is decoded, an audio type the engine may not decode is
+// put to the user; Yes accepts any type.
+bool audio_question_accepted(TitleSettings& s)
+{
+    if (g_decode_mode == kDecodeVideoOnly)
+        return true;
+    for (const AudioQuestion& q : kAudioQuestions) {
+        if (q.accepted_type != s.accepted_type)
+            continue;
+        const int answer = EngineMessageBox(ActiveWindow(), q.text, kAudioQuestionCaption,
+                                            MB_YESNO | MB_ICONWARNING);
+        if (answer != IDYES)
+            return false;
+        s.accepted_type = 0;
+        return true;
+    }
+    return true;
+}
+
+void store_settings(const TitleOpenArgs& a)
+{
+    TitleSettings s;
+    s.accepted_type = a.audio_format + 1;
+    s.audio_stream = a.audio_stream;
+    s.ac3_handling = kAc3Decode;
+    s.raw_ac3_path = a.raw_ac3_path ? a.raw_ac3_path : "";
+    s.subpic_stream = a.subpic_stream;
+    s.subtitle_shift = a.subtitle_shift;
+    s.subtitle_colour = a.subtitle_colour;
+    // An index outside the table would divide by nothing: the default rate.
+    s.target_rate = (a.target_rate >= 0 && a.target_rate < kFrameRateCount) ? a.target_rate
+                                                                              : kFrameRateDefault;
+    s.dolby_downmix = a.dolby_downmix;
+    s.downmix_gain = a.downmix_gain;
+    s.luma_filter = a.luma_filter;
+    s.luma_gain = a.luma_gain;
+    s.luma_offset = a.luma_offset;
+    s.av_sync = a.av_sync;
+    s.field_mode = (a.field_mode >= kFieldAsDecoded && a.field_mode <= kFieldInterpolate)
+                       ? a.field_mode : kFieldInterpolate;
+    s.idct = a.idct;
+    s.title = a.title;
+    s.angle = a.angle;
+    g_title.settings = s;
+}
+
+// The title's last sector over its cells (the skip-ahead's limit).
+int32_t title_last_sector(const _TITLE_INFO& title)
+{
+    int64_t last = -1;
+    for (int32_t i = 0; i < title.cell_count; ++i)
+        last = std::max<int64_t>(last, title.cells[i].last_sector);
+    return int32_t(std::min<int64_t>(last, INT32_MAX));
+}
+
+// Finds the first sequence header and sets the decoder up. A pack start
+// code first means a program stream: the reading restarts from the title's
+// start with the demultiplexer in front of the bit reader.
+bool set_up_decoder(int32_t start_sector)
+{
+    ps_set_program_stream(0);
+    ps_init_bits();
+    while (g_fault < kFaultFatal) {
+        mpeg2_next_start_code();
+        const uint32_t code = ps_get_bits32();
+        if (g_fault >= kFaultFatal)
+            break;
+        if (code == kPackStartCode && !g_ps.session.program_stream) {
+            ps_set_program_stream(1);
+            if (dvd_read_seek(start_sector) < 0)
+                return false;
+            dvd_input_restart();
+            ps_init_bits();
+        } else if (code == kSequenceHeaderCode) {
+            mpeg2_sequence_header();
+            if (g_fault >= kFaultFatal)
+                break;
+            mpeg2_decoder_init();
+            if (g_fault >= kFaultFatal || !g_mpeg2.initialised)
+                break;
+            g_title.session.decoder_initialised = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void dvd_reset_decoding()
+{
+    g_fault = kFaultNone;
+    g_decoder_stop = 0;
+    ps_reset_streams();
+    g_mpeg2.second_field = 0;
+    g_mpeg2.picture_count = 0;
+    mpeg2_picture_reset();
+}
+
+int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
+{
+    // A title left open (the probe open of an added source never closes)
+    // must not leak into this one.
+    dvd_close_title();
+    g_title.session = TitleSession{};
+    dvd_reset_decoding();
+    mpeg2_start_session();
+    ps_enable_audio(0);
+
+    if (a.idct == 3)
+        return fail_open(-1);
+    mpeg2_select_idct(a.idct);
+
+    store_settings(a);
+    TitleSettings& s = g_title.settings;
+    g_audio_out_mode = a.audio_output + 1;
+    if (a.audio_output == kAudioOutputAc3File) {
+        if (a.audio_format != kAudioFormatAc3)
+            return fail_open(kMsgUnknownAudioTrack);
+        s.ac3_handling = kAc3ToFile;
+    }
+    if (!audio_question_accepted(s))
+        return fail_open(-1);
+
+    dvd_reset_queues();
+    // A title outside the list or without cells has nothing to read.
+    if (a.title < 0 || a.title >= g_title_list.count || !g_title_list.titles ||
+        g_title_list.titles[a.title].cell_count <= 0 || !g_title_list.titles[a.title].cells)
+        return fail_open(kMsgCannotInitDecoder);
+    if (!dvd_read_open(a.file_count, a.file_names, a.read_mode, a.use_aspi, a.angle, a.title,
+                       a.buffer_mb, a.tmp_mode, a.strip_flag))
+        return fail_open(-1);
+    g_title.session.open = 1;
+    const _TITLE_INFO& title = g_title_list.titles[a.title];
+    const int32_t start = int32_t(title.cells[0].first_sector);
+    g_title.session.last_sector = title_last_sector(title);
+
+    ps_reset_streams();
+    ps_set_chunk_source(dvd_title_fill);
+    dvd_input_restart();
+    ps_set_selection(s.audio_stream, s.accepted_type, s.subpic_stream, s.av_sync);
+    ps_set_pcm_sink(dvd_store_pcm);
+    resample_set_sink(dvd_store_pcm);
+    mpeg2_set_picture_sink(dvd_picture_done);
+    ac3_set_downmix(s.downmix_gain, s.dolby_downmix);
+
+    if (!set_up_decoder(start))
+        return fail_open(kMsgCannotInitDecoder);
+    g_title.session.width = g_mpeg2.coded_width;
+    g_title.session.height = g_mpeg2.coded_height;
+    g_title.session.chroma_format = g_mpeg2.chroma_format;
+
+    resample_init();
+    subpic_set_options(s.subpic_stream, s.subtitle_colour, s.subtitle_shift);
+    subpic_set_palette(title.palette);
+    subpic_set_picture_geometry(g_mpeg2.coded_width, g_mpeg2.coded_height, g_mpeg2.chroma_format);
+    subpic_init();
+
+    g_source_frame_rate =
+        dvd_detect_film(dvd_sequence_frame_rate(), a.detect_film, a.force_film, &s.film);
+
+    // Decoding starts afresh at the title's first sector.
+    dvd_reset_decoding();
+    dvd_input_restart();
+    if (dvd_read_seek(start) < 0 || !dvd_start_at_i_picture())
+        return fail_open(kMsgCannotInitDecoder);
+
+    if (result) {
+        result->chroma_format = g_title.session.chroma_format;
+        result->frame_rate = g_source_frame_rate;
+        result->width = g_title.session.width;
+        result->height = g_title.session.height;
+    }
+    return 1;
+}
+
+int32_t dvd_open_title(int32_t file_count, const char* const* file_names, int32_t read_mode,
+                       int32_t audio_stream, int32_t audio_format, int32_t subpic_stream,
+                       int32_t subtitle_shift, int32_t subtitle_colour, int32_t use_aspi,
+                       int32_t audio_output, int32_t target_rate, int32_t detect_film,
+                       int32_t force_film, double downmix_gain, int32_t title, int32_t angle,
+                       int32_t idct, int32_t luma_filter, int32_t luma_gain, int32_t luma_offset,
+                       int32_t av_sync, int32_t field_mode, int32_t strip_flag,
+                       int32_t dolby_downmix, int32_t buffer_mb, int32_t tmp_mode,
+                       const char* raw_ac3_path, double* out_frame_rate,
+                       int32_t* out_chroma_format, int32_t* out_width, int32_t* out_height)
+{
+    TitleOpenArgs a;
+    a.file_count = file_count;
+    a.file_names = file_names;
+    a.read_mode = read_mode;
+    a.audio_stream = audio_stream;
+    a.audio_format = audio_format;
+    a.subpic_stream = subpic_stream;
+    a.subtitle_shift = subtitle_shift;
+    a.subtitle_colour = subtitle_colour;
+    a.use_aspi = use_aspi;
+    a.audio_output = audio_output;
+    a.target_rate = target_rate;
+    a.detect_film = detect_film;
+    a.force_film = force_film;
+    a.downmix_gain = downmix_gain;
+    a.title = title;
+    a.angle = angle;
+    a.idct = idct;
+    a.luma_filter = luma_filter;
+    a.luma_gain = luma_gain;
+    a.luma_offset = luma_offset;
+    a.av_sync = av_sync;
+    a.field_mode = field_mode;
+    a.strip_flag = strip_flag;
+    a.dolby_downmix = dolby_downmix;
+    a.buffer_mb = buffer_mb;
+    a.tmp_mode = tmp_mode;
+    a.raw_ac3_path = raw_ac3_path;
+    TitleOpenResult r;
+    const int32_t ok = dvd_open_title(a, &r);
+    if (ok) {
+        if (out_frame_rate)
+            *out_frame_rate = r.frame_rate;
+        if (out_chroma_format)
+            *out_chroma_format = r.chroma_format;
+        if (out_width)
+            *out_width = r.width;
+        if (out_height)
+            *out_height = r.height;
+    }
+    return ok;
+}
+
+void dvd_close_title()
+{
+    ps_set_chunk_source(nullptr);
+    frame_queue_free();
+    dvd_read_close();
+    mpeg2_decoder_free();
+    mpeg2_picture_reset();
+    g_title.session.decoder_initialised = 0;
+    g_title.session.open = 0;
+    g_title.session.draining = 0;
+}
+
+int32_t dvd_title_is_open()
+{
+    return g_title.session.open;
+}
+
+int32_t dvd_get_width()
+{
+    return g_title.session.width;
+}
+
+int32_t dvd_get_height()
+{
+    return g_title.session.height;
+}
+
+void dvd_set_decode_mode(int32_t mode)
+{
+    g_decode_mode = mode;
+}
+
+int32_t dvd_get_decode_mode()
+{
+    return g_decode_mode;
+}
+
+int32_t dvd_fps_equals(double rate)
+{
+    return std::fabs(g_source_frame_rate - rate) < 0.01 ? 1 : 0;
+}

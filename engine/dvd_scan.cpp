@@ -1,0 +1,227 @@
+// The loose-file scan: each file is read once in scan mode to build the
+// pseudo title (one cell per file with its seconds, the audio and
+// subpicture streams met, a fixed palette).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/callouts.h"
+#include "engine/demux/bit_reader.h"
+#include "engine/demux/demux.h"
+#include "engine/dvd_internal.h"
+#include "engine/dvd_title.h"
+#include "engine/engine_globals.h"
+#include "engine/ifo/title_list.h"
+#include "engine/io/reading_session.h"
+#include "engine/video/mpeg2_headers.h"
+#include "engine/video/mpeg2_picture.h"
+#include "engine/video/mpeg2_setup.h"
+
+namespace {
+
+constexpr uint32_t kPackStartCode = 0x1BA;
+constexpr int32_t kProgressEveryFrames = 50;
+constexpr int32_t kNoAudioStream = 255;
+constexpr int32_t kScanAudioEntries = 8;
+constexpr int32_t kScanSubpicEntries = 32;
+
+// What one file gave.
+struct FileScan {
+    int32_t frames = 0;
+    double rate = 0;
+};
+
+enum class ScanEnd { Done, Failed, Stopped, NoSequence };
+
+// Restores the decode mode and closes the session on every way out; a
+// failed scan leaves the list empty.
+class ScanGuard {
+public:
+    ScanGuard() : mode_(g_decode_mode) {}
+    ~ScanGuard()
+    {
+        dvd_read_close();
+        ps_set_scan_title(nullptr);
+        g_decode_mode = mode_;
+        if (!kept_)
+            dvd_free_titles();
+    }
+    void keep() { kept_ = true; }
+
+private:
+    int32_t mode_;
+    bool kept_ = false;
+};
+
+void report_progress(int32_t file, int32_t count, const char* name, int32_t frames)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s %d/%d %s [%d]", GetEngineMessage(kMsgScanning), file,
+                  count, name, frames);
+    const int32_t sectors = dvd_read_file_sectors(0);
+    // A file smaller than one sector has no share to show.
+    const int percent = sectors > 0 ? int(int64_t(dvd_read_current_sector()) * 100 / sectors) : 0;
+    ScanProgressStep(text, percent);
+    PumpMessages();
+}
+
+// Reads one opened file to its end. A frame is a frame picture or a pair of
+// field pictures; the pictures film detection looks at count too.
+ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t detect_film,
+                      int32_t force_film, FileScan* out)
+{
+    bool sequence_seen = false;
+    int32_t fields = 0;          // frame pictures count two
+    int32_t film_left = 0;
+    int32_t film = 0;
+    ps_set_program_stream(0);
+    ps_init_bits();
+    while (g_fault < kFaultFatal) {
+        mpeg2_next_start_code();
+        const uint32_t code = ps_get_bits32();
+        if (g_fault >= kFaultFatal)
+            break;
+        if (code == kPictureStartCode) {
+            if (fields % 2 == 0 && (fields / 2) % kProgressEveryFrames == 0) {
+                report_progress(index + 1, count, name, fields / 2);
+                if (g_abort_read)
+                    return ScanEnd::Stopped;
+            }
+            mpeg2_picture_header();
+            fields += g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
+            if (film_left > 0 && !film) {
+                --film_left;
+                film = g_mpeg2.repeat_first_field ? 1 : 0;
+            }
+        } else if (code == kSequenceHeaderCode && !sequence_seen) {
+            mpeg2_sequence_header();
+            sequence_seen = true;
+            out->rate = dvd_sequence_frame_rate();
+            if (dvd_is_ntsc_video_rate(out->rate) && detect_film) {
+                film = force_film ? 1 : 0;
+                film_left = kFilmDetectPictures;
+            }
+        } else if (code == kPackStartCode && !g_ps.session.program_stream) {
+            // A program stream: from the start again with the demultiplexer
+            // in front of the bit reader.
+            ps_set_program_stream(1);
+            if (dvd_read_seek(0) < 0)
+                return ScanEnd::Failed;
+            ps_init_bits();
+        }
+    }
+    if (!sequence_seen || out->rate <= 0)
+        return ScanEnd::NoSequence;
+    if (film)
+        out->rate = FrameRateTable[0].value();
+    out->frames = (fields + 1) / 2;
+    return ScanEnd::Done;
+}
+
+char* format_text(const char* format, int32_t value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return ifo_copy_text(text);
+}
+
+void finish_title(_TITLE_INFO& title, int64_t total_seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "[00] Duration  %02d:%02d:%02d", int(total_seconds / 3600),
+                  int(total_seconds / 60 % 60), int(total_seconds % 60));
+    title.description = ifo_copy_text(text);
+    title.duration = double(total_seconds);
+    for (int32_t j = 0; j < kScanAudioEntries; ++j) {
+        if (title.audio_text[j]) {
+            // The scan's stream types are the IFO format codes plus one.
+            title.audio_format[j] -= 1;
+        } else {
+            title.audio_text[j] = format_text("[%02d] Free channel", j);
+            title.audio_format[j] = 0;
+        }
+        // Entries are indexed by stream number.
+        title.audio_stream[j] = j;
+    }
+    title.audio_count = kScanAudioEntries;
+    for (int32_t j = 0; j < kScanSubpicEntries; ++j) {
+        if (!title.subpic_text[j])
+            title.subpic_text[j] = format_text("[%02d] Free channel", j);
+        title.subpic_stream[j] = j;
+    }
+    title.subpic_count = kScanSubpicEntries;
+    for (int32_t p = 0; p < kTitlePaletteSize; ++p) {
+        title.palette[p][0] = p == 0 ? 0 : 255;
+        title.palette[p][1] = 128;
+        title.palette[p][2] = 128;
+    }
+}
+
+}  // namespace
+
+int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi,
+                       int32_t read_mode, int32_t detect_film, int32_t force_film)
+{
+    // An open title's decoder and session must not mix with the scan's.
+    dvd_close_title();
+    ScanGuard guard;
+    dvd_free_titles();
+    if (count <= 0 || !names)
+        return 0;
+    auto* titles = static_cast<_TITLE_INFO*>(std::calloc(1, sizeof(_TITLE_INFO)));
+    auto* cells = static_cast<_CELL_INFO*>(std::calloc(size_t(count), sizeof(_CELL_INFO)));
+    if (!titles || !cells) {
+        std::free(titles);
+        std::free(cells);
+        return 0;
+    }
+    g_title_list.count = 1;
+    g_title_list.titles = titles;
+    _TITLE_INFO& title = titles[0];
+    title.cells = cells;
+    title.cell_count = count;
+    title.loose_files = 1;
+    g_decode_mode = kDecodeScan;
+    ps_set_scan_title(&title);
+
+    int64_t sectors_before = 0;
+    int64_t total_seconds = 0;
+    ScanProgressBegin(GetEngineMessage(kMsgScanningVobFile));
+    for (int32_t i = 0; i < count; ++i) {
+        g_fault = kFaultNone;
+        g_decoder_stop = 0;
+        ps_reset_streams();
+        mpeg2_start_session();
+        mpeg2_picture_reset();
+        ps_set_selection(kNoAudioStream, 0, -1, 0);
+        const char* name = names[i] ? names[i] : "";
+        if (!dvd_read_open(1, &name, read_mode, use_aspi, 0, -1, 0, 0, 0)) {
+            ScanProgressEnd();
+            return 0;
+        }
+        FileScan file;
+        const ScanEnd end = scan_one_file(i, count, name, detect_film, force_film, &file);
+        if (end != ScanEnd::Done) {
+            ScanProgressEnd();
+            return 0;
+        }
+        const int64_t file_sectors = dvd_read_file_sectors(0);
+        const int64_t seconds = int64_t(file.frames / file.rate);
+        _CELL_INFO& cell = cells[i];
+        cell.first_sector = uint32_t(sectors_before);
+        cell.last_sector = uint32_t(sectors_before + file_sectors - 1);
+        cell.vob_id = uint16_t(i + 1);
+        cell.cell_id = uint8_t(i + 1);
+        cell.angle = 1;
+        cell.program = i;
+        cell.seconds = double(seconds);
+        sectors_before += file_sectors;
+        total_seconds += seconds;
+        dvd_read_close();
+    }
+    finish_title(title, total_seconds);
+    ScanProgressEnd();
+    g_fault = kFaultNone;
+    guard.keep();
+    return 1;
+}

@@ -1,0 +1,63 @@
+// Resynchronising at a sector: the body of the seek, of the open's start and
+// of the read-error recovery.
+#include "engine/audio/resample.h"
+#include "engine/callouts.h"
+#include "engine/demux/bit_reader.h"
+#include "engine/demux/demux.h"
+#include "engine/dvd_internal.h"
+#include "engine/dvd_title.h"
+#include "engine/dvd_title_state.h"
+#include "engine/engine_globals.h"
+#include "engine/io/reading_session.h"
+#include "engine/subpic/subpic.h"
+#include "engine/video/mpeg2_headers.h"
+#include "engine/video/mpeg2_picture.h"
+
+int32_t dvd_start_at_i_picture()
+{
+    ps_init_bits();
+    do {
+        if (!mpeg2_next_picture())
+            return 0;
+    } while (g_mpeg2.picture_coding_type != kPictureI);
+    ps_note_i_picture(g_mpeg2.picture_count);
+    // Audio before the first I picture has no picture to go with.
+    ps_enable_audio(g_decode_mode != kDecodeVideoOnly ? 1 : 0);
+    mpeg2_decode_picture();
+    if (g_fault >= kFaultFatal)
+        return 0;
+    // B pictures right after the I picture predict from a picture before
+    // it, which was not decoded.
+    do {
+        if (!mpeg2_next_picture())
+            return 0;
+    } while (g_mpeg2.picture_coding_type == kPictureB);
+    mpeg2_decode_picture();
+    return g_fault < kFaultFatal ? 1 : 0;
+}
+
+int32_t dvd_resync(int32_t sector, int32_t show_message)
+{
+    if (!g_title.session.open)
+        return 0;
+    dvd_reset_decoding();
+    ps_enable_audio(0);
+    frame_queue_free();
+    dvd_reset_queues();
+    g_title.session.draining = 0;
+    subpic_init();
+    resample_init();
+    dvd_input_restart();
+    const int32_t ok = dvd_read_seek(sector) >= 0 && dvd_start_at_i_picture();
+    if (!ok && show_message)
+        ShowErrorOnce(GetEngineMessage(kMsgSeekError));
+    return ok ? 1 : 0;
+}
+
+int32_t dvd_seek_sector(int32_t sector)
+{
+    if (!g_title.session.open)
+        return 0;
+    g_bulk_read = 0;
+    return dvd_resync(sector, 1);
+}

@@ -1,0 +1,3 @@
+#include "engine/dvd_title_state.h"
+
+TitleState g_title;

@@ -1,0 +1,48 @@
+// State of the title decoder's session: one engine-wide instance, g_title.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/dvd_title.h"
+
+// The open's choices, held from open to close.
+struct TitleSettings {
+    int32_t accepted_type = 0;        // audio format + 1; 0 = the first type met
+    int32_t audio_stream = 0;
+    int32_t ac3_handling = 2;         // 2 decode, 1 write the raw stream to raw_ac3_path
+    std::string raw_ac3_path;
+    int32_t subpic_stream = -1;
+    int32_t subtitle_shift = 0;
+    int32_t subtitle_colour = 1;
+    int32_t target_rate = kFrameRateDefault;
+    int32_t film = 0;
+    int32_t dolby_downmix = 1;
+    double downmix_gain = 3.0;
+    int32_t luma_filter = 0;
+    int32_t luma_gain = 128;
+    int32_t luma_offset = 0;
+    int32_t av_sync = 0;
+    int32_t field_mode = kFieldInterpolate;
+    int32_t idct = 0;
+    int32_t title = 0;
+    int32_t angle = 1;
+};
+
+// What the open learnt and the session flags; reset by every open.
+struct TitleSession {
+    int32_t open = 0;                 // a title is open
+    int32_t decoder_initialised = 0;  // the video decoder was set up by this session
+    int32_t width = 0;                // coded size of the open title
+    int32_t height = 0;
+    int32_t chroma_format = 1;
+    int32_t last_sector = -1;         // the title's last sector: skip-ahead stays below it
+    int32_t draining = 0;             // the data ended: the queued pictures are handed out
+};
+
+struct TitleState {
+    TitleSettings settings;
+    TitleSession session;
+};
+
+extern TitleState g_title;

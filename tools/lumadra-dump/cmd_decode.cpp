@@ -1,0 +1,138 @@
+// lumadra-dump decode (--ifo PATH --title N | --file PATH) [options]: opens
+// the title through the title decoder, takes every frame and writes the
+// pictures as raw planar 4:2:0 at the coded size and the PCM as s16le
+// stereo; prints a JSON summary.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/callouts.h"
+#include "engine/dvd_title.h"
+#include "engine/ifo/ifo.h"
+#include "tools/lumadra-dump/dump_command.h"
+
+namespace {
+
+int run_decode(const DumpArgs& args);
+const DumpCommand decode_command(
+    "decode",
+    "decode (--ifo PATH --title N | --file PATH) [--audio K] [--audio-format F] "
+    "[--subpicture S] [--angle A] [--frame-rate IDX] [--field-mode M] [--idct I] "
+    "[--audio-output O] [--mode 1|2|3] [--detect-film 0|1] [--force-film 0|1] [--frames N] "
+    "[--yuv OUT] [--pcm OUT]",
+    run_decode);
+
+// VTS_nn_1.VOB ... beside VTS_nn_0.IFO, in order.
+std::vector<std::string> vobs_beside(const std::string& ifo)
+{
+    std::vector<std::string> vobs;
+    const std::filesystem::path path(ifo);
+    const std::string stem = path.filename().string();
+    if (stem.size() < 8)
+        return vobs;
+    for (char n = '1'; n <= '9'; ++n) {
+        const auto candidate = path.parent_path() / (stem.substr(0, 7) + n + ".VOB");
+        if (!std::filesystem::exists(candidate))
+            break;
+        vobs.push_back(candidate.string());
+    }
+    return vobs;
+}
+
+int option_int(const DumpArgs& args, const char* flag, int fallback)
+{
+    const std::string value = dump_option(args, flag);
+    return value.empty() ? fallback : std::atoi(value.c_str());
+}
+
+int run_decode(const DumpArgs& args)
+{
+    const std::string ifo = dump_option(args, "--ifo");
+    const std::string file = dump_option(args, "--file");
+    std::vector<std::string> names;
+    TitleOpenArgs open;
+    if (!ifo.empty()) {
+        if (!ifo_parse_titles(ifo.c_str())) {
+            std::fprintf(stderr, "%s\n", LastErrorText.c_str());
+            return 1;
+        }
+        names = vobs_beside(ifo);
+        open.title = option_int(args, "--title", 1) - 1;
+    } else if (!file.empty()) {
+        names.push_back(file);
+        const char* name = file.c_str();
+        if (!dvd_scan_files(1, &name, 0, 1, option_int(args, "--detect-film", 1),
+                            option_int(args, "--force-film", 0))) {
+            std::fprintf(stderr, "scan failed: %s\n", LastErrorText.c_str());
+            return 1;
+        }
+        open.title = 0;
+    } else {
+        return dump_usage(decode_command);
+    }
+    std::vector<const char*> pointers;
+    for (const auto& name : names)
+        pointers.push_back(name.c_str());
+    open.file_count = int32_t(pointers.size());
+    open.file_names = pointers.data();
+    open.use_aspi = 0;
+    open.audio_stream = option_int(args, "--audio", 0);
+    open.audio_format = option_int(args, "--audio-format", -1);
+    open.subpic_stream = option_int(args, "--subpicture", -1);
+    open.angle = option_int(args, "--angle", 1);
+    open.target_rate = option_int(args, "--frame-rate", kFrameRateDefault);
+    open.field_mode = option_int(args, "--field-mode", 0);
+    open.idct = option_int(args, "--idct", 0);
+    open.audio_output = option_int(args, "--audio-output", 0);
+    open.detect_film = option_int(args, "--detect-film", 1);
+    open.force_film = option_int(args, "--force-film", 0);
+    dvd_set_decode_mode(option_int(args, "--mode", 1));
+    const int frames_wanted = option_int(args, "--frames", -1);
+
+    TitleOpenResult info;
+    if (!dvd_open_title(open, &info)) {
+        std::fprintf(stderr, "open failed: %s\n", LastErrorText.c_str());
+        dvd_free_titles();
+        return 1;
+    }
+    const std::string yuv_path = dump_option(args, "--yuv");
+    const std::string pcm_path = dump_option(args, "--pcm");
+    FILE* yuv = yuv_path.empty() ? nullptr : std::fopen(yuv_path.c_str(), "wb");
+    FILE* pcm_out = pcm_path.empty() ? nullptr : std::fopen(pcm_path.c_str(), "wb");
+    int pictures = 0;
+    long long samples = 0;
+    _FRAME_INFO frame;
+    int32_t width = 0, height = 0, count = 0;
+    const int16_t* pcm = nullptr;
+    while ((frames_wanted < 0 || pictures < frames_wanted) &&
+           dvd_get_next_frame(&frame, &width, &height, &pcm, &count)) {
+        if (yuv && frame.y) {
+            const size_t luma = size_t(width) * size_t(height);
+            std::fwrite(frame.y, 1, luma, yuv);
+            std::fwrite(frame.u, 1, luma / 4, yuv);
+            std::fwrite(frame.v, 1, luma / 4, yuv);
+        }
+        if (pcm_out && count > 0)
+            std::fwrite(pcm, 2, size_t(count), pcm_out);
+        samples += count / 2;
+        ++pictures;
+    }
+    if (yuv)
+        std::fclose(yuv);
+    if (pcm_out)
+        std::fclose(pcm_out);
+    const FrameRate target = FrameRateTable[open.target_rate >= 0 && open.target_rate < 5
+                                                ? open.target_rate : kFrameRateDefault];
+    std::printf("{\"width\": %d, \"height\": %d, \"chroma_format\": %d, "
+                "\"source_frame_rate\": %.6f, \"target_frame_rate\": %.6f, "
+                "\"pictures\": %d, \"samples\": %lld}\n",
+                info.width, info.height, info.chroma_format, info.frame_rate, target.value(),
+                pictures, samples);
+    dvd_close_title();
+    dvd_free_titles();
+    return 0;
+}
+
+}  // namespace
