@@ -52,14 +52,9 @@ bool clamp_into_plane(const PlaneRead& plane, int32_t lx, int32_t lx2, int32_t h
     return true;
 }
 
-void predict_plane(const McBlockFn* routines, const PlaneRead& plane, const uint8_t* source,
-                   uint8_t* destination, int32_t lx, int32_t lx2, int32_t h, int32_t x, int32_t y,
-                   int32_t dx, int32_t dy, int32_t average)
+int routine_index(int32_t average, int32_t dx, int32_t dy)
 {
-    if (!clamp_into_plane(plane, lx, lx2, h, x, y, dx, dy))
-        return;
-    const int index = 4 * (average ? 1 : 0) + 2 * (dx & 1) + (dy & 1);
-    routines[index](source + (plane.field_offset), destination, lx, lx2, h, x, y, dx, dy);
+    return 4 * (average ? 1 : 0) + 2 * (dx & 1) + (dy & 1);
 }
 
 }  // namespace
@@ -69,20 +64,27 @@ void mc_form_prediction(const _MPEG2_STATE& state, const McParams& p, McUnit uni
     const McBlockTable& routines = mc_block_routines(unit);
     const int32_t luma_field = p.lx2 / 2;
     const int32_t chroma_field = p.lx2 / 4;
+    const _FRAME_STORE& out = state.current_frame;
+
     const PlaneRead luma{state.coded_width, state.store_luma_lines,
                          p.source_field ? luma_field : 0, 16};
+    int32_t dx = p.dx, dy = p.dy;
+    if (clamp_into_plane(luma, p.lx, p.lx2, p.h, p.x, p.y, dx, dy))
+        routines.wide16[routine_index(p.average, dx, dy)](
+            p.source->y + luma.field_offset, out.y + (p.destination_field ? luma_field : 0), p.lx,
+            p.lx2, p.h, p.x, p.y, dx, dy);
+
+    // Cb and Cr share the geometry, so one clamping serves both.
     const PlaneRead chroma{state.chroma_width, state.store_chroma_lines,
                            p.source_field ? chroma_field : 0, 8};
-    const _FRAME_STORE& out = state.current_frame;
-    const int32_t luma_out = p.destination_field ? luma_field : 0;
+    dx = p.chroma_dx;
+    dy = p.chroma_dy;
+    if (!clamp_into_plane(chroma, p.chroma_lx, p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, dx, dy))
+        return;
+    const McBlockFn predict = routines.wide8[routine_index(p.average, dx, dy)];
     const int32_t chroma_out = p.destination_field ? chroma_field : 0;
-
-    predict_plane(routines.wide16, luma, p.source->y, out.y + luma_out, p.lx, p.lx2, p.h, p.x,
-                  p.y, p.dx, p.dy, p.average);
-    predict_plane(routines.wide8, chroma, p.source->cb, out.cb + chroma_out, p.chroma_lx,
-                  p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, p.chroma_dx, p.chroma_dy,
-                  p.average);
-    predict_plane(routines.wide8, chroma, p.source->cr, out.cr + chroma_out, p.chroma_lx,
-                  p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, p.chroma_dx, p.chroma_dy,
-                  p.average);
+    predict(p.source->cb + chroma.field_offset, out.cb + chroma_out, p.chroma_lx, p.chroma_lx2,
+            p.chroma_h, p.chroma_x, p.chroma_y, dx, dy);
+    predict(p.source->cr + chroma.field_offset, out.cr + chroma_out, p.chroma_lx, p.chroma_lx2,
+            p.chroma_h, p.chroma_x, p.chroma_y, dx, dy);
 }

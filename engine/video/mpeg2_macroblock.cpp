@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kFaultMotionCode = 10;
-
 // f_code values 1 to 9 give r_size 0 to 8 (ISO/IEC 13818-2 Table 7-7 and
 // its MPEG-1 range); any other value (0 is forbidden, 15 means unused) would
 // make a shift or a read length meaningless, so it ends the slice like an

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The variable-length items: mpeg2_macroblock_type (_i, _p, _b),
+// mpeg2_macroblock_address_increment, mpeg2_coded_block_pattern,
+// mpeg2_motion_code, mpeg2_dmvector.
+#include "engine/video/mpeg2_macroblock_vlc.h"
 #include "engine/video/mpeg2_slice_state.h"
 
 // Decodes one coded macroblock into the slice state and the coefficient
@@ -17,17 +21,6 @@ void mpeg2_skipped_macroblock(Mpeg2SliceState& slice);
 // macroblock_type, motion_type and dct_type with the derived modes.
 void mpeg2_macroblock_modes(Mpeg2SliceState& slice, Mpeg2MacroblockModes& modes);
 
-// Variable-length items of the macroblock layer. On an invalid code each
-// raises its fault (2 type, 3 pattern, 4 address increment, 10 motion code)
-// and gives the value the design names.
-int32_t mpeg2_macroblock_type();
-int32_t mpeg2_macroblock_type_i();
-int32_t mpeg2_macroblock_type_p();
-int32_t mpeg2_macroblock_type_b();
-int32_t mpeg2_macroblock_address_increment();
-int32_t mpeg2_coded_block_pattern();
-int32_t mpeg2_motion_code();
-int32_t mpeg2_dmvector();
 
 // Motion vectors of direction s (0 forward, 1 backward).
 void mpeg2_motion_vectors(Mpeg2SliceState& slice, int32_t s, const Mpeg2MacroblockModes& modes,
@@ -49,6 +42,8 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice);
 
 // Adds (add = 1, non-intra) or writes (add = 0, intra: value + 128) the
 // blocks of `coded` (bit count - 1 - i for block i) at the macroblock at
-// (bx, by), with the frame or field DCT line layout of dct_type.
+// (bx, by), with the frame or field DCT line layout of dct_type. The planes
+// are 4:2:0 (the set-up accepts no other chroma format): blocks 4 and 5 are
+// Cb and Cr.
 void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32_t dct_type,
                      int32_t add);

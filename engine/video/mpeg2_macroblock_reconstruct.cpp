@@ -21,43 +21,36 @@ void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32
     const int32_t w = m.coded_width;
     const int32_t c = m.chroma_width;
     const bool frame_picture = m.picture_structure == kFramePicture;
-    const int32_t cx = m.chroma_format == 3 ? bx : bx / 2;
-    const int32_t cy = m.chroma_format == 1 ? by / 2 : by;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(coded & (1 << (count - 1 - i))))
-            continue;
-        const int32_t lower = (i & 2) >> 1;   // lower half of the macroblock
-        if (i < 4) {
-            const int32_t x = bx + 8 * (i & 1);
-            int32_t line, step;
-            if (!frame_picture) {
-                line = 2 * (by + 8 * lower);
-                step = 2 * w;
-            } else if (dct_type) {
-                line = by + lower;
-                step = 2 * w;
-            } else {
-                line = by + 8 * lower;
-                step = w;
-            }
-            write(m.block[i], m.current_frame.y + line * w + x, step);
-            continue;
-        }
-        const int32_t x = cx + (i & 8);
-        int32_t line, step;
-        if (!frame_picture) {
-            line = 2 * (cy + 8 * lower);
-            step = 2 * c;
-        } else if (dct_type && m.chroma_format != 1) {
-            line = cy + lower;
-            step = 2 * c;
-        } else {
-            line = cy + 8 * lower;
-            step = c;
-        }
-        uint8_t* plane = (i & 1) ? m.current_frame.cr : m.current_frame.cb;
-        write(m.block[i], plane + line * c + x, step);
+    // Luminance: first line, lines down to blocks 2 and 3, line step.
+    // Field pictures count frame lines from the field's first line.
+    int32_t line, lower, step;
+    if (!frame_picture) {
+        line = 2 * by;
+        lower = 16;
+        step = 2 * w;
+    } else if (dct_type) {
+        line = by;
+        lower = 1;
+        step = 2 * w;
+    } else {
+        line = by;
+        lower = 8;
+        step = w;
     }
+    const int32_t shift = count - 1;
+    uint8_t* luma = m.current_frame.y + line * w + bx;
+    for (int32_t i = 0; i < 4; ++i)
+        if (coded & (1 << (shift - i)))
+            write(m.block[i], luma + ((i & 2) ? lower * w : 0) + 8 * (i & 1), step);
+    if (!(coded & (3 << (shift - 5))))
+        return;
+    const int32_t chroma_line = frame_picture ? by / 2 : by;
+    const int32_t chroma_step = frame_picture ? c : 2 * c;
+    const int32_t offset = chroma_line * c + bx / 2;
+    if (coded & (1 << (shift - 4)))
+        write(m.block[4], m.current_frame.cb + offset, chroma_step);
+    if (coded & (1 << (shift - 5)))
+        write(m.block[5], m.current_frame.cr + offset, chroma_step);
 }
 
 void mpeg2_reconstruct(Mpeg2SliceState& slice)

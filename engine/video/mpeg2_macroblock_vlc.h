@@ -1,21 +1,33 @@
 // The variable-length items of the macroblock layer, read through the
-// look-up tables of mpeg2_macroblock_tables.h.
+// look-up tables of mpeg2_macroblock_tables.h. Inline: they run several
+// times per macroblock. On an invalid code each raises its fault (2 type,
+// 3 pattern, 4 address increment, 10 motion code), consumes nothing and
+// gives the value the design names.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/demux/bit_reader.h"
 #include "engine/engine_globals.h"
-#include "engine/video/mpeg2_macroblock.h"
+#include "engine/video/motion.h"
 #include "engine/video/mpeg2_macroblock_tables.h"
-
-namespace {
+#include "engine/video/mpeg2_state.h"
 
 constexpr int32_t kFaultMacroblockType = 2;
 constexpr int32_t kFaultCodedBlockPattern = 3;
 constexpr int32_t kFaultAddressIncrement = 4;
 constexpr int32_t kFaultMotionCode = 10;
 
-// One code of a table over the next kBits bits; an invalid code raises
-// `fault`, is not consumed and gives `fallback`.
+// No picture holds more macroblocks than this (4096 x 4096 pixels); a longer
+// run of escape codes is corrupt data, not an address increment.
+constexpr int32_t kMaxAddressIncrement = 256 * 256;
+
+// One code of a table over the next kBits bits.
 template <int kBits, size_t kSize>
-int32_t read_code(const std::array<Mpeg2VlcEntry, kSize>& table, int32_t fault, int32_t fallback)
+inline int32_t mpeg2_read_code(const std::array<Mpeg2VlcEntry, kSize>& table, int32_t fault,
+                               int32_t fallback)
 {
     const Mpeg2VlcEntry e = table[ps_show_bits(kBits)];
     if (e.value == kMpeg2VlcInvalid) {
@@ -26,13 +38,7 @@ int32_t read_code(const std::array<Mpeg2VlcEntry, kSize>& table, int32_t fault, 
     return e.value;
 }
 
-// No picture holds more macroblocks than this (4096 x 4096 pixels); a longer
-// run of escape codes is corrupt data, not an address increment.
-constexpr int32_t kMaxAddressIncrement = 256 * 256;
-
-}  // namespace
-
-int32_t mpeg2_macroblock_address_increment()
+inline int32_t mpeg2_macroblock_address_increment()
 {
     int32_t increment = 0;
     for (;;) {
@@ -52,7 +58,7 @@ int32_t mpeg2_macroblock_address_increment()
     }
 }
 
-int32_t mpeg2_macroblock_type_i()
+inline int32_t mpeg2_macroblock_type_i()
 {
     const uint32_t bits = ps_show_bits(2);
     if (bits & 2) {
@@ -67,17 +73,17 @@ int32_t mpeg2_macroblock_type_i()
     return kMbIntra | kMbQuant;
 }
 
-int32_t mpeg2_macroblock_type_p()
+inline int32_t mpeg2_macroblock_type_p()
 {
-    return read_code<6>(kMbTypePTable, kFaultMacroblockType, 0);
+    return mpeg2_read_code<6>(kMbTypePTable, kFaultMacroblockType, 0);
 }
 
-int32_t mpeg2_macroblock_type_b()
+inline int32_t mpeg2_macroblock_type_b()
 {
-    return read_code<6>(kMbTypeBTable, kFaultMacroblockType, 0);
+    return mpeg2_read_code<6>(kMbTypeBTable, kFaultMacroblockType, 0);
 }
 
-int32_t mpeg2_macroblock_type()
+inline int32_t mpeg2_macroblock_type()
 {
     switch (g_mpeg2.picture_coding_type) {
     case kPictureI: return mpeg2_macroblock_type_i();
@@ -86,12 +92,12 @@ int32_t mpeg2_macroblock_type()
     }
 }
 
-int32_t mpeg2_coded_block_pattern()
+inline int32_t mpeg2_coded_block_pattern()
 {
-    return read_code<9>(kCbpTable, kFaultCodedBlockPattern, 0);
+    return mpeg2_read_code<9>(kCbpTable, kFaultCodedBlockPattern, 0);
 }
 
-int32_t mpeg2_motion_code()
+inline int32_t mpeg2_motion_code()
 {
     const Mpeg2VlcEntry e = kMotionCodeTable[ps_show_bits(10)];
     if (e.value == kMpeg2VlcInvalid) {
@@ -107,7 +113,7 @@ int32_t mpeg2_motion_code()
     return (bits & 1) ? -e.value : e.value;
 }
 
-int32_t mpeg2_dmvector()
+inline int32_t mpeg2_dmvector()
 {
     const uint32_t bits = ps_show_bits(2);
     if (!(bits & 2)) {
