@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/subpic/subpic.h"
 #include "engine/video/mpeg2_state.h"
 #include "tests/engine/demux/demux_test_util.h"
 #include "tests/support/fixtures.h"
@@ -217,6 +218,52 @@ TEST_F(DemuxAudio, MpegAudioAt441IsConvertedToTheOutputRate)
         EXPECT_NEAR(double(pcm().size() / 2), 2.0 * c.rate, 0.03 * c.rate);
         EXPECT_NEAR(crossings_per_second(pcm(), c.rate), 880.0, 30.0);
     }
+}
+
+TEST_F(DemuxAudio, Ac3StreamsGiveOneFrameOfPcmPerFrame)
+{
+    // dvd1-a.mpg: 0x80 stereo, 0x81 mono; ffprobe counts the frames.
+    for (int32_t stream : {0, 1}) {
+        SCOPED_TRACE(stream);
+        PcmRecorder::samples().clear();
+        const auto frames = read_file(fixture_path("ps-oracles/dvd1-a.ac3frames." + std::to_string(stream)));
+        const long count = std::atol(std::string(frames.begin(), frames.end()).c_str());
+        ASSERT_GT(count, 100);
+        run("dvd1-a.mpg", stream, kPsAcceptAc3);
+        EXPECT_EQ(long(pcm().size()), count * 1536 * 2);
+        EXPECT_EQ(ps_stream_type(stream), kPsTypeAc3);
+    }
+}
+
+TEST_F(DemuxAudio, SubpictureUnitsKeepTheirPacketTimes)
+{
+    // subs.mpg: stream 0x20 shows a bar at 0.5-1.5 s and 2.0-2.8 s after
+    // the video's start (0.54 s); the last unit stays on hand.
+    const auto times = read_start_times(fixture_path("ps-oracles/subs.start"));
+    ASSERT_TRUE(times.count("video"));
+    subpic_set_options(0, 1, 0);
+    subpic_set_picture_geometry(720, 576, 1);
+    subpic_init();
+    data = read_file(fixture_path("subs.mpg"));
+    open_program_stream(data);
+    ps_set_selection(0, kPsAcceptAny, 0, 0);
+    ps_init_bits();
+    read_all_bytes();
+    double first = -1, last = -1;
+    for (int centis = 0; centis < 600; ++centis) {
+        if (subpic_is_shown_at(centis / 100.0)) {
+            if (first < 0)
+                first = centis / 100.0;
+            last = centis / 100.0;
+        }
+    }
+    // The unit's start is its packet's time stamp; its end is the
+    // subpicture decoder's business.
+    const double start = times.at("video") + 2.0;
+    EXPECT_NEAR(first, start, 0.03);
+    EXPECT_GT(last, start + 0.5);
+    subpic_free_planes();
+    subpic_set_options(-1, 1, 0);
 }
 
 TEST_F(DemuxAudio, UnsupportedLpcmFormatShowsMessage3)
