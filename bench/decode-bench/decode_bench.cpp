@@ -148,13 +148,18 @@ int main(int argc, char** argv)
     }
     std::printf("stream %s (%zu bytes), idct %d, best of %d\n", path.c_str(), stream.size(), idct, repeat);
 
-    int our_frames = 0;
-    const double ours = best_seconds(repeat, [&] { our_frames = decode_ours(stream, idct); });
-    std::printf("lumadra:   %d frames, %.1f fps\n", our_frames, our_frames / ours);
+    // The two decoders take turns, so that a change in the machine's load
+    // during the run weighs on both alike; the best run of each counts.
+    int our_frames = 0, lavc_frames = 0;
+    double ours = 1e30, lavc = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        ours = std::min(ours, best_seconds(1, [&] { our_frames = decode_ours(stream, idct); }));
+        if (!ours_only)
+            lavc = std::min(lavc, best_seconds(1, [&] { lavc_frames = decode_lavc(stream); }));
+    }
+    std::printf("lumadra:    %d frames, %.1f fps\n", our_frames, our_frames / ours);
     if (ours_only)
         return 0;
-    int lavc_frames = 0;
-    const double lavc = best_seconds(repeat, [&] { lavc_frames = decode_lavc(stream); });
     std::printf("libavcodec: %d frames, %.1f fps\n", lavc_frames, lavc_frames / lavc);
     std::printf("ratio=%.3f\n", (our_frames / ours) / (lavc_frames / lavc));
     return 0;
