@@ -71,6 +71,12 @@ bool decode_frame(int16_t* pcm)
 
 }  // namespace
 
+void ac3_clear_output(int16_t* frame_block)
+{
+    std::memset(frame_block, 0, kFrameBytes);
+    g_ac3.frame.error = 0;
+}
+
 void ac3_set_block_hook(Ac3BlockHook hook, void* context)
 {
     block_hook = hook;
@@ -93,8 +99,7 @@ int32_t ac3_decode_buffer(const uint8_t* data, int32_t length, int32_t* first_fr
         // 32 ms: it becomes silence so the audio keeps its place against the
         // video, and only this frame is lost.
         if (!decode_frame(pcm))
-            std::memset(pcm, 0, kFrameBytes);
-        g_ac3.frame.error = 0;
+            ac3_clear_output(pcm);
         g_ac3.stream.output_rate = g_ac3.stream.syncinfo.sampling_rate;
         out.bytes += kFrameBytes;
     }

@@ -76,3 +76,7 @@ void ac3_imdct_256(double* coefficients, double* delay);
 void ac3_downmix(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
                  const double (*coefficients)[256], int16_t* destination);
 int16_t ac3_round_clip16(double value);
+
+// Entry (ac3_decode.cpp): silences one frame block (1536 stereo samples)
+// and clears the error flag, for a frame that could not be decoded.
+void ac3_clear_output(int16_t* frame_block);

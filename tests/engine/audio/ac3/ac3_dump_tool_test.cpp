@@ -26,9 +26,9 @@ std::string dump_tool()
 
 TEST(Ac3DumpTool, WritesTheDecodersPcmWithTheGivenDownmix)
 {
-    Ac3EncodeSpec spec{"5.1", 48000, 448000, {}};
-    spec.seconds = 0.3;
-    const std::vector<uint8_t> stream = ac3_join(ac3_encode(spec));
+    Ac3EncodeRequest request{"5.1", 48000, 448000, {}};
+    request.seconds = 0.3;
+    const std::vector<uint8_t> stream = ac3_join(ac3_encode(request));
     const auto dir = std::filesystem::temp_directory_path() / ("ac3_dump_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto input = dir / "in.ac3";

@@ -31,18 +31,18 @@ void drain_packets(AVCodecContext* ctx, AVPacket* packet, std::vector<Ac3Frame>&
 
 }  // namespace
 
-std::vector<Ac3Frame> ac3_encode(const Ac3EncodeSpec& spec)
+std::vector<Ac3Frame> ac3_encode(const Ac3EncodeRequest& request)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("ac3");
     if (!codec)
         throw std::runtime_error("no ac3 encoder");
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    check(av_channel_layout_from_string(&ctx->ch_layout, spec.layout.c_str()), "layout");
-    ctx->sample_rate = spec.sample_rate;
+    check(av_channel_layout_from_string(&ctx->ch_layout, request.layout.c_str()), "layout");
+    ctx->sample_rate = request.sample_rate;
     ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    ctx->bit_rate = spec.bit_rate;
+    ctx->bit_rate = request.bit_rate;
     AVDictionary* options = nullptr;
-    for (const auto& [key, value] : spec.options)
+    for (const auto& [key, value] : request.options)
         av_dict_set(&options, key.c_str(), value.c_str(), 0);
     check(avcodec_open2(ctx, codec, &options), "open encoder");
     av_dict_free(&options);
@@ -51,7 +51,7 @@ std::vector<Ac3Frame> ac3_encode(const Ac3EncodeSpec& spec)
     AVPacket* packet = av_packet_alloc();
     std::vector<Ac3Frame> frames;
     const int channels = ctx->ch_layout.nb_channels;
-    const int total = static_cast<int>(spec.seconds * spec.sample_rate);
+    const int total = static_cast<int>(request.seconds * request.sample_rate);
     uint32_t noise = 12345;
     for (int done = 0; done < total; done += ctx->frame_size) {
         frame->nb_samples = ctx->frame_size;
@@ -67,14 +67,14 @@ std::vector<Ac3Frame> ac3_encode(const Ac3EncodeSpec& spec)
             const double tone = lfe ? 80.0 : 220.0 * (ch + 1) + 37.0 * ch;
             for (int i = 0; i < ctx->frame_size; ++i) {
                 const int n = done + i;
-                const double t = double(n) / spec.sample_rate;
+                const double t = double(n) / request.sample_rate;
                 // Bursts every 0.25 s make transients for the exponent strategies.
-                const double envelope = (n / (spec.sample_rate / 8)) % 2 ? 1.0 : 0.3;
+                const double envelope = (n / (request.sample_rate / 8)) % 2 ? 1.0 : 0.3;
                 noise = noise * 1664525u + 1013904223u;
                 const double white = ((noise >> 8) / double(1 << 24) - 0.5) * 0.05;
                 out[i] = static_cast<float>(
-                    spec.level * envelope * std::sin(2 * M_PI * tone * t) +
-                    spec.level * white);
+                    request.level * envelope * std::sin(2 * M_PI * tone * t) +
+                    request.level * white);
             }
         }
         check(avcodec_send_frame(ctx, frame), "send frame");

@@ -11,7 +11,7 @@
 
 using Ac3Frame = std::vector<uint8_t>;
 
-struct Ac3EncodeSpec {
+struct Ac3EncodeRequest {
     std::string layout;   // ffmpeg channel layout name, e.g. "5.1"
     int sample_rate = 48000;
     int bit_rate = 448000;
@@ -22,7 +22,7 @@ struct Ac3EncodeSpec {
 
 // Encodes a synthetic signal (a different tone and noise per channel, with
 // bursts so exponent strategies vary); one syncframe per entry.
-std::vector<Ac3Frame> ac3_encode(const Ac3EncodeSpec& spec);
+std::vector<Ac3Frame> ac3_encode(const Ac3EncodeRequest& request);
 
 std::vector<uint8_t> ac3_join(const std::vector<Ac3Frame>& frames);
 

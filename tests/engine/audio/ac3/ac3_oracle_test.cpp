@@ -12,7 +12,7 @@ namespace {
 
 struct OracleCase {
     const char* name;
-    Ac3EncodeSpec spec;
+    Ac3EncodeRequest request;
     int expect_acmod;
     int expect_lfeon;
     bool short_blocks;   // rewrite some blocks to block switching
@@ -61,7 +61,7 @@ class Ac3Oracle : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
 {
     const OracleCase& c = GetParam();
-    std::vector<Ac3Frame> frames = ac3_encode(c.spec);
+    std::vector<Ac3Frame> frames = ac3_encode(c.request);
     ASSERT_FALSE(frames.empty());
     ac3_rewrite(frames, c.short_blocks ? some_short_blocks : nullptr);
     const Ac3HeaderFields header = ac3_read_header(frames[0]);
@@ -126,7 +126,7 @@ double sum_abs(const std::vector<int16_t>& pcm)
 TEST(Ac3Gain, GainScalesOnlyStreamsThatAreMixedDown)
 {
     // A 5.1 stream near -20 dBFS: gain 3 triples the output.
-    Ac3EncodeSpec surround{"5.1", 48000, 448000, {}};
+    Ac3EncodeRequest surround{"5.1", 48000, 448000, {}};
     surround.level = 0.1;
     surround.seconds = 0.5;
     std::vector<Ac3Frame> frames = ac3_encode(surround);
@@ -136,7 +136,7 @@ TEST(Ac3Gain, GainScalesOnlyStreamsThatAreMixedDown)
     EXPECT_NEAR(ratio, 3.0, 0.003);
 
     // Stereo is not mixed down and passes at unity whatever the gain.
-    Ac3EncodeSpec stereo{"stereo", 48000, 192000, {}};
+    Ac3EncodeRequest stereo{"stereo", 48000, 192000, {}};
     stereo.seconds = 0.3;
     std::vector<Ac3Frame> two = ac3_encode(stereo);
     ac3_rewrite(two, nullptr);
@@ -149,9 +149,9 @@ TEST(Ac3Dither, DitheredStreamStaysCloseToLibavcodec)
     // With dither on, the two decoders fill zero-bit bins with different
     // noise by design (ours is uniform over +-0.707 of the bin's scale):
     // only a gross check that the dithered path decodes the same signal.
-    Ac3EncodeSpec spec{"5.1", 48000, 448000, {}};
-    spec.seconds = 0.5;
-    const std::vector<Ac3Frame> frames = ac3_encode(spec);
+    Ac3EncodeRequest request{"5.1", 48000, 448000, {}};
+    request.seconds = 0.5;
+    const std::vector<Ac3Frame> frames = ac3_encode(request);
     const OracleAudio oracle = ac3_oracle_decode(frames);
     const OursAudio ours = ac3_ours_decode(ac3_join(frames), 1.0, 0);
     for (int s = 0; s < 6; ++s) {

@@ -31,9 +31,9 @@ std::vector<int16_t> decode_pieces(const std::vector<uint8_t>& stream,
 
 std::vector<Ac3Frame> encode(const char* layout, int rate, int bit_rate, double seconds)
 {
-    Ac3EncodeSpec spec{layout, rate, bit_rate, {}};
-    spec.seconds = seconds;
-    return ac3_encode(spec);
+    Ac3EncodeRequest request{layout, rate, bit_rate, {}};
+    request.seconds = seconds;
+    return ac3_encode(request);
 }
 
 struct SplitCase {
@@ -237,11 +237,11 @@ void PrintTo(const Mutation& m, std::ostream* os)
 TEST_P(Ac3Corrupt, OnlyTheBadFrameIsLost)
 {
     const Mutation& m = GetParam();
-    Ac3EncodeSpec spec{m.layout, 48000, m.bit_rate, {}};
-    spec.seconds = 0.2;
+    Ac3EncodeRequest request{m.layout, 48000, m.bit_rate, {}};
+    request.seconds = 0.2;
     if (std::string(m.name) == "coupling_begin_after_end")
-        spec.options = {{"channel_coupling", "1"}};
-    std::vector<Ac3Frame> frames = ac3_encode(spec);
+        request.options = {{"channel_coupling", "1"}};
+    std::vector<Ac3Frame> frames = ac3_encode(request);
     ASSERT_GE(frames.size(), 6u);
     frames.resize(6);
     // Dither off, so a lost frame does not shift the dither of later ones.
@@ -277,9 +277,9 @@ TEST(Ac3Stream, DeltaBandsOutsideTheCouplingRangeChangeNothing)
     // Delta segments name absolute bands; those below the coupling channel's
     // first band have no mask to adjust. Found by fuzzing: they used to add
     // to mask values never computed.
-    Ac3EncodeSpec spec{"stereo", 48000, 96000, {{"channel_coupling", "1"}}};
-    spec.seconds = 0.2;
-    std::vector<Ac3Frame> frames = ac3_encode(spec);
+    Ac3EncodeRequest request{"stereo", 48000, 96000, {{"channel_coupling", "1"}}};
+    request.seconds = 0.2;
+    std::vector<Ac3Frame> frames = ac3_encode(request);
     frames.resize(4);
     ac3_rewrite(frames, nullptr);
     const std::vector<int16_t> clean = decode_pieces(ac3_join(frames), {});
