@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, HeadersAgainstFfprobe,
     ::testing::Values(Case{"video-es/interlaced.m2v", false}, Case{"video-es/progressive.m2v", false},
                       Case{"video-es/matrices.m2v", false}, Case{"video-es/mpeg1.m1v", true},
-                      Case{"video-es/tall.m2v", false}, Case{"video-headers/dvd.m2v", false},
-                      Case{"video-headers/dualprime.m2v", false},
-                      Case{"video-headers/pulldown.m2v", false}),
+                      Case{"video-es/tall.m2v", false}, Case{"video-mpeg2enc/dvd.m2v", false},
+                      Case{"video-mpeg2enc/dualprime.m2v", false},
+                      Case{"video-mpeg2enc/pulldown.m2v", false}),
     [](const auto& info) {
         std::string name = info.param.file;
         std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
