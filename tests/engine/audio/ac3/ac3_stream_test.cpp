@@ -298,3 +298,82 @@ TEST(Ac3Stream, DeltaBandsOutsideTheCouplingRangeChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Optional fields the encoder never sends, inserted into a mono frame made
+// larger for them: the parser must step over each exactly, so the frame
+// decodes as before. Mono bsi from bit 40: bsid, bsmod, acmod (11 bits),
+// lfeon, dialnorm (5), then the flags below.
+struct Insertion {
+    const char* name;
+    bool in_block;        // offset from audio block 0's start (else from the frame start)
+    uint32_t flag;        // the enabling bit, set to 1
+    int count;            // bits inserted right after it
+    uint32_t value;
+};
+
+const Insertion kInsertions[] = {
+    {"grown_only", false, 0, 0, 0},
+    {"compr", false, 57, 8, 0xA5},
+    {"langcod", false, 58, 8, 0x5A},
+    {"mixlevel_roomtyp", false, 59, 7, 0x55},
+    {"timecod1", false, 62, 14, 0x2AAA},
+    {"timecod2", false, 63, 14, 0x1555},
+    {"addbsi_3_bytes", false, 64, 6 + 24, (2u << 24) | 0xABCDEFu},
+    {"dynrng", true, 2, 8, 0x81},
+};
+
+void PrintTo(const Insertion& i, std::ostream* os)
+{
+    *os << i.name;
+}
+
+class Ac3OptionalFields : public ::testing::TestWithParam<Insertion> {};
+
+TEST_P(Ac3OptionalFields, AreSteppedOver)
+{
+    const Insertion& ins = GetParam();
+    Ac3EncodeRequest request{"mono", 48000, 96000, {}};
+    request.seconds = 0.2;
+    std::vector<Ac3Frame> frames = ac3_encode(request);
+    frames.resize(4);
+    ac3_rewrite(frames, nullptr);
+    const std::vector<int16_t> clean = decode_pieces(ac3_join(frames), {});
+    const auto blocks = ac3_block_offsets(frames);
+    Ac3Frame& f = frames[2];
+    ac3_grow_frame(f, 30);
+    if (ins.count > 0) {
+        const uint32_t flag = ins.flag + (ins.in_block ? blocks[2][0].start : 0);
+        ASSERT_EQ(ac3_frame_bits(f, flag, 1), 0u) << "the encoder set it already";
+        ac3_set_frame_bits(f, flag, 1, 1);
+        ac3_insert_frame_bits(f, flag + 1, ins.count, ins.value);
+    }
+    ac3_fix_crcs(f);
+    EXPECT_EQ(decode_pieces(ac3_join(frames), {}), clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Ac3OptionalFields, ::testing::ValuesIn(kInsertions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ac3OptionalFields, SkipFieldIsSteppedOver)
+{
+    Ac3EncodeRequest request{"mono", 48000, 96000, {}};
+    request.seconds = 0.2;
+    std::vector<Ac3Frame> frames = ac3_encode(request);
+    frames.resize(4);
+    ac3_rewrite(frames, nullptr);
+    const std::vector<int16_t> clean = decode_pieces(ac3_join(frames), {});
+    const auto blocks = ac3_block_offsets(frames);
+    Ac3Frame& f = frames[2];
+    ac3_grow_frame(f, 30);
+    // Block 3: skiple 1, skipl 2, two bytes of skipped data.
+    const uint32_t at = blocks[2][3].skiple;
+    ASSERT_EQ(ac3_frame_bits(f, at, 1), 0u);
+    ac3_set_frame_bits(f, at, 1, 1);
+    ac3_insert_frame_bits(f, at + 1, 9 + 16, (2u << 16) | 0xBEEFu);
+    ac3_fix_crcs(f);
+    EXPECT_EQ(decode_pieces(ac3_join(frames), {}), clean);
+}
+
+}  // namespace
