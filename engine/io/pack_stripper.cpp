@@ -9,6 +9,7 @@
 #include "engine/demux/pes_header.h"
 #include "engine/io/pack_stripper_report.h"
 #include "engine/io/reading_session.h"
+#include "engine/io/reading_session_state.h"
 
 namespace {
 
@@ -192,11 +193,7 @@ int32_t strip_init(_STRIP_STATE* state, _STREAM_ENTRY* streams, _STREAM_ENTRY* s
     const char* shown = state->input ? state->input : "";
     if (shown[0] == ':')
         ++shown;
-    std::string text = GetEngineMessage(kMsgCannotRead);
-    text += "\n \"";
-    text += shown;
-    text += "\"";
-    ShowErrorOnce(text.c_str());
+    dvd_read_show_cannot_read(shown);
     if (state->reader)
         fio_block_close(state->reader);
     state->reader = nullptr;

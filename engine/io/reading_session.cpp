@@ -33,28 +33,6 @@ public:
 
 SessionSink g_session_sink;
 
-void show_cannot_read(const std::string& name)
-{
-    std::string text = GetEngineMessage(kMsgCannotRead);
-    text += "\n \"";
-    text += name;
-    text += "\"";
-    ShowErrorOnce(text.c_str());
-}
-
-_TITLE_INFO* open_title()
-{
-    const int32_t t = g_read_session.files.title;
-    if (t < 0 || t >= g_title_list.count || !g_title_list.titles)
-        return nullptr;
-    return &g_title_list.titles[t];
-}
-
-bool is_masked(const _CELL_INFO& cell)
-{
-    return cell.vob_id == 0 && cell.cell_id == 0;
-}
-
 // Cells of other angles get ids that no navigation pack carries.
 void mask_angles(_TITLE_INFO* title, int32_t angle)
 {
@@ -71,6 +49,28 @@ void mask_angles(_TITLE_INFO* title, int32_t angle)
 }
 
 }  // namespace
+
+_TITLE_INFO* dvd_read_open_title()
+{
+    const int32_t t = g_read_session.files.title;
+    if (t < 0 || t >= g_title_list.count || !g_title_list.titles)
+        return nullptr;
+    return &g_title_list.titles[t];
+}
+
+bool dvd_read_cell_masked(const _CELL_INFO& cell)
+{
+    return cell.vob_id == 0 && cell.cell_id == 0;
+}
+
+void dvd_read_show_cannot_read(const char* name)
+{
+    std::string text = GetEngineMessage(kMsgCannotRead);
+    text += "\n \"";
+    text += name ? name : "";
+    text += "\"";
+    ShowErrorOnce(text.c_str());
+}
 
 int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
                       int32_t use_aspi, int32_t angle, int32_t title,
@@ -116,7 +116,7 @@ int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
         const std::string name = names[i] ? names[i] : "";
         _FIO_FILE* file = name.empty() ? nullptr : fio_open(name.c_str());
         if (!file) {
-            show_cannot_read(name);
+            dvd_read_show_cannot_read(name.c_str());
             dvd_read_close();
             return 0;
         }
@@ -127,13 +127,13 @@ int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
     if (count == 1) {
         files.name_text = files.names[0];
     } else {
-        files.name_text = ":";
+        files.name_text.assign(1, ':');
         for (const auto& name : files.names)
             files.name_text.append(name).push_back('\0');
         files.name_text.push_back('\0');
     }
 
-    _TITLE_INFO* t = open_title();
+    _TITLE_INFO* t = dvd_read_open_title();
     if (t && angle > 0)
         mask_angles(t, angle);
     if (t) {
@@ -204,7 +204,7 @@ int32_t dvd_read_seek(int32_t sector)
     ReadSessionPosition& p = g_read_session.position;
     if (!dvd_read_restart_strip())
         return -1;
-    _TITLE_INFO* t = open_title();
+    _TITLE_INFO* t = dvd_read_open_title();
     int32_t cell = 0;
     if (t) {
         cell = dvd_read_find_cell(sector);
@@ -270,18 +270,18 @@ int32_t dvd_read_files_before()
 
 int32_t dvd_read_find_cell(int32_t sector)
 {
-    const _TITLE_INFO* t = open_title();
+    const _TITLE_INFO* t = dvd_read_open_title();
     if (!t || !t->cells || sector < 0)
         return -1;
     for (int32_t i = 0; i < t->cell_count; ++i) {
         const _CELL_INFO& c = t->cells[i];
-        if (!is_masked(c) && uint32_t(sector) >= c.first_sector && uint32_t(sector) <= c.last_sector)
+        if (!dvd_read_cell_masked(c) && uint32_t(sector) >= c.first_sector && uint32_t(sector) <= c.last_sector)
             return i;
     }
     // Between or before cells: the next cell that begins after the sector.
     for (int32_t i = 0; i < t->cell_count; ++i) {
         const _CELL_INFO& c = t->cells[i];
-        if (!is_masked(c) && c.first_sector >= uint32_t(sector))
+        if (!dvd_read_cell_masked(c) && c.first_sector >= uint32_t(sector))
             return i;
     }
     return -1;

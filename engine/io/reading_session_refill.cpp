@@ -21,14 +21,6 @@ constexpr int32_t kProgressMinSectors = 10240;
 constexpr int32_t kProgressStep = 1024;
 constexpr int32_t kSectorsPerMegabyte = 512;
 
-_TITLE_INFO* open_title()
-{
-    const int32_t t = g_read_session.files.title;
-    if (t < 0 || t >= g_title_list.count || !g_title_list.titles)
-        return nullptr;
-    return &g_title_list.titles[t];
-}
-
 // The most the output may hold in the current reading style.
 int64_t output_limit()
 {
@@ -83,11 +75,6 @@ int32_t input_step(const _TITLE_INFO* title)
         return copy_raw_pack();
     return strip_process_pack(&g_strip, g_strip_streams, g_strip_subs, title->cell_count,
                               title->cells, 1);
-}
-
-bool is_masked(const _CELL_INFO& cell)
-{
-    return cell.vob_id == 0 && cell.cell_id == 0;
 }
 
 void report_progress(int32_t placed, int32_t n)
@@ -146,11 +133,7 @@ int32_t dvd_read_seek_file(int32_t sector)
     _FIO_FILE* file = reader->file;
     if (file->list_count >= 0 && file->list_next - 1 != index) {
         if (!fio_open_file(files.names[size_t(index)].c_str(), file)) {
-            std::string text = GetEngineMessage(kMsgCannotRead);
-            text += "\n \"";
-            text += files.names[size_t(index)];
-            text += "\"";
-            ShowErrorOnce(text.c_str());
+            dvd_read_show_cannot_read(files.names[size_t(index)].c_str());
             return -1;
         }
         file->list_next = index + 1;
@@ -178,7 +161,7 @@ int32_t dvd_read_seek_file(int32_t sector)
 int32_t dvd_read_sectors(int32_t n)
 {
     ReadSessionPosition& p = g_read_session.position;
-    const _TITLE_INFO* title = open_title();
+    const _TITLE_INFO* title = dvd_read_open_title();
     if (!title || !title->cells)
         return 0;
     const int64_t limit = output_limit();
@@ -192,7 +175,7 @@ int32_t dvd_read_sectors(int32_t n)
         const _CELL_INFO& cell = title->cells[p.current_cell];
         // Cells of other angles are passed by; a cell ends when the input
         // has passed its last sector.
-        if (is_masked(cell) || (p.cell_entered && dvd_read_input_sector() > int32_t(cell.last_sector))) {
+        if (dvd_read_cell_masked(cell) || (p.cell_entered && dvd_read_input_sector() > int32_t(cell.last_sector))) {
             ++p.current_cell;
             p.cell_entered = 0;
             continue;
@@ -246,7 +229,7 @@ int32_t dvd_read_refill()
     ReadSessionPosition& p = g_read_session.position;
     p.out_count = 0;
     p.read_pos = 0;
-    const _TITLE_INFO* title = open_title();
+    const _TITLE_INFO* title = dvd_read_open_title();
     if (!title) {
         // No title: gather what the whole input gives, bounded so that a
         // pack always fits.

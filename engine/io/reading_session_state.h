@@ -42,6 +42,16 @@ struct ReadSession {
 
 extern ReadSession g_read_session;
 
+struct _TITLE_INFO;
+struct _CELL_INFO;
+
+// The title being read, or null.
+_TITLE_INFO* dvd_read_open_title();
+// A cell of another angle (its ids were cleared at open).
+bool dvd_read_cell_masked(const _CELL_INFO& cell);
+// Message 13 ("Can't read"), a line break, a blank and the quoted name.
+void dvd_read_show_cannot_read(const char* name);
+
 // Sector of the input pack the stripper stands on.
 int32_t dvd_read_input_sector();
 // Internal steps (reading_session_refill.cpp).
