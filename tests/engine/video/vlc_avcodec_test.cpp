@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/video/idct.h"
 #include "engine/video/mpeg2_macroblock_tables.h"
+#include "engine/video/mpeg2_picture_stream.h"
+#include "engine/video/mpeg2_state.h"
 #include "engine/video/mpeg2_tables.h"
 #include "engine/video/mpeg2_vlc_tables.h"
 #include "tests/engine/video/support/avcodec_video.h"
@@ -247,8 +250,21 @@ Mpeg2SequenceSpec sequence_spec(bool mpeg2)
     return seq;
 }
 
-TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
+// Two I pictures (B.14 with zigzag, B.15 with alternate scan, 11-bit DC of
+// every size) and two P pictures of non-intra blocks (every B.14 code as a
+// first and as a later coefficient, every coded_block_pattern).
+struct SyntheticMpeg2 {
+    std::vector<uint8_t> stream;
+    Planes first, second, residual3, residual4;
+};
+
+SyntheticMpeg2 synthetic_mpeg2()
 {
+    SyntheticMpeg2 out;
+    Planes& first = out.first;
+    Planes& second = out.second;
+    Planes& residual3 = out.residual3;
+    Planes& residual4 = out.residual4;
     Mpeg2StreamWriter w;
     w.sequence_header(sequence_spec(true));
     w.gop_header(true);
@@ -266,7 +282,6 @@ TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
                                Mpeg2Coefficient{2, -6, false}})
         b1.codes.push_back(e);
     PictureModel m1;
-    Planes first;
     build_picture(w, m1, b1, first);
 
     // I picture, Table B.15 and B.14's long codes, alternate scan.
@@ -279,7 +294,6 @@ TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
     b2.codes = table_codes(std::begin(kDctTableOne), std::end(kDctTableOne), 62);
     PictureModel m2 = m1;
     m2.alternate_scan = true;
-    Planes second;
     build_picture(w, m2, b2, second);
 
     // P picture of non-intra blocks: every B.14 code as the first
@@ -296,7 +310,6 @@ TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
     b3.codes.push_back({5, 60, true});
     PictureModel m3 = m1;
     m3.intra = false;
-    Planes residual3;
     build_picture(w, m3, b3, residual3);
 
     Mpeg2PictureSpec p4 = p3;
@@ -305,18 +318,65 @@ TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
     PictureBuild b4 = b3;
     b4.after_first = true;
     b4.codes = table_codes(std::begin(kDctTableZero), std::end(kDctTableZero), 61);
-    Planes residual4;
     build_picture(w, m3, b4, residual4);
     w.sequence_end();
+    out.stream = w.bytes();
+    return out;
+}
+
+TEST(VlcAgainstLibavcodec, Mpeg2PicturesHoldingEveryCode)
+{
+    const SyntheticMpeg2 s = synthetic_mpeg2();
+    const Planes& first = s.first;
+    const Planes& second = s.second;
 
     std::string error;
-    const std::vector<AvVideoFrame> frames = av_decode_video(w.bytes(), {}, &error);
+    const std::vector<AvVideoFrame> frames = av_decode_video(s.stream, {}, &error);
     EXPECT_EQ(error, "");
     ASSERT_EQ(frames.size(), 4u);
     expect_close(first, frames[0], "I picture, B.14");
     expect_close(second, frames[1], "I picture, B.15, alternate scan");
-    expect_close(plus(from_frame(frames[1]), residual3), frames[2], "P picture, first coefficients");
-    expect_close(plus(from_frame(frames[2]), residual4), frames[3], "P picture, later coefficients");
+    expect_close(plus(from_frame(frames[1]), s.residual3), frames[2], "P picture, first coefficients");
+    expect_close(plus(from_frame(frames[2]), s.residual4), frames[3], "P picture, later coefficients");
+}
+
+std::vector<AvVideoFrame> g_our_frames;
+
+void collect(const _FRAME_STORE& planes, int32_t)
+{
+    AvVideoFrame f;
+    f.width = g_mpeg2.coded_width;
+    f.height = g_mpeg2.coded_height;
+    f.y.assign(planes.y, planes.y + size_t(f.width) * f.height);
+    f.cb.assign(planes.cb, planes.cb + size_t(g_mpeg2.chroma_width) * g_mpeg2.chroma_height);
+    f.cr.assign(planes.cr, planes.cr + size_t(g_mpeg2.chroma_width) * g_mpeg2.chroma_height);
+    g_our_frames.push_back(std::move(f));
+}
+
+// Our whole decoder on the same pictures, with the fixed-point IDCT, equals
+// libavcodec with the same AP-922 transform and without mismatch control
+// (flags2 +fast) bit for bit.
+TEST(VlcAgainstLibavcodec, OurDecoderMatchesLibavcodecExactly)
+{
+    const SyntheticMpeg2 s = synthetic_mpeg2();
+    g_our_frames.clear();
+    const Mpeg2StreamResult result =
+        mpeg2_decode_memory_stream(s.stream.data(), s.stream.size(), IDCT_MMX, collect);
+    EXPECT_EQ(result.set_up, 1);
+    AvVideoOptions options;
+    options.idct = "xvid";
+    options.fast = true;
+    std::string error;
+    const std::vector<AvVideoFrame> frames = av_decode_video(s.stream, options, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(g_our_frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(g_our_frames[i].y == frames[i].y) << "picture " << i << " "
+            << av_plane_psnr(g_our_frames[i].y.data(), frames[i].y.data(), frames[i].y.size()) << " dB";
+        EXPECT_TRUE(g_our_frames[i].cb == frames[i].cb) << "picture " << i;
+        EXPECT_TRUE(g_our_frames[i].cr == frames[i].cr) << "picture " << i;
+    }
 }
 
 TEST(VlcAgainstLibavcodec, Mpeg1PicturesWithTheirEscapes)
