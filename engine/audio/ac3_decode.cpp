@@ -11,11 +11,16 @@ constexpr int32_t kFrameBytes = 6144;   // 1536 stereo samples of 16 bits
 Ac3BlockHook block_hook = nullptr;
 void* block_hook_context = nullptr;
 
-// A frame can be no shorter than 128 bytes (32 kbit/s at 48 kHz), and one
-// begun in an earlier call may be completed too.
+// Every completed frame takes at least 128 bytes of the stream (32 kbit/s
+// at 48 kHz), and no byte ends up in two frames: bytes of a rejected frame
+// are looked at again, but only a frame that passes is consumed. So a call
+// completes at most (its bytes + the bytes still held from earlier calls)
+// / 128 frames, plus one for rounding.
 void reserve_output(int32_t length)
 {
-    const size_t frames = static_cast<size_t>(length) / 128 + 2;
+    const Ac3State::Assembly& a = g_ac3.assembly;
+    const size_t held = static_cast<size_t>(a.gathered) + 2 + (a.replay_length - a.replay_position);
+    const size_t frames = (static_cast<size_t>(length) + held) / 128 + 2;
     std::vector<uint8_t>& area = g_ac3.output.area;
     if (area.size() < frames * kFrameBytes)
         area.resize(frames * kFrameBytes);
@@ -94,6 +99,10 @@ int32_t ac3_decode_buffer(const uint8_t* data, int32_t length, int32_t* first_fr
     const uint8_t* position = data;
     const uint8_t* end = data + length;
     while (ac3_sync_frame(&g_ac3.stream.syncinfo, &position, end, first_frame_flag)) {
+        // Never taken if the bound above holds; it keeps a wrong bound from
+        // writing past the area.
+        if (out.area.size() < static_cast<size_t>(out.bytes) + kFrameBytes)
+            out.area.resize(static_cast<size_t>(out.bytes) + 8 * kFrameBytes);
         int16_t* pcm = reinterpret_cast<int16_t*>(out.area.data() + out.bytes);
         // A frame that passed its CRC but cannot be decoded still stands for
         // 32 ms: it becomes silence so the audio keeps its place against the

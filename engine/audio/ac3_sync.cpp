@@ -170,6 +170,8 @@ void ac3_init()
     g_ac3.assembly.replay_length = 0;
     g_ac3.frame.error = 0;
     g_ac3.output.bytes = 0;
+    // The area grows with the payloads of a session; a new session starts small.
+    std::vector<uint8_t>().swap(g_ac3.output.area);
     ac3_imdct_init();
 }
 

@@ -377,3 +377,24 @@ TEST(Ac3OptionalFields, SkipFieldIsSteppedOver)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ac3Stream, FalseSyncSpanningCallsHidesManySmallFrames)
+{
+    // A false sync word announcing the largest frame (1920 words at 32 kHz)
+    // in front of 128-byte frames: the second 2048-byte call rejects it and
+    // finds about 30 real frames in the gathered bytes, more than that call's
+    // own bytes could hold. All must come out, and within the output area.
+    std::vector<Ac3Frame> frames = encode("stereo", 48000, 32000, 2.0);
+    const std::vector<uint8_t> real = ac3_join(frames);
+    const std::vector<int16_t> reference = decode_pieces(real, {});
+    std::vector<uint8_t> s = {0x0B, 0x77, 0x00, 0x00, 0xA5};
+    s.insert(s.end(), real.begin(), real.end());
+    std::vector<size_t> cuts;
+    for (size_t at = 2048; at < s.size(); at += 2048)
+        cuts.push_back(at);
+    EXPECT_EQ(decode_pieces(s, cuts), reference);
+}
+
+}  // namespace
