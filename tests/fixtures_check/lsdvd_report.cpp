@@ -30,11 +30,14 @@ private:
         }
         return false;
     }
+    // 'text' as lsdvd writes it, or "text" as JSON does (neither escapes).
     bool quoted(std::string& out)
     {
-        if (!eat('\''))
+        skip_blanks();
+        if (pos_ >= text_.size() || (text_[pos_] != '\'' && text_[pos_] != '"'))
             return false;
-        const size_t end = text_.find('\'', pos_);
+        const char quote = text_[pos_++];
+        const size_t end = text_.find(quote, pos_);
         if (end == std::string::npos)
             return false;
         out = text_.substr(pos_, end - pos_);
@@ -47,7 +50,7 @@ private:
         if (pos_ >= text_.size())
             return false;
         const char c = text_[pos_];
-        if (c == '\'') {
+        if (c == '\'' || c == '"') {
             out.kind = LsdvdValue::Kind::Text;
             return quoted(out.text);
         }

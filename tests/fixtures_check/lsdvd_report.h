@@ -23,7 +23,7 @@ struct LsdvdValue {
 };
 
 // Parses the text from "lsdvd = {" on; Missing when there is none or it is
-// malformed.
+// malformed. Texts may be in single (lsdvd) or double (JSON) quotes.
 LsdvdValue parse_lsdvd_report(const std::string& report);
 
 // Runs `lsdvd OPTIONS -Oy PATH` and parses its report.
