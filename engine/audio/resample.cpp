@@ -35,6 +35,21 @@ double bessel_i0(double x)
 
 namespace {
 
+// Floats per phase: room for the longest phase's 2N / 147 + 1 taps, rounded
+// up to whole blocks of the dot product.
+constexpr int32_t padded_phase_length(int32_t half_length)
+{
+    return (2 * half_length / 147 + kResampleDotBlock) / kResampleDotBlock * kResampleDotBlock;
+}
+
+// The longest row's padded phase must fit in the ring's mirror.
+static_assert([] {
+    for (const ResampleRow& row : kResampleRows)
+        if (padded_phase_length(row.half_length) > kResampleRingMirror)
+            return false;
+    return true;
+}());
+
 void build_filter(ResampleFilter& filter, int mode)
 {
     // Mode 5 (48 kHz kept) and anything else outside the table get the
@@ -61,26 +76,37 @@ void build_filter(ResampleFilter& filter, int mode)
     }
     // Per phase: the left fraction f gives first tap t = -N - f and the tap
     // count (2N + f - right fraction) / 147 + 1 with right fraction
-    // (2N + f) mod 147.
-    filter.phase_stride = 2 * n / 147 + 2;
-    filter.phase_taps.assign(static_cast<size_t>(filter.phase_stride) * 147, 0.0);
+    // (2N + f) mod 147; the padding taps past the count stay zero.
+    filter.phase_stride = padded_phase_length(n);
+    filter.phase_taps.assign(static_cast<size_t>(filter.phase_stride) * 147, 0.0f);
     for (int phase = 0; phase < 147; ++phase) {
         const int32_t f = -phase;
         const int32_t right_fraction = ((2 * n + f) % 147 + 147) % 147;
         const int32_t count = (2 * n + f - right_fraction) / 147 + 1;
-        filter.phase_count[phase] = count;
-        double* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
+        float* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
         for (int32_t m = 0; m < count; ++m) {
             const int32_t t = -n - f + 147 * m;
-            taps[m] = filter.coefficients[static_cast<size_t>(std::abs(t))];
+            taps[m] = static_cast<float>(filter.coefficients[static_cast<size_t>(std::abs(t))]);
         }
     }
 }
 
-inline int16_t to_pcm(double sum)
+inline int16_t to_pcm(float sum)
 {
-    const double rounded = std::nearbyint(sum);  // ties to even
-    return static_cast<int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+    const float rounded = std::nearbyint(sum);  // ties to even
+    return static_cast<int16_t>(std::clamp(rounded, -32768.0f, 32767.0f));
+}
+
+// Writes one input pair at ring position `at`, and into the mirror after the
+// ring's end when `at` is one of the mirrored first pairs.
+inline void store_pair(ResampleStream& s, int at, float left, float right)
+{
+    s.left_ring[at] = left;
+    s.right_ring[at] = right;
+    if (at < kResampleRingMirror) {
+        s.left_ring[kResampleRingPairs + at] = left;
+        s.right_ring[kResampleRingPairs + at] = right;
+    }
 }
 
 // Computes every output whose taps all lie below `available` once another
@@ -92,21 +118,16 @@ void resample_filter_half()
     std::vector<int16_t>& out = g_resample.output;
     out.clear();
     s.available += kResampleHalfPairs;
+    const ResampleDotFn dot = resample_dot;
+    const int stride = filter.phase_stride;
     while (s.right.index < s.available) {
         const int phase = -s.left.fraction;
-        const double* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
-        const int count = filter.phase_count[phase];
-        double sums[2];
-        // The span may wrap around the ring's end: two runs then, added.
+        const float* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * stride;
+        float sums[2];
+        // A span that passes the ring's end continues in the mirror; the
+        // padding taps read pairs past the span and weigh them with zero.
         const int start = s.left.index & kResampleRingMask;
-        const int first = std::min(count, kResampleRingPairs - start);
-        resample_dot(s.left_ring + start, s.right_ring + start, taps, first, sums);
-        if (first < count) {
-            double rest[2];
-            resample_dot(s.left_ring, s.right_ring, taps + first, count - first, rest);
-            sums[0] += rest[0];
-            sums[1] += rest[1];
-        }
+        dot(s.left_ring + start, s.right_ring + start, taps, stride, sums);
         out.push_back(to_pcm(sums[0]));
         out.push_back(to_pcm(sums[1]));
         // Advance by 160/147 input samples: one sample and 13/147.
@@ -150,10 +171,8 @@ void resample_push(int bytes, const int16_t* data)
     while (remaining > 0) {
         const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
         const int take = std::min(remaining, half_end - s.fill);
-        for (int i = 0; i < take; ++i, in += 2) {
-            s.left_ring[s.fill + i] = in[0];
-            s.right_ring[s.fill + i] = in[1];
-        }
+        for (int i = 0; i < take; ++i, in += 2)
+            store_pair(s, s.fill + i, in[0], in[1]);
         remaining -= take;
         s.fill += take;
         if (s.fill == half_end) {
@@ -171,8 +190,8 @@ void resample_flush()
 {
     ResampleStream& s = g_resample.stream;
     const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
-    std::fill(s.left_ring + s.fill, s.left_ring + half_end, 0.0);
-    std::fill(s.right_ring + s.fill, s.right_ring + half_end, 0.0);
+    for (int at = s.fill; at < half_end; ++at)
+        store_pair(s, at, 0.0f, 0.0f);
     resample_filter_half();
     // Continue after the padded half, so a push that comes without a new
     // resample_init still lines up with the ring.

@@ -1,23 +1,23 @@
 #include "engine/audio/resample_dot.h"
 
-void resample_dot_plain(const double* left, const double* right, const double* taps, int count,
-                        double* sums)
+void resample_dot_plain(const float* left, const float* right, const float* taps, int count,
+                        float* sums)
 {
-    double l[4] = {0.0, 0.0, 0.0, 0.0};
-    double r[4] = {0.0, 0.0, 0.0, 0.0};
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        for (int q = 0; q < 4; ++q) {
+    float l[kResampleDotBlock] = {};
+    float r[kResampleDotBlock] = {};
+    for (int i = 0; i < count; i += kResampleDotBlock) {
+        for (int q = 0; q < kResampleDotBlock; ++q) {
             l[q] += left[i + q] * taps[i + q];
             r[q] += right[i + q] * taps[i + q];
         }
     }
-    for (; i < count; ++i) {
-        l[0] += left[i] * taps[i];
-        r[0] += right[i] * taps[i];
+    float ls[4], rs[4];
+    for (int k = 0; k < 4; ++k) {
+        ls[k] = (l[k] + l[4 + k]) + (l[8 + k] + l[12 + k]);
+        rs[k] = (r[k] + r[4 + k]) + (r[8 + k] + r[12 + k]);
     }
-    sums[0] = (l[0] + l[1]) + (l[2] + l[3]);
-    sums[1] = (r[0] + r[1]) + (r[2] + r[3]);
+    sums[0] = (ls[0] + ls[1]) + (ls[2] + ls[3]);
+    sums[1] = (rs[0] + rs[1]) + (rs[2] + rs[3]);
 }
 
 const ResampleDotFn resample_dot = [] {

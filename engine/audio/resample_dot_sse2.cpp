@@ -1,40 +1,50 @@
-// SSE2 version of resample_dot_plain: per channel one register holds
-// partials 0 and 1 (taps i, i + 1), another partials 2 and 3; every lane
-// does the model's multiply then add.
+// SSE2 version of resample_dot_plain: per channel four registers hold the
+// partials of taps i..i+3, i+4..i+7, i+8..i+11 and i+12..i+15; every lane
+// does the model's multiply then add, and the combination follows the
+// model's order.
 #include "engine/audio/resample_dot.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-void resample_dot_sse2(const double* left, const double* right, const double* taps, int count,
-                       double* sums)
+namespace {
+
+// (s[0] + s[1]) + (s[2] + s[3]) of the lanes s of a register.
+inline float lane_sum(__m128 s)
 {
-    __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd();
-    __m128d r01 = _mm_setzero_pd(), r23 = _mm_setzero_pd();
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128d t01 = _mm_loadu_pd(taps + i);
-        const __m128d t23 = _mm_loadu_pd(taps + i + 2);
-        l01 = _mm_add_pd(l01, _mm_mul_pd(_mm_loadu_pd(left + i), t01));
-        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_loadu_pd(left + i + 2), t23));
-        r01 = _mm_add_pd(r01, _mm_mul_pd(_mm_loadu_pd(right + i), t01));
-        r23 = _mm_add_pd(r23, _mm_mul_pd(_mm_loadu_pd(right + i + 2), t23));
+    const __m128 odd = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 1, 1));  // s1, s1, s3, s3
+    const __m128 halves = _mm_add_ps(s, odd);                          // s0 + s1, _, s2 + s3, _
+    const __m128 high = _mm_movehl_ps(halves, halves);                 // s2 + s3
+    return _mm_cvtss_f32(_mm_add_ss(halves, high));
+}
+
+}  // namespace
+
+void resample_dot_sse2(const float* left, const float* right, const float* taps, int count,
+                       float* sums)
+{
+    __m128 l0 = _mm_setzero_ps(), l1 = _mm_setzero_ps(), l2 = _mm_setzero_ps(), l3 = _mm_setzero_ps();
+    __m128 r0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), r2 = _mm_setzero_ps(), r3 = _mm_setzero_ps();
+    for (int i = 0; i < count; i += kResampleDotBlock) {
+        const __m128 t0 = _mm_loadu_ps(taps + i);
+        const __m128 t1 = _mm_loadu_ps(taps + i + 4);
+        const __m128 t2 = _mm_loadu_ps(taps + i + 8);
+        const __m128 t3 = _mm_loadu_ps(taps + i + 12);
+        l0 = _mm_add_ps(l0, _mm_mul_ps(_mm_loadu_ps(left + i), t0));
+        l1 = _mm_add_ps(l1, _mm_mul_ps(_mm_loadu_ps(left + i + 4), t1));
+        l2 = _mm_add_ps(l2, _mm_mul_ps(_mm_loadu_ps(left + i + 8), t2));
+        l3 = _mm_add_ps(l3, _mm_mul_ps(_mm_loadu_ps(left + i + 12), t3));
+        r0 = _mm_add_ps(r0, _mm_mul_ps(_mm_loadu_ps(right + i), t0));
+        r1 = _mm_add_ps(r1, _mm_mul_ps(_mm_loadu_ps(right + i + 4), t1));
+        r2 = _mm_add_ps(r2, _mm_mul_ps(_mm_loadu_ps(right + i + 8), t2));
+        r3 = _mm_add_ps(r3, _mm_mul_ps(_mm_loadu_ps(right + i + 12), t3));
     }
-    double l[4], r[4];
-    _mm_storeu_pd(l, l01);
-    _mm_storeu_pd(l + 2, l23);
-    _mm_storeu_pd(r, r01);
-    _mm_storeu_pd(r + 2, r23);
-    for (; i < count; ++i) {
-        l[0] += left[i] * taps[i];
-        r[0] += right[i] * taps[i];
-    }
-    sums[0] = (l[0] + l[1]) + (l[2] + l[3]);
-    sums[1] = (r[0] + r[1]) + (r[2] + r[3]);
+    sums[0] = lane_sum(_mm_add_ps(_mm_add_ps(l0, l1), _mm_add_ps(l2, l3)));
+    sums[1] = lane_sum(_mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3)));
 }
 #else
-void resample_dot_sse2(const double* left, const double* right, const double* taps, int count,
-                       double* sums)
+void resample_dot_sse2(const float* left, const float* right, const float* taps, int count,
+                       float* sums)
 {
     resample_dot_plain(left, right, taps, count, sums);
 }
