@@ -75,12 +75,6 @@ struct RunLevel {
     bool end = false;      // end of block
 };
 
-// Reads the sign after a table code.
-int32_t signed_level(int32_t magnitude)
-{
-    return ps_get_bits(1) ? -magnitude : magnitude;
-}
-
 // MPEG-2 escape: 6-bit run, 12-bit two's complement level; levels 0 and
 // -2048 are forbidden. False on a forbidden level (fault raised).
 bool mpeg2_escape(RunLevel& out)
@@ -111,10 +105,18 @@ void mpeg1_escape(RunLevel& out)
         out.level = byte;
 }
 
-// Decodes one code given its table entry; false when the block ends with
-// a fault (raised) or without one (out.end).
-bool take_code(const DctEntry& e, bool mpeg1, RunLevel& out)
+// Decodes one code given its table entry and the next 32 bits (whose top
+// bits are the code); false when the block ends with a fault (raised) or
+// without one (out.end). A table code's sign bit follows it within the 32
+// bits, so code and sign are dropped together.
+inline bool take_code(const DctEntry& e, uint32_t bits, bool mpeg1, RunLevel& out)
 {
+    if (e.run < kDctRunEndOfBlock) {
+        out.run = e.run;
+        out.level = ((bits >> (31 - e.length)) & 1) ? -e.level : e.level;
+        ps_flush_bits(e.length + 1);
+        return true;
+    }
     if (e.run == kDctRunInvalid) {
         raise_fault(kFaultCoefficient);
         return false;
@@ -124,16 +126,11 @@ bool take_code(const DctEntry& e, bool mpeg1, RunLevel& out)
         out.end = true;
         return false;
     }
-    if (e.run == kDctRunEscape) {
-        if (mpeg1) {
-            mpeg1_escape(out);
-            return true;
-        }
-        return mpeg2_escape(out);
+    if (mpeg1) {
+        mpeg1_escape(out);
+        return true;
     }
-    out.run = e.run;
-    out.level = signed_level(e.level);
-    return true;
+    return mpeg2_escape(out);
 }
 
 // The next coefficient code of an MPEG-2 intra block.
@@ -256,7 +253,8 @@ void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
 
     for (int32_t n = 1; g_fault < kFaultFatal;) {
         RunLevel code;
-        if (!take_code(intra_entry(ps_show_bits(16), s.intra_vlc_format), false, code))
+        const uint32_t bits = ps_show_bits(32);
+        if (!take_code(intra_entry(bits >> 16, s.intra_vlc_format), bits, false, code))
             return;
         if (!advance(n, code.run))
             return;
@@ -277,10 +275,12 @@ void mpeg2_non_intra_block(int32_t i)
     const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
     const int32_t quantiser_scale = s.quantiser_scale;
 
-    DctEntry entry = first_entry(ps_show_bits(16));
-    for (int32_t n = 0; g_fault < kFaultFatal; entry = g_tables.table_zero[ps_show_bits(16)]) {
+    uint32_t bits = ps_show_bits(32);
+    DctEntry entry = first_entry(bits >> 16);
+    for (int32_t n = 0; g_fault < kFaultFatal;
+         bits = ps_show_bits(32), entry = g_tables.table_zero[bits >> 16]) {
         RunLevel code;
-        if (!take_code(entry, false, code))
+        if (!take_code(entry, bits, false, code))
             return;
         if (!advance(n, code.run))
             return;
@@ -305,7 +305,8 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
 
     for (int32_t n = 1; g_fault < kFaultFatal;) {
         RunLevel code;
-        if (!take_code(g_tables.table_zero[ps_show_bits(16)], true, code))
+        const uint32_t bits = ps_show_bits(32);
+        if (!take_code(g_tables.table_zero[bits >> 16], bits, true, code))
             return;
         if (!advance(n, code.run))
             return;
@@ -322,10 +323,12 @@ void mpeg2_non_intra_block_mpeg1(int32_t i)
 {
     const _MPEG2_STATE& s = g_mpeg2;
     int16_t* block = block_of(i);
-    DctEntry entry = first_entry(ps_show_bits(16));
-    for (int32_t n = 0; g_fault < kFaultFatal; entry = g_tables.table_zero[ps_show_bits(16)]) {
+    uint32_t bits = ps_show_bits(32);
+    DctEntry entry = first_entry(bits >> 16);
+    for (int32_t n = 0; g_fault < kFaultFatal;
+         bits = ps_show_bits(32), entry = g_tables.table_zero[bits >> 16]) {
         RunLevel code;
-        if (!take_code(entry, true, code))
+        if (!take_code(entry, bits, true, code))
             return;
         if (!advance(n, code.run))
             return;
