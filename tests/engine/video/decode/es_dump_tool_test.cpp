@@ -14,11 +14,15 @@
 
 namespace {
 
+// LUMADRA_TOOLS names the tools folder; without it, the build tree's, four
+// folders above this test's (tests/engine/video/decode).
 std::string dump_tool()
 {
     if (const char* tools = std::getenv("LUMADRA_TOOLS"))
         return std::string(tools) + "/lumadra-dump";
-    return "lumadra-dump";
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path().parent_path().parent_path().parent_path() / "tools" /
+            "lumadra-dump").string();
 }
 
 std::string run(const std::string& command)
