@@ -22,26 +22,26 @@ uint16_t crc16(const uint8_t* bytes, size_t count)
     return static_cast<uint16_t>(crc);
 }
 
-// Gives every syncframe that fits in the data a CRC that passes.
+// Gives syncframes that fit in the data a CRC that passes: every one whose
+// crc1 is even, working from the end so a frame nested in another's span
+// can pass while the outer one fails (the bytes of a rejected frame are
+// hunted again).
 void fix_crcs(std::vector<uint8_t>& s)
 {
     static const int rates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
                                   192, 224, 256, 320, 384, 448, 512, 576, 640};
-    for (size_t i = 0; i + 5 <= s.size();) {
+    for (size_t i = s.size() < 5 ? 0 : s.size() - 5 + 1; i-- > 0;) {
         const int fscod = s[i + 4] >> 6, code = s[i + 4] & 0x3F;
-        if (s[i] != 0x0B || s[i + 1] != 0x77 || fscod == 3 || code >= 38) {
-            ++i;
+        if (s[i] != 0x0B || s[i + 1] != 0x77 || fscod == 3 || code >= 38 || (s[i + 3] & 1))
             continue;
-        }
         const int rate = rates[code / 2];
         const size_t bytes = 2 * static_cast<size_t>(
             fscod == 0 ? rate * 2 : fscod == 2 ? rate * 3 : rate * 1000 * 1536 / 44100 / 16 + (code & 1));
         if (i + bytes > s.size())
-            break;
+            continue;
         const uint16_t crc = crc16(s.data() + i + 2, bytes - 4);
         s[i + bytes - 2] = static_cast<uint8_t>(crc >> 8);
         s[i + bytes - 1] = static_cast<uint8_t>(crc);
-        i += bytes;
     }
 }
 
