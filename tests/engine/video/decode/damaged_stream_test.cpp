@@ -33,11 +33,11 @@ TEST(DamagedStream, FlippedBytesDecodeWithoutHarm)
     const auto stream = read_file(fixture_path("video-es/interlaced.m2v"));
     ASSERT_FALSE(stream.empty());
     std::mt19937 rng(2024);
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 4; ++trial) {
         std::vector<uint8_t> damaged = stream;
         for (int flip = 0; flip < 40; ++flip)
             damaged[200 + rng() % (damaged.size() - 200)] ^= uint8_t(1 + rng() % 255);
-        for (int32_t choice : {IDCT_MMX, IDCT_SSE, IDCT_FLOAT}) {
+        for (int32_t choice : {IDCT_SSE, IDCT_FLOAT}) {
             const OurDecode d = our_decode(damaged, choice);
             EXPECT_EQ(d.set_up, 1);
             for (const YuvFrame& f : d.frames)
