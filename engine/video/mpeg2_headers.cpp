@@ -80,9 +80,10 @@ int mpeg2_next_picture()
             break;   // its payload is skipped by the next search
         }
     }
-    // End of data and read errors keep their numbers: the title decoder
-    // ends at 101 and runs its skip-ahead recovery at 102.
-    if (g_fault != kFaultEndOfData && g_fault != kFaultReadError) {
+    // A fault that ended the search keeps its number: the title decoder
+    // ends at 101 (end of data) and runs its skip-ahead recovery at 102
+    // (read error).
+    if (g_fault < kFaultFatal) {
         g_fault = kFaultNoPicture;
         EngineLogLine("No picture header found");
     }
