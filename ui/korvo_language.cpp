@@ -121,6 +121,8 @@ bool KorvoMultiLanguage::Load(char* text)
     Clear();
     line = 1;
     error = 0;
+    if (!text)
+        return true;  // no text: an empty tree, like an empty file
 
     char* rest = text;
     for (;;) {

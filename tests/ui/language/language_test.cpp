@@ -127,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{":+A\nx = 1\n:-\n:+A\ny = 2", true, "A{x=i1;y=i2;}"},
         LineCase{":+A\n:+B\nx = 1\n:-\ny = 2", true, "A{B{x=i1;}y=i2;}"}));
 
+TEST(LanguageFile, EmptyAndNullTextsGiveAnEmptyTree)
+{
+    KorvoMultiLanguage language;
+    ASSERT_TRUE(load(language, ":+Strings\n1 = 'one'"));
+    EXPECT_TRUE(load(language, ""));
+    EXPECT_EQ(language.root.children.Count(), 0);
+    EXPECT_EQ(language.strings, nullptr);
+    EXPECT_TRUE(language.Load(nullptr));
+    EXPECT_STREQ(language.GetString("1", "dflt").c_str(), "dflt");
+}
+
 TEST(LanguageFile, UnclosedSectionIsAccepted)
 {
     KorvoMultiLanguage language;
