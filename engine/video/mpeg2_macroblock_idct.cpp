@@ -14,14 +14,16 @@ int32_t saturate16(int32_t v)
 
 }  // namespace
 
-bool mpeg2_block_is_dc_only(const int16_t* block)
+bool mpeg2_block_is_dc_only_c(const int16_t* block)
 {
-#if defined(LUMADRA_SCALAR_ONLY)
     for (int i = 1; i < 64; ++i)
         if (block[i])
             return false;
     return true;
-#else
+}
+
+bool mpeg2_block_is_dc_only_sse2(const int16_t* block)
+{
     // The blocks are 64-byte aligned: eight aligned rows, coefficient 0
     // masked out of the first.
     const __m128i* rows = reinterpret_cast<const __m128i*>(block);
@@ -29,6 +31,14 @@ bool mpeg2_block_is_dc_only(const int16_t* block)
     for (int i = 1; i < 8; ++i)
         any = _mm_or_si128(any, _mm_load_si128(rows + i));
     return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool mpeg2_block_is_dc_only(const int16_t* block)
+{
+#if defined(LUMADRA_SCALAR_ONLY)
+    return mpeg2_block_is_dc_only_c(block);
+#else
+    return mpeg2_block_is_dc_only_sse2(block);
 #endif
 }
 

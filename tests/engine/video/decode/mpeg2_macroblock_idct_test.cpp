@@ -24,14 +24,20 @@ TEST(DcOnlyShortcut, EqualsFixedPointTransformForEveryDc)
 
 TEST(DcOnlyShortcut, DetectsAnyOtherCoefficient)
 {
-    for (int position = 1; position < 64; ++position) {
-        alignas(64) int16_t block[64] = {};
-        block[0] = 100;
-        block[position] = -1;
-        EXPECT_FALSE(mpeg2_block_is_dc_only(block)) << position;
+    for (auto detect : {mpeg2_block_is_dc_only_c, mpeg2_block_is_dc_only_sse2}) {
+        for (int position = 1; position < 64; ++position) {
+            for (int16_t value : {int16_t(1), int16_t(-1), int16_t(256), int16_t(-32768)}) {
+                alignas(64) int16_t block[64] = {};
+                block[0] = 100;
+                block[position] = value;
+                EXPECT_FALSE(detect(block)) << position;
+            }
+        }
+        alignas(64) int16_t dc[64] = {};
+        EXPECT_TRUE(detect(dc));
+        dc[0] = -5;
+        EXPECT_TRUE(detect(dc));
     }
-    alignas(64) int16_t zero[64] = {};
-    EXPECT_TRUE(mpeg2_block_is_dc_only(zero));
 }
 
 }  // namespace
