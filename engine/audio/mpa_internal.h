@@ -1,6 +1,7 @@
 // The decoder's internal steps, shared by its files and its tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/audio/mpa_state.h"
@@ -20,8 +21,26 @@ bool mpa_parse_header(const uint8_t* b, _MPA_HEADER* header);
 bool mpa_crc_matches(const uint8_t* frame, int frame_length, int protected_bits);
 
 void mpa_bits_load_frame(_MPA_BITS* bits, const uint8_t* payload, int length);
-// The next n bits (0..16), most significant first; 0 when fewer than n remain.
-uint32_t mpa_get_bits(_MPA_BITS* bits, int n);
+
+// The next n bits (0..16), most significant first; 0 when fewer than n remain
+// (the reader then stands at the end). Inline: it runs once per sample.
+inline uint32_t mpa_get_bits(_MPA_BITS* bits, int n)
+{
+    if (n <= 0)
+        return 0;
+    const int end = bits->position + n;
+    if (end > bits->length * 8) {
+        bits->position = bits->length * 8;
+        return 0;
+    }
+    // n <= 16 bits at a bit offset up to 7 lie in three bytes; a byte past
+    // the payload (in the reader's spare room) only fills bits masked off.
+    const uint8_t* at = bits->data + (bits->position >> 3);
+    const uint32_t window = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
+    const int skip = bits->position & 7;
+    bits->position = end;
+    return (window >> (24 - skip - n)) & ((1u << n) - 1);
+}
 
 // Decode the frame loaded in g_mpa.bits (header in g_mpa.header) and append
 // its stereo PCM to g_mpa.output. They return false when a CRC is present
@@ -38,6 +57,14 @@ int mpa_layer2_sblimit(const MpaAllocTable* table);
 // Grouped codeword -> three requantised digits (digit - (L - 1) / 2), least
 // significant first; invalid codewords (at or above L^3) give 0, 0, 0.
 const int8_t* mpa_group_digits(int levels, uint32_t codeword);
+// The digits of every codeword of L = 3, 5 or 9 levels: `size` rows (all
+// codewords the codeword's bits can carry; those at or above L^3 are 0, 0,
+// 0). Other levels give no rows.
+struct MpaGroupTable {
+    const std::array<int8_t, 3>* digits;
+    uint32_t size;
+};
+MpaGroupTable mpa_group_table(int levels);
 
 // Scale factor i of Table 3-B.1 (2 * 2^(-i/3)); index 63 gives 1e-20.
 float mpa_scale_factor(int index);

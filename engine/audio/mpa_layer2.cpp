@@ -107,38 +107,60 @@ bool mpa_decode_layer2(const uint8_t* frame)
         }
     }
 
+    // The sub-bands that carry samples, in reading order: one reader per
+    // channel below the bound; from the bound on one set of codes serves
+    // both channels, each with its own scale factor. Sub-bands without
+    // allocation keep the zero samples they start with.
+    struct Reader {
+        int8_t sb;
+        int8_t first_channel;
+        int8_t end_channel;
+        int8_t bits;
+        int32_t middle;               // subtracted from an ungrouped code
+        MpaGroupTable group;          // grouped classes; no rows otherwise
+    };
+    Reader readers[64];
+    int reader_count = 0;
+    for (int sb = 0; sb < sblimit; ++sb) {
+        const int shared = sb < bound ? 0 : 1;
+        for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
+            const int k = klass[ch][sb];
+            if (k == kMpaNoClass)
+                continue;
+            const MpaQuantClass& q = kMpaQuantClasses[k];
+            Reader& r = readers[reader_count++];
+            r.sb = static_cast<int8_t>(sb);
+            r.first_channel = static_cast<int8_t>(ch);
+            r.end_channel = static_cast<int8_t>(shared ? channels : ch + 1);
+            r.bits = static_cast<int8_t>(q.bits);
+            r.middle = (1 << (q.bits - 1)) - 1;
+            r.group = q.grouped ? mpa_group_table(q.levels) : MpaGroupTable{nullptr, 0};
+        }
+    }
+
     float samples[3][2][32] = {};
     const std::size_t start = g_mpa.output.size();
     g_mpa.output.resize(start + 36 * 32 * 2);
     int16_t* out = g_mpa.output.data() + start;
     for (int granule = 0; granule < 12; ++granule) {
         const int part = granule / 4;
-        for (int sb = 0; sb < sblimit; ++sb) {
-            const int readers = sb < bound ? channels : 1;
-            for (int reader = 0; reader < readers; ++reader) {
-                const int k = klass[reader][sb];
-                int code[3] = {0, 0, 0};
-                if (k != kMpaNoClass) {
-                    const MpaQuantClass& q = kMpaQuantClasses[k];
-                    if (q.grouped) {
-                        const int8_t* digits =
-                            mpa_group_digits(q.levels, mpa_get_bits(bits, q.bits));
-                        code[0] = digits[0];
-                        code[1] = digits[1];
-                        code[2] = digits[2];
-                    } else {
-                        const int middle = (1 << (q.bits - 1)) - 1;
-                        for (int& c : code)
-                            c = static_cast<int>(mpa_get_bits(bits, q.bits)) - middle;
-                    }
-                }
-                // From the bound on one set of codes serves both channels,
-                // each with its own scale factor.
-                const int first = readers == 1 ? 0 : reader;
-                const int last = readers == 1 ? channels : reader + 1;
-                for (int ch = first; ch < last; ++ch)
-                    for (int s = 0; s < 3; ++s)
-                        samples[s][ch][sb] = static_cast<float>(code[s]) * factor[ch][sb][part];
+        for (int n = 0; n < reader_count; ++n) {
+            const Reader& r = readers[n];
+            int code[3];
+            if (r.group.digits) {
+                // Every codeword of r.bits bits has a row.
+                const std::array<int8_t, 3>& digits = r.group.digits[mpa_get_bits(bits, r.bits)];
+                code[0] = digits[0];
+                code[1] = digits[1];
+                code[2] = digits[2];
+            } else {
+                for (int& c : code)
+                    c = static_cast<int>(mpa_get_bits(bits, r.bits)) - r.middle;
+            }
+            for (int ch = r.first_channel; ch < r.end_channel; ++ch) {
+                const float f = factor[ch][r.sb][part];
+                for (int s = 0; s < 3; ++s)
+                    samples[s][ch][r.sb] = static_cast<float>(code[s]) * f;
             }
         }
         for (int s = 0; s < 3; ++s)

@@ -38,18 +38,24 @@ const std::array<float, 64> kScaleFactors = [] {
 
 }  // namespace
 
-const int8_t* mpa_group_digits(int levels, uint32_t codeword)
+MpaGroupTable mpa_group_table(int levels)
 {
     switch (levels) {
     case 3:
-        return codeword < kGroup3.size() ? kGroup3[codeword].data() : kSilence;
+        return {kGroup3.data(), static_cast<uint32_t>(kGroup3.size())};
     case 5:
-        return codeword < kGroup5.size() ? kGroup5[codeword].data() : kSilence;
+        return {kGroup5.data(), static_cast<uint32_t>(kGroup5.size())};
     case 9:
-        return codeword < kGroup9.size() ? kGroup9[codeword].data() : kSilence;
+        return {kGroup9.data(), static_cast<uint32_t>(kGroup9.size())};
     default:
-        return kSilence;
+        return {nullptr, 0};
     }
+}
+
+const int8_t* mpa_group_digits(int levels, uint32_t codeword)
+{
+    const MpaGroupTable table = mpa_group_table(levels);
+    return codeword < table.size ? table.digits[codeword].data() : kSilence;
 }
 
 float mpa_scale_factor(int index)

@@ -34,9 +34,12 @@ struct _MPA_HEADER {
 };
 
 // Frame bit reader. The largest Layer I or II frame (384 kbit/s at 32 kHz)
-// is 1729 bytes.
+// is 1729 bytes. Two bytes after the room for a payload let the reader take
+// three bytes at any position inside it without a test; what it takes past
+// the payload is masked off.
+inline constexpr int32_t kMpaBitsRoom = 2048;
 struct _MPA_BITS {
-    uint8_t data[2048] = {};
+    uint8_t data[kMpaBitsRoom + 2] = {};
     int32_t length = 0;           // bytes in data
     int32_t position = 0;         // next bit to read
 };
@@ -57,8 +60,9 @@ struct MpaStream {
     std::vector<uint8_t> pending;
     // Synthesis: per channel a ring of 16 matrixed blocks of 64 values; the
     // newest block is at `synth_offset`, which steps back by one per block.
+    // Aligned for the windowing's whole-register loads.
     int32_t synth_offset = 0;
-    float synth_ring[2][16][64] = {};
+    alignas(16) float synth_ring[2][16][64] = {};
 };
 
 struct MpaState {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/audio/mpa_internal.h"
-#include "engine/audio/mpa_window_table.h"
+#include "engine/audio/mpa_synth_window.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const std::array<float, N / 2> kDctScale = [] {
 // fast DCT: the sums give the even outputs, the scaled differences the odd
 // ones.
 template <int N>
-void dct2(const float* in, float* out)
+[[gnu::always_inline]] inline void dct2(const float* in, float* out)
 {
     if constexpr (N == 1) {
         out[0] = in[0];
@@ -45,14 +45,6 @@ void dct2(const float* in, float* out)
     }
 }
 
-// Table 3-B.3 as floats, built once at start-up (every entry is exact).
-const std::array<float, 512> kWindow = [] {
-    std::array<float, 512> table{};
-    for (int i = 0; i < 512; ++i)
-        table[i] = static_cast<float>(kMpaWindow[i]) / kMpaWindowScale;
-    return table;
-}();
-
 // Matrixing: V[i] = sum_k cos((16 + i)(2k + 1) pi / 64) S[k] for i = 0..63.
 void matrix(const float* samples, float* v)
 {
@@ -67,45 +59,13 @@ void matrix(const float* samples, float* v)
         v[i] = -y[i - 48];
 }
 
-inline int16_t to_pcm(float value)
-{
-    // Round to nearest, ties to even (the default rounding mode), then clip.
-    const float rounded = std::nearbyint(value);
-    if (rounded >= 32767.0f)
-        return 32767;
-    if (rounded <= -32768.0f)
-        return -32768;
-    return static_cast<int16_t>(rounded);
-}
-
-// Windowing: out[j] = sum over i = 0..7 of D[64i + j] V_2i[j] +
-// D[64i + 32 + j] V_2i+1[32 + j], V_a being the block matrixed a steps ago.
-void window(const float (*ring)[64], int offset, int16_t* out, int stride)
-{
-    float sum[32] = {};
-    for (int i = 0; i < 8; ++i) {
-        const float* newer = ring[(offset + 2 * i) & 15];
-        const float* older = ring[(offset + 2 * i + 1) & 15] + 32;
-        const float* d = kWindow.data() + 64 * i;
-        for (int j = 0; j < 32; ++j)
-            sum[j] += d[j] * newer[j] + d[32 + j] * older[j];
-    }
-    for (int j = 0; j < 32; ++j)
-        out[j * stride] = to_pcm(sum[j]);
-}
-
 }  // namespace
 
 void mpa_synth_filter(const float (*samples)[32], int channels, int16_t* out)
 {
     const int offset = g_mpa.stream.synth_offset;
-    for (int ch = 0; ch < channels; ++ch) {
+    for (int ch = 0; ch < channels; ++ch)
         matrix(samples[ch], g_mpa.stream.synth_ring[ch][offset]);
-        window(g_mpa.stream.synth_ring[ch], offset, out + ch, 2);
-    }
-    if (channels == 1) {
-        for (int j = 0; j < 32; ++j)
-            out[2 * j + 1] = out[2 * j];
-    }
+    mpa_synth_window(g_mpa.stream.synth_ring, offset, channels, out);
     g_mpa.stream.synth_offset = (offset - 1) & 15;
 }
