@@ -4,14 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
+// LUMADRA_TOOLS names the tools folder; without it (CTest does not always
+// pass it on) the tool is found from this test's place in the build tree,
+// BUILD/tests/engine/video/.
 std::string dump_tool()
 {
-    const char* tools = std::getenv("LUMADRA_TOOLS");
-    return std::string(tools ? tools : "tools") + "/lumadra-dump";
+    if (const char* tools = std::getenv("LUMADRA_TOOLS"))
+        return std::string(tools) + "/lumadra-dump";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path() / "../../../tools/lumadra-dump").lexically_normal().string();
 }
 
 int run(const std::string& args, std::string* output)
