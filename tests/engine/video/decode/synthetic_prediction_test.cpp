@@ -4,6 +4,7 @@
 // in every picture structure and prediction mode, with skipped macroblocks.
 // With the MMX prediction unit our pictures must equal libavcodec's bit
 // for bit.
+#include <array>
 #include <random>
 #include <vector>
 
@@ -22,6 +23,39 @@ constexpr int kMbWidth = kWidth / 16;
 
 enum : int { kIntra = 1, kPattern = 2, kBackward = 4, kForward = 8 };
 
+// One slice of intra macroblocks whose blocks are flat with random values
+// (only a DC differential each).
+void write_mosaic_slice(Mpeg2StreamWriter& w, std::mt19937& rng, int row)
+{
+    w.slice_header(row + 1, 8);
+    int pred[3] = {0, 0, 0};
+    for (int col = 0; col < kMbWidth; ++col) {
+        Mpeg2MacroblockSpec mb;
+        mb.macroblock_type = kIntra;
+        for (int b = 0; b < 6; ++b) {
+            const int component = b < 4 ? 0 : b - 3;
+            const int level = int(rng() % 225) + 16 - 128;
+            Mpeg2BlockSpec block;
+            block.dc_differential = level - pred[component];
+            pred[component] = level;
+            mb.blocks.push_back(block);
+        }
+        w.macroblock(mb);
+    }
+}
+
+// The motion_code that turns predictor p into vector t with f_code 1
+// (vectors wrap modulo 32).
+int code_for(int t, int p)
+{
+    int d = t - p;
+    while (d > 15)
+        d -= 32;
+    while (d < -16)
+        d += 32;
+    return d;
+}
+
 class PredictionStream {
 public:
     explicit PredictionStream(uint32_t seed) : rng_(seed)
@@ -38,23 +72,8 @@ public:
     void intra(int temporal_reference, int structure)
     {
         begin_picture(temporal_reference, 1, structure);
-        for (int row = 0; row < rows(); ++row) {
-            w_.slice_header(row + 1, 8);
-            int pred[3] = {0, 0, 0};
-            for (int col = 0; col < kMbWidth; ++col) {
-                Mpeg2MacroblockSpec mb;
-                mb.macroblock_type = kIntra;
-                for (int b = 0; b < 6; ++b) {
-                    const int component = b < 4 ? 0 : b - 3;
-                    const int level = int(rng_() % 225) + 16 - 128;
-                    Mpeg2BlockSpec block;
-                    block.dc_differential = level - pred[component];
-                    pred[component] = level;
-                    mb.blocks.push_back(block);
-                }
-                w_.macroblock(mb);
-            }
-        }
+        for (int row = 0; row < rows(); ++row)
+            write_mosaic_slice(w_, rng_, row);
     }
 
     // A P or B picture of prediction only.
@@ -169,18 +188,6 @@ private:
                 s[0] = s[1] = 0;
     }
 
-    // The motion_code that turns predictor p into vector t with f_code 1
-    // (vectors wrap modulo 32).
-    static int code_for(int t, int p)
-    {
-        int d = t - p;
-        while (d > 15)
-            d -= 32;
-        while (d < -16)
-            d += 32;
-        return d;
-    }
-
     Mpeg2StreamWriter w_;
     std::mt19937 rng_;
     int pmv_[2][2][2] = {};
@@ -225,6 +232,87 @@ TEST(SyntheticPrediction, MmxUnitMatchesLibavcodecBitForBit)
                 for (int motion_type = 1; motion_type <= 3; ++motion_type)
                     EXPECT_GT(stats.motion_type[structure][motion_type], 0)
                         << "structure " << structure << " motion type " << motion_type;
+        }
+    }
+}
+
+// MPEG-1 with full-pel vectors (the predictor halved, the vector doubled)
+// and half-pel vectors, P and B pictures, skipped macroblocks.
+std::vector<uint8_t> mpeg1_stream(uint32_t seed, bool full_pel)
+{
+    std::mt19937 rng(seed);
+    Mpeg2StreamWriter w;
+    Mpeg2SequenceSpec sequence;
+    sequence.mpeg2 = false;
+    sequence.width = kWidth;
+    sequence.height = 64;
+    w.sequence_header(sequence);
+    w.gop_header(true);
+    const int rows = 64 / 16;
+    auto picture = [&](int temporal_reference, int type) {
+        Mpeg2PictureSpec p;
+        p.temporal_reference = temporal_reference;
+        p.picture_coding_type = type;
+        p.full_pel_forward_vector = full_pel;
+        p.full_pel_backward_vector = full_pel;
+        p.forward_f_code = 1;
+        p.backward_f_code = 1;
+        w.picture_header(p);
+    };
+    picture(0, 1);
+    for (int row = 0; row < rows; ++row)
+        write_mosaic_slice(w, rng, row);
+    for (int type : {2, 3}) {
+        picture(type == 2 ? 2 : 1, type);
+        for (int row = 0; row < rows; ++row) {
+            w.slice_header(row + 1, 8);
+            int pmv[2] = {0, 0};   // per direction, horizontal and vertical alike in this test
+            int pmv_v[2] = {0, 0};
+            int skips = 0;
+            for (int col = 0; col < kMbWidth; ++col) {
+                const bool interior = row >= 1 && row <= rows - 2 && col >= 1 && col <= kMbWidth - 2;
+                if (type == 2 && col > 0 && col < kMbWidth - 1 && rng() % 4 == 0) {
+                    ++skips;
+                    pmv[0] = pmv_v[0] = 0;
+                    continue;
+                }
+                Mpeg2MacroblockSpec mb;
+                mb.address_increment = 1 + skips;
+                skips = 0;
+                mb.macroblock_type = type == 2 ? 8 : std::array<int, 3>{8, 4, 12}[rng() % 3];
+                for (int s = 0; s < 2; ++s) {
+                    if (!(mb.macroblock_type & (s == 0 ? 8 : 4)))
+                        continue;
+                    // Vectors in the units of the picture (full or half pels).
+                    const int range = full_pel ? 4 : 8;
+                    const int tx = interior ? int(rng() % (2 * range + 1)) - range : 0;
+                    const int ty = interior ? int(rng() % (2 * range + 1)) - range : 0;
+                    mb.vectors[0][s].motion_code[0] = code_for(tx, pmv[s]);
+                    mb.vectors[0][s].motion_code[1] = code_for(ty, pmv_v[s]);
+                    pmv[s] = tx;
+                    pmv_v[s] = ty;
+                }
+                w.macroblock(mb);
+            }
+        }
+    }
+    w.sequence_end();
+    return w.bytes();
+}
+
+TEST(SyntheticPrediction, Mpeg1FullAndHalfPelVectorsMatchLibavcodec)
+{
+    for (bool full_pel : {false, true}) {
+        for (uint32_t seed : {11u, 12u}) {
+            const auto stream = mpeg1_stream(seed, full_pel);
+            const auto reference = lavc_decode(stream);
+            ASSERT_EQ(reference.size(), 3u) << "libavcodec refused the stream";
+            const OurDecode ours = our_decode(stream, IDCT_MMX);
+            ASSERT_EQ(ours.frames.size(), 3u);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_TRUE(same_picture(ours.frames[i], reference[i]))
+                    << "full pel " << full_pel << " seed " << seed << " frame " << i << ": "
+                    << luma_psnr(ours.frames[i], reference[i]) << " dB";
         }
     }
 }
