@@ -29,9 +29,12 @@ struct DcSizeEntry {
 };
 
 struct CoefficientTables {
-    // Table B.14 (non-first coefficients) for every value of the next 16
-    // bits; values below 0x0010 are no code.
-    DctEntry table_zero[65536];
+    // Table B.14 (non-first coefficients) by the next 16 bits, in two
+    // parts that stay in the first-level cache: values from 0x0200 up
+    // (codes of up to 10 bits) by their top 10 bits, and values below
+    // 0x0200 (codes of 12 to 16 bits) directly; below 0x0010 is no code.
+    DctEntry table_zero_short[1024];
+    DctEntry table_zero_long[512];
     // Table B.15 for the next 16 bits >= 0x0200, indexed by their top 10.
     DctEntry table_one[1024];
     DcSizeEntry dc_luma[512];     // by the next 9 bits (Table B.12)
@@ -133,12 +136,18 @@ inline bool take_code(const DctEntry& e, uint32_t bits, bool mpeg1, RunLevel& ou
     return mpeg2_escape(out);
 }
 
+// Table B.14's entry for the next 16 bits v.
+inline const DctEntry& zero_entry(uint32_t v)
+{
+    return v >= 0x0200 ? g_tables.table_zero_short[v >> 6] : g_tables.table_zero_long[v];
+}
+
 // The next coefficient code of an MPEG-2 intra block.
 const DctEntry& intra_entry(uint32_t v, int32_t intra_vlc_format)
 {
     if (intra_vlc_format && v >= 0x0200)
         return g_tables.table_one[v >> 6];
-    return g_tables.table_zero[v];
+    return zero_entry(v);
 }
 
 // The first coefficient of a non-intra block: '1s' is run 0, level 1.
@@ -146,7 +155,7 @@ DctEntry first_entry(uint32_t v)
 {
     if (v >= 0x8000)
         return DctEntry{0, 1, kDctFirstCoefficient.length};
-    return g_tables.table_zero[v];
+    return zero_entry(v);
 }
 
 // Advances i by the run; false (fault raised) past the last coefficient.
@@ -215,10 +224,16 @@ void mpeg2_build_dct_vlc_table()
 {
     if (g_tables.built)
         return;
-    for (DctEntry& e : g_tables.table_zero)
+    for (DctEntry& e : g_tables.table_zero_short)
         e = DctEntry{};
-    for (const DctCode& c : kDctTableZero)
-        fill_prefix(g_tables.table_zero, 16, c);
+    for (DctEntry& e : g_tables.table_zero_long)
+        e = DctEntry{};
+    for (const DctCode& c : kDctTableZero) {
+        if (c.length <= 10)
+            fill_prefix(g_tables.table_zero_short, 10, c);
+        else
+            fill_prefix(g_tables.table_zero_long, 16, c);
+    }
     for (DctEntry& e : g_tables.table_one)
         e = DctEntry{};
     for (const DctCode& c : kDctTableOne)
@@ -278,7 +293,7 @@ void mpeg2_non_intra_block(int32_t i)
     uint32_t bits = ps_show_bits(32);
     DctEntry entry = first_entry(bits >> 16);
     for (int32_t n = 0; g_fault < kFaultFatal;
-         bits = ps_show_bits(32), entry = g_tables.table_zero[bits >> 16]) {
+         bits = ps_show_bits(32), entry = zero_entry(bits >> 16)) {
         RunLevel code;
         if (!take_code(entry, bits, false, code))
             return;
@@ -306,7 +321,7 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
     for (int32_t n = 1; g_fault < kFaultFatal;) {
         RunLevel code;
         const uint32_t bits = ps_show_bits(32);
-        if (!take_code(g_tables.table_zero[bits >> 16], bits, true, code))
+        if (!take_code(zero_entry(bits >> 16), bits, true, code))
             return;
         if (!advance(n, code.run))
             return;
@@ -326,7 +341,7 @@ void mpeg2_non_intra_block_mpeg1(int32_t i)
     uint32_t bits = ps_show_bits(32);
     DctEntry entry = first_entry(bits >> 16);
     for (int32_t n = 0; g_fault < kFaultFatal;
-         bits = ps_show_bits(32), entry = g_tables.table_zero[bits >> 16]) {
+         bits = ps_show_bits(32), entry = zero_entry(bits >> 16)) {
         RunLevel code;
         if (!take_code(entry, bits, true, code))
             return;

@@ -18,5 +18,8 @@ void mpeg2_non_intra_block_mpeg1(int32_t i);
 int32_t mpeg2_dc_luma_diff();
 int32_t mpeg2_dc_chroma_diff();
 
-// Fills the 65536-entry coefficient table (run by mpeg2_decoder_init).
+// Builds the coefficient look-up tables (run by mpeg2_decoder_init): Table
+// B.14 by the next 16 bits, split at 0x0200 into two small tables that stay
+// in the first-level cache (the same entries as one 65536-entry table, and
+// measurably faster), and Table B.15 by the top 10 bits.
 void mpeg2_build_dct_vlc_table();
