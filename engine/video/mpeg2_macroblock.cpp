@@ -10,13 +10,12 @@
 
 namespace {
 
-// f_code values 1 to 9 give r_size 0 to 8 (ISO/IEC 13818-2 Table 7-7 and
-// its MPEG-1 range); any other value (0 is forbidden, 15 means unused) would
-// make a shift or a read length meaningless, so it ends the slice like an
-// invalid motion code.
+// f_code is 4 bits (3 in MPEG-1); 0 is forbidden and would make the
+// predictor's range shift and the residual's read length negative, so it
+// ends the slice like an invalid motion code.
 bool valid_r_size(int32_t r_size)
 {
-    return r_size >= 0 && r_size <= 8;
+    return r_size >= 0 && r_size <= 14;
 }
 
 void reset_motion_predictors(Mpeg2SliceState& slice)

@@ -322,3 +322,34 @@ TEST(PictureErrors, ChromaFormatChangeLeavesPicturesOut)
 }
 
 }  // namespace
+
+namespace {
+
+// f_code 0 is forbidden: a vector coded against it ends the slice instead
+// of shifting by a negative amount.
+TEST(PictureErrors, ForbiddenFCodeEndsTheSlice)
+{
+    Writer s(32, 32);
+    s.intra_picture(0, kI, 3, 40);
+    Mpeg2PictureSpec p;
+    p.temporal_reference = 1;
+    p.picture_coding_type = kP;
+    p.f_code[0][0] = p.f_code[0][1] = 0;
+    s.w.picture_header(p);
+    for (int row = 0; row < 2; ++row) {
+        s.w.slice_header(row + 1, 8);
+        for (int col = 0; col < 2; ++col) {
+            Mpeg2MacroblockSpec mb;
+            mb.macroblock_type = 8;   // forward motion, not coded
+            mb.vectors[0][0].motion_code[0] = 3;
+            s.w.macroblock(mb);
+        }
+    }
+    const auto stream = s.finish();
+    mpeg2_reset_decode_stats();
+    const OurDecode d = our_decode(stream, IDCT_MMX);
+    EXPECT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(mpeg2_decode_stats().slice_errors, 2);
+}
+
+}  // namespace

@@ -100,6 +100,29 @@ public:
                 Mpeg2MacroblockSpec mb;
                 mb.address_increment = 1 + pending_skips;
                 pending_skips = 0;
+                if (type == 2 && interior && rng_() % 6 == 0) {
+                    // An intra macroblock with a concealment vector: the
+                    // vector only updates the predictors the next
+                    // macroblock's vector is coded against.
+                    mb.macroblock_type = kIntra;
+                    const int target[2] = {int(rng_() % 17) - 8, int(rng_() % 17) - 8};
+                    mb.motion_vertical_field_select[0][0] = int(rng_() % 2);
+                    mb.vectors[0][0].motion_code[0] = code_for(target[0], pmv_[0][0][0]);
+                    mb.vectors[0][0].motion_code[1] = code_for(target[1], pmv_[0][0][1]);
+                    for (auto& r : pmv_) {
+                        r[0][0] = target[0];
+                        r[0][1] = target[1];
+                    }
+                    for (int b = 0; b < 6; ++b) {
+                        Mpeg2BlockSpec block;
+                        // The DC predictors restart after the non-intra macroblock before.
+                        block.dc_differential = b == 0 || b >= 4 ? int(rng_() % 101) - 50 : 0;
+                        mb.blocks.push_back(block);
+                    }
+                    previous_simple = false;
+                    w_.macroblock(mb);
+                    continue;
+                }
                 int directions = type == 2 ? kForward : std::array<int, 3>{kForward, kBackward, kForward | kBackward}[rng_() % 3];
                 mb.macroblock_type = directions;
                 int motion_type;
@@ -174,6 +197,7 @@ private:
         p.top_field_first = true;
         p.frame_pred_frame_dct = false;
         p.progressive_frame = false;
+        p.concealment_motion_vectors = type <= 2;
         if (type >= 2)
             p.f_code[0][0] = p.f_code[0][1] = 1;
         if (type == 3)
