@@ -35,10 +35,11 @@ bool clamp_into_plane(const PlaneRead& plane, int32_t lx, int32_t lx2, int32_t h
     // Rows start at field_offset + lx * sy + lx2 * k (+ lx for the half-pel
     // row); every start must leave a whole line inside the plane. Offsets
     // and lx are whole lines, so comparing the first and last start is exact.
+    // 64-bit: a damaged stream's vector may be far outside any plane.
     const int32_t last_start = plane.stride * (plane.lines - 1);
     const int32_t max_x = plane.stride - plane.width - half_x;
-    const int32_t first = plane.field_offset + lx * sy;
-    const int32_t last = first + lx2 * (h - 1) + lx * half_y;
+    const int64_t first = plane.field_offset + int64_t(lx) * sy;
+    const int64_t last = first + int64_t(lx2) * (h - 1) + int64_t(lx) * half_y;
     if (sx >= 0 && sx <= max_x && first >= 0 && last <= last_start)
         return true;
     const int32_t min_y = ceil_div(-plane.field_offset, lx);
