@@ -22,6 +22,10 @@ constexpr int32_t kPumpEveryFrames = 5;
 // tries lie 512, 1536, 3072 ... 107520 sectors beyond the bad block.
 constexpr int32_t kSkipTries = 20;
 constexpr int32_t kSkipStepSectors = 512;
+// Picture times and output times meet exactly every few frames (4 film
+// pictures last as long as 5 NTSC frames); in doubles such a tie may land
+// either side, so times this close count as equal.
+constexpr double kTimeTie = 1e-9;
 
 int32_t pcm_rate()
 {
@@ -113,7 +117,7 @@ int32_t choose_picture(_FRAME_INFO* frame)
     if (target.value() > g_source_frame_rate) {
         // Faster target: the current picture is given again until the
         // head's time is reached.
-        if (fq.current.y && (queue_empty() || fq.slots[0].time >= t)) {
+        if (fq.current.y && (queue_empty() || fq.slots[0].time >= t - kTimeTie)) {
             if (queue_empty() && g_title.session.draining)
                 return 0;
             *frame = fq.current;
@@ -127,7 +131,7 @@ int32_t choose_picture(_FRAME_INFO* frame)
     // Slower target: pictures whose successor is due already are dropped,
     // as many as it takes for a fast source to keep pace.
     const double picture_time = 1.0 / g_source_frame_rate;
-    while (!queue_empty() && t >= fq.slots[0].time + picture_time) {
+    while (!queue_empty() && t + kTimeTie >= fq.slots[0].time + picture_time) {
         dvd_pop_frame(nullptr);
         if (!decode_while_needed(1))
             return -1;

@@ -1,6 +1,7 @@
 // The loose-file scan: each file is read once in scan mode to build the
 // pseudo title (one cell per file with its seconds, the audio and
 // subpicture streams met, a fixed palette).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/dvd_title.h"
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
+#include "engine/io/block_file.h"
 #include "engine/io/reading_session.h"
 #include "engine/video/mpeg2_headers.h"
 #include "engine/video/mpeg2_picture.h"
@@ -118,6 +120,20 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     return ScanEnd::Done;
 }
 
+// Sectors the file's data reaches into: a last partial sector holds the end
+// of the stream (often the last picture's final slices), so it belongs to
+// the cell. The reading session counts whole sectors only.
+int64_t sectors_with_tail(const char* name)
+{
+    const int64_t whole = dvd_read_file_sectors(0);
+    _FIO_FILE* file = fio_open(name);
+    if (!file)
+        return whole;
+    const bool tail = file->file_size % kFioSectorSize != 0;
+    fio_close(file);
+    return whole + (tail ? 1 : 0);
+}
+
 char* format_text(const char* format, int32_t value)
 {
     char text[64];
@@ -206,10 +222,11 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
             return 0;
         }
         const int64_t file_sectors = dvd_read_file_sectors(0);
+        const int64_t cell_sectors = std::max<int64_t>(1, sectors_with_tail(name));
         const int64_t seconds = int64_t(file.frames / file.rate);
         _CELL_INFO& cell = cells[i];
         cell.first_sector = uint32_t(sectors_before);
-        cell.last_sector = uint32_t(sectors_before + file_sectors - 1);
+        cell.last_sector = uint32_t(sectors_before + cell_sectors - 1);
         cell.vob_id = uint16_t(i + 1);
         cell.cell_id = uint8_t(i + 1);
         cell.angle = 1;

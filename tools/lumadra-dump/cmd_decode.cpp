@@ -4,7 +4,6 @@
 // stereo; prints a JSON summary.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/dvd_title.h"
 #include "engine/ifo/ifo.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -23,23 +23,6 @@ const DumpCommand decode_command(
     "[--audio-output O] [--mode 1|2|3] [--detect-film 0|1] [--force-film 0|1] [--frames N] "
     "[--yuv OUT] [--pcm OUT]",
     run_decode);
-
-// VTS_nn_1.VOB ... beside VTS_nn_0.IFO, in order.
-std::vector<std::string> vobs_beside(const std::string& ifo)
-{
-    std::vector<std::string> vobs;
-    const std::filesystem::path path(ifo);
-    const std::string stem = path.filename().string();
-    if (stem.size() < 8)
-        return vobs;
-    for (char n = '1'; n <= '9'; ++n) {
-        const auto candidate = path.parent_path() / (stem.substr(0, 7) + n + ".VOB");
-        if (!std::filesystem::exists(candidate))
-            break;
-        vobs.push_back(candidate.string());
-    }
-    return vobs;
-}
 
 int option_int(const DumpArgs& args, const char* flag, int fallback)
 {
@@ -58,7 +41,7 @@ int run_decode(const DumpArgs& args)
             std::fprintf(stderr, "%s\n", LastErrorText.c_str());
             return 1;
         }
-        names = vobs_beside(ifo);
+        names = dump_title_set_vobs(ifo);
         open.title = option_int(args, "--title", 1) - 1;
     } else if (!file.empty()) {
         names.push_back(file);

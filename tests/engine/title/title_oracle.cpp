@@ -50,7 +50,8 @@ void take_audio(OracleMedia& media, SwrContext*& swr, const AVFrame* f)
 {
     if (!swr) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, f->sample_rate, &f->ch_layout,
+        AVChannelLayout in_layout = f->ch_layout;
+        swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, f->sample_rate, &in_layout,
                             AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
         swr_init(swr);
         media.sample_rate = f->sample_rate;

@@ -1,0 +1,247 @@
+// Whole titles through the title decoder against libavcodec: every picture
+// (count and content), the AC-3 track's PCM, film detection and frame-rate
+// conversion.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/dvd_title.h"
+#include "tests/engine/title/title_test_util.h"
+#include "tests/support/scripted_callouts.h"
+
+namespace {
+
+class TitleTest : public ::testing::Test {
+protected:
+    void SetUp() override { dvd_set_decode_mode(kDecodeAudioVideo); }
+    void TearDown() override
+    {
+        dvd_close_title();
+        dvd_free_titles();
+        dvd_set_decode_mode(kDecodeAudioVideo);
+    }
+};
+
+struct PictureCase {
+    const char* name;
+    const char* title_set;   // null: a loose file
+    int32_t title;
+    const char* oracle;      // the program stream libavcodec decodes
+    int32_t target_rate;
+};
+
+class TitlePictures : public TitleTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(TitlePictures, EveryPictureMatchesLibavcodec)
+{
+    ScriptedCallouts callouts;
+    const PictureCase& c = GetParam();
+    TitleSource source = c.title_set ? ifo_source(c.title_set) : loose_source({c.oracle});
+    TitleOpenArgs args;
+    source.fill(args);
+    args.title = c.title;
+    args.target_rate = c.target_rate;
+    args.field_mode = kFieldAsDecoded;
+    TitleOpenResult info;
+    ASSERT_EQ(dvd_open_title(args, &info), 1) << LastErrorText;
+    const OracleMedia oracle = oracle_decode(fixture_path(c.oracle).string(), -1);
+    EXPECT_EQ(info.width, (oracle.width + 15) / 16 * 16);
+    EXPECT_EQ(info.height, oracle.height);
+    EXPECT_EQ(info.chroma_format, 1);
+    EXPECT_NEAR(info.frame_rate, FrameRateTable[c.target_rate].value(), 1e-9);
+    const TitleRun run = take_frames(1 << 20);
+    EXPECT_EQ(run.pictures, oracle.picture_count);
+    EXPECT_EQ(dvd_title_is_open(), 0);
+    const size_t n = std::min(run.kept.size(), oracle.pictures.size());
+    double worst = 1e9;
+    for (size_t k = 0; k < n; ++k) {
+        const double psnr = picture_psnr(run.kept[k], oracle.pictures[k]);
+        worst = std::min(worst, psnr);
+        EXPECT_GE(psnr, 40.0) << "picture " << k;
+    }
+    RecordProperty("worst_psnr", std::to_string(worst));
+    for (size_t k = 0; k < run.numbers.size(); ++k)
+        EXPECT_EQ(run.numbers[k], int32_t(k));
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TitlePictures,
+    ::testing::Values(PictureCase{"dvd_title_2", "dvd1", 1, "dvd1-b.mpg", 2},
+                      PictureCase{"subtitled_title", "subs", 0, "subs.mpg", 2},
+                      PictureCase{"loose_mpeg1_vcd", nullptr, 0, "vcd.mpg", 2},
+                      PictureCase{"loose_mpeg1_two_mp2", nullptr, 0, "mpeg1-2mp2.mpg", 2},
+                      PictureCase{"loose_telecined_ntsc", nullptr, 0, "title/hard-film.mpg", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TitleTest, Ac3TrackEqualsLibavcodecAndFollowsTheFrames)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = ifo_source("dvd1");
+    TitleOpenArgs args;
+    source.fill(args);
+    args.title = 1;
+    args.audio_stream = 0;
+    args.audio_format = 0;
+    args.audio_output = 4;   // 48 kHz, as libavcodec decodes it
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    const TitleRun run = take_frames(0);
+    ASSERT_GT(run.pictures, 40);
+    // 1920 stereo samples per frame at 25 frames per second while audio lasts.
+    for (int k = 0; k + 3 < run.pictures; ++k)
+        EXPECT_EQ(run.counts[size_t(k)], 2 * 1920) << "frame " << k;
+    const OracleMedia oracle = oracle_decode(fixture_path("dvd1-b.mpg").string(), 0x80, 0);
+    ASSERT_EQ(oracle.sample_rate, 48000);
+    int lag = 0;
+    const double snr = aligned_snr_db(oracle.pcm, run.pcm, 2400, &lag);
+    RecordProperty("ac3_snr_db", std::to_string(snr));
+    EXPECT_GE(snr, 60.0) << "lag " << lag;
+}
+
+TEST_F(TitleTest, SamplesAt44100FollowTheNtscTarget)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = loose_source({"title/hard-film.mpg"});
+    TitleOpenArgs args;
+    source.fill(args);
+    args.target_rate = 3;
+    args.audio_format = -1;
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    const TitleRun run = take_frames(0);
+    ASSERT_GT(run.pictures, 50);
+    // While audio is plentiful the running total is the nearest sample of
+    // n x 44100 x 1001 / 30000, halves going down.
+    int64_t total = 0;
+    for (int n = 1; n + 5 <= run.pictures; ++n) {
+        total += run.counts[size_t(n - 1)] / 2;
+        const int64_t want = (2 * int64_t(n) * 44100 * 1001 - 30000 + 59999) / 60000;
+        ASSERT_EQ(total, want) << "frame " << n;
+    }
+}
+
+struct FilmCase {
+    const char* file;
+    int32_t detect;
+    int32_t force;
+    double rate;
+};
+
+class TitleFilm : public TitleTest, public ::testing::WithParamInterface<FilmCase> {};
+
+TEST_P(TitleFilm, SourceRateAfterDetection)
+{
+    ScriptedCallouts callouts;
+    const FilmCase& c = GetParam();
+    TitleSource source = loose_source({c.file}, c.detect, c.force);
+    TitleOpenArgs args;
+    source.fill(args);
+    args.detect_film = c.detect;
+    args.force_film = c.force;
+    TitleOpenResult info;
+    ASSERT_EQ(dvd_open_title(args, &info), 1) << LastErrorText;
+    EXPECT_NEAR(info.frame_rate, c.rate, 1e-9);
+    EXPECT_EQ(dvd_fps_equals(c.rate), 1);
+    EXPECT_NEAR(g_source_frame_rate, c.rate, 1e-9);
+}
+
+constexpr double kFilm = 24000.0 / 1001;
+constexpr double kNtsc = 30000.0 / 1001;
+INSTANTIATE_TEST_SUITE_P(Fixtures, TitleFilm,
+                         ::testing::Values(FilmCase{"title/soft-film.mpg", 1, 0, kFilm},
+                                           FilmCase{"title/soft-film.mpg", 0, 0, kNtsc},
+                                           FilmCase{"title/soft-film.mpg", 0, 1, kNtsc},
+                                           FilmCase{"title/hard-film.mpg", 1, 0, kNtsc},
+                                           FilmCase{"title/hard-film.mpg", 1, 1, kFilm},
+                                           FilmCase{"dvd1-a.mpg", 1, 1, 25.0}),
+                         [](const auto& info) {
+                             const FilmCase& c = info.param;
+                             std::string name = std::string(c.file).find("soft") != std::string::npos ? "soft"
+                                                : std::string(c.file).find("hard") != std::string::npos ? "hard"
+                                                                                                        : "pal";
+                             return name + "_detect" + std::to_string(c.detect) + "_force" + std::to_string(c.force);
+                         });
+
+TEST_F(TitleTest, FilmToNtscRepeatsOnePictureInFive)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = loose_source({"title/soft-film.mpg"});
+    TitleOpenArgs args;
+    source.fill(args);
+    args.target_rate = 3;
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    const TitleRun run = take_frames(0);
+    const std::set<int32_t> distinct(run.numbers.begin(), run.numbers.end());
+    ASSERT_EQ(int(distinct.size()), oracle_count_pictures(fixture_path("title/soft-film.mpg").string()));
+    // Every five output frames show four pictures: frame k shows the last
+    // picture that began before the frame ends, so where 4 pictures and 5
+    // frames end together the fourth is shown again.
+    for (size_t k = 0; k < run.numbers.size(); ++k)
+        EXPECT_EQ(run.numbers[k], int32_t((4 * k + 8) / 5 - 1)) << "frame " << k;
+    EXPECT_NEAR(double(run.pictures), distinct.size() * 1.25, 2.0);
+}
+
+TEST_F(TitleTest, NtscToPalDropsOnePictureInSix)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = loose_source({"title/hard-film.mpg"});
+    TitleOpenArgs args;
+    source.fill(args);
+    args.target_rate = 2;
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    const TitleRun run = take_frames(0);
+    const int source_pictures = oracle_count_pictures(fixture_path("title/hard-film.mpg").string());
+    EXPECT_NEAR(run.pictures, source_pictures * 25.0 / kNtsc, 1.0);
+    ASSERT_FALSE(run.numbers.empty());
+    EXPECT_EQ(run.numbers[0], 1);   // the first picture is among the dropped
+    for (size_t k = 1; k < run.numbers.size(); ++k) {
+        const int step = run.numbers[k] - run.numbers[k - 1];
+        EXPECT_TRUE(step == 1 || step == 2) << "frame " << k;
+    }
+}
+
+TEST_F(TitleTest, SourceMoreThanTwiceTheTargetKeepsPace)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = loose_source({"title/fast.mpg"});
+    TitleOpenArgs args;
+    source.fill(args);
+    args.target_rate = 0;   // 23.976 from 59.94
+    TitleOpenResult info;
+    ASSERT_EQ(dvd_open_title(args, &info), 1) << LastErrorText;
+    EXPECT_NEAR(info.frame_rate, 60000.0 / 1001, 1e-9);
+    const TitleRun run = take_frames(0);
+    const int source_pictures = oracle_count_pictures(fixture_path("title/fast.mpg").string());
+    EXPECT_NEAR(run.pictures, source_pictures * kFilm / (60000.0 / 1001), 1.5);
+    // Pictures advance by two or three: the source is never slowed down.
+    for (size_t k = 1; k < run.numbers.size(); ++k) {
+        const int step = run.numbers[k] - run.numbers[k - 1];
+        EXPECT_TRUE(step == 2 || step == 3) << "frame " << k << " step " << step;
+    }
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
+TEST_F(TitleTest, VideoOnlyGivesNoPcmAndAudioOnlyNoPicture)
+{
+    ScriptedCallouts callouts;
+    TitleSource source = ifo_source("dvd1");
+    TitleOpenArgs args;
+    source.fill(args);
+    args.title = 1;
+    dvd_set_decode_mode(kDecodeVideoOnly);
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1);
+    const TitleRun video = take_frames(1);
+    EXPECT_EQ(video.pictures, 50);
+    EXPECT_TRUE(video.pcm.empty());
+
+    source = ifo_source("dvd1");
+    source.fill(args);
+    dvd_set_decode_mode(kDecodeAudioOnly);
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1);
+    const TitleRun audio = take_frames(1);
+    EXPECT_TRUE(audio.kept.empty());
+    EXPECT_GE(audio.pictures, 49);
+    EXPECT_FALSE(audio.pcm.empty());
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
+}  // namespace
