@@ -550,3 +550,57 @@ TEST(Mpeg2Setup, SelectIdct)
 }
 
 }  // namespace
+
+namespace {
+
+// Every truncation of a small stream: the search and the headers end at
+// the end of the data (fault 101), never past it, and the pictures whose
+// headers are whole are found.
+TEST(Mpeg2Headers, TruncatedStreamsEndAtTheEndOfData)
+{
+    Mpeg2StreamWriter w;
+    Mpeg2SequenceSpec seq;
+    seq.width = 64;
+    seq.height = 48;
+    seq.intra_matrix.assign(64, 20);
+    w.sequence_header(seq);
+    w.sequence_display_extension(5, true);
+    w.gop_header();
+    for (int i = 0; i < 3; ++i) {
+        Mpeg2PictureSpec pic;
+        pic.picture_coding_type = 1 + i;
+        pic.extra_information = {1, 2};
+        w.picture_header(pic);
+        w.picture_display_extension(2);
+        w.user_data({9, 9, 9});
+        w.slice_header(1, 4);
+        w.slice_header(2, 4);
+    }
+    w.sequence_end();
+    const std::vector<uint8_t> whole = w.bytes();
+    for (size_t length = 0; length <= whole.size(); ++length) {
+        const std::vector<uint8_t> part(whole.begin(), whole.begin() + ptrdiff_t(length));
+        mpeg2_decoder_free();
+        mpeg2_start_session();
+        start_es_reader(part);
+        uint32_t code = 0;
+        while (code != kSequenceHeaderCode && g_fault < kFaultFatal) {
+            mpeg2_next_start_code();
+            code = ps_get_bits32();
+        }
+        if (g_fault < kFaultFatal) {
+            mpeg2_sequence_header();
+            mpeg2_decoder_init();
+        }
+        int pictures = 0;
+        while (g_fault < kFaultFatal && mpeg2_next_picture() == 1)
+            ++pictures;
+        EXPECT_EQ(g_fault, kFaultEndOfData) << length;
+        EXPECT_LE(pictures, 3) << length;
+        if (length == whole.size())
+            EXPECT_EQ(pictures, 3);
+    }
+    mpeg2_decoder_free();
+}
+
+}  // namespace
