@@ -9,7 +9,7 @@
 //
 // Routine index = 4 x average + 2 x (dx & 1) + (dy & 1):
 //   0 put (copy)  1 put_v  2 put_h  3 put_hv  4 avg  5 avg_v  6 avg_h  7 avg_hv
-// In the design's names the 16-wide MMX routines are mc_put16_mmx ...
+// By name, the 16-wide MMX routines are mc_put16_mmx ...
 // mc_avg16_hv_mmx and the 8-wide ones mc_put8_mmx ... mc_avg8_hv_mmx; the
 // SSE unit's carry the suffix _sse.
 //
@@ -34,8 +34,8 @@ struct McBlockTable {
     McBlockFn wide8[8];    // chrominance
 };
 
-// The plain C++ models of a unit's sixteen routines: the arithmetic of the
-// design table, one pixel at a time.
+// The plain C++ models of a unit's sixteen routines: the pixel formulas
+// above, one pixel at a time.
 const McBlockTable& mc_block_models(McUnit unit);
 
 // The SSE2 versions; identical results to the models for every input.

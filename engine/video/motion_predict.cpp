@@ -48,10 +48,9 @@ public:
         mc_form_prediction(state_, p, unit_);
     }
 
-    // Frame prediction in a frame picture. The design predicts the top lines
-    // (lx = W, lx2 = 2W, h = 8) and then the bottom lines from one line
-    // further; the two passes interleave, so one pass with lx = lx2 = W and
-    // h = 16 gives the same pixels.
+    // Frame prediction in a frame picture: the top lines (lx = W, lx2 = 2W,
+    // h = 8) and the bottom lines one line further interleave, so one pass
+    // with lx = lx2 = W and h = 16 gives the same pixels as the two.
     void frame(const _FRAME_STORE* source, int32_t bx, int32_t by, const int32_t* mv,
                int32_t average) const
     {

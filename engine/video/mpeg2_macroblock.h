@@ -14,8 +14,8 @@
 // blocks. 1 decoded; 0 on a fault (the blocks are then cleared).
 int32_t mpeg2_decode_macroblock(Mpeg2SliceState& slice);
 
-// A skipped macroblock: no blocks, predictors reset, prediction as the
-// design says for P and B pictures.
+// A skipped macroblock: no blocks, DC predictors reset; in P pictures a zero
+// vector, in B pictures the previous macroblock's directions and vectors.
 void mpeg2_skipped_macroblock(Mpeg2SliceState& slice);
 
 // macroblock_type, motion_type and dct_type with the derived modes.

@@ -2,7 +2,8 @@
 // look-up tables of mpeg2_macroblock_tables.h. Inline: they run several
 // times per macroblock. On an invalid code each raises its fault (2 type,
 // 3 pattern, 4 address increment, 10 motion code), consumes nothing and
-// gives the value the design names.
+// gives a fixed value (17 for an I type, 0 for P and B types, a pattern or
+// a motion code; 1 for an address increment).
 #pragma once
 
 #include <array>

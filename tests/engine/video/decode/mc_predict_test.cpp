@@ -199,7 +199,7 @@ TEST(McPredict, SixteenByEightSplitsTheMacroblock)
 }
 
 // Frame prediction is formed in one 16-line pass; it must equal the two
-// interleaved 8-line field passes of the design.
+// interleaved 8-line passes (top lines, then bottom lines).
 TEST(McPredict, FramePredictionEqualsTwoFieldPasses)
 {
     std::mt19937 rng(5);
