@@ -43,10 +43,13 @@ TEST(MacroblockAdd, Sse2MatchesModels)
                     ASSERT_EQ(block_simd[i], 0);
                 }
                 // Nothing outside the 8x8 block changed.
-                for (int r = 0; r < 10; ++r)
-                    for (int c = 0; c < kStride; ++c)
-                        if (r == 0 || r == 9 || c < 16 || c >= 24)
+                for (int r = 0; r < 10; ++r) {
+                    for (int c = 0; c < kStride; ++c) {
+                        if (r == 0 || r == 9 || c < 16 || c >= 24) {
                             ASSERT_EQ(actual[r * kStride + c], kGuard);
+                        }
+                    }
+                }
             }
         }
     }
