@@ -1,6 +1,7 @@
 // Layer II decoding: our decoder against libavcodec's mp2float on the same
 // 60 s of 48 kHz stereo at 384 kbit/s, encoded in-process by libavcodec's
 // mp2. Ours takes 2048-byte payloads, as the demultiplexer hands them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -106,8 +107,13 @@ int bench_mpa(int argc, char** argv)
         std::printf("could not encode the input\n");
         return 1;
     }
-    const double ours = bench_best_seconds(5, run_ours, &b);
-    const double lavc = bench_best_seconds(5, run_lavc, &b);
+    // Alternating runs, best of each: on a shared machine a burst of load
+    // then falls on both sides alike.
+    double ours = 1e30, lavc = 1e30;
+    for (int round = 0; round < 7; ++round) {
+        ours = std::min(ours, bench_best_seconds(1, run_ours, &b));
+        lavc = std::min(lavc, bench_best_seconds(1, run_lavc, &b));
+    }
     std::printf("%d s of 48 kHz stereo Layer II at 384 kbit/s (%zu frames)\n", seconds, b.packets.size());
     std::printf("ours (mpa_decode_buffer): %.3f s\n", ours);
     std::printf("libavcodec mp2float:      %.3f s\n", lavc);

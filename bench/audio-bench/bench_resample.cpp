@@ -2,6 +2,7 @@
 // libswresample doing the same conversion with a filter of the same length
 // as mode 4 (446 taps) and with its defaults, on 60 s of stereo. The ratio
 // compares mode 4 with the equally long libswresample filter.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ extern "C" {
 
 #include "bench/audio-bench/audio_bench.h"
 #include "engine/audio/resample.h"
+#include "engine/audio/resample_state.h"
 #include "engine/engine_globals.h"
 
 namespace {
@@ -34,6 +36,8 @@ void count_output(int bytes, const int16_t*)
 void run_ours(void* context)
 {
     auto* b = static_cast<ResampleBench*>(context);
+    // Build the filter in every run, as swr_init does on the other side.
+    g_resample.filter = ResampleFilter{};
     resample_init();
     // 4608 bytes: one Layer II frame's worth per push.
     for (size_t at = 0; at < b->input.size(); at += 2304) {
@@ -77,20 +81,25 @@ int bench_resample(int argc, char** argv)
     }
     resample_set_sink(count_output);
     const int saved_mode = g_audio_out_mode;
-    double ours_row4 = 0;
-    for (int mode : {1, 2, 4}) {
+    for (int mode : {1, 2}) {
         g_audio_out_mode = mode;
-        const double took = bench_best_seconds(3, run_ours, &b);
-        std::printf("ours, mode %d: %.3f s\n", mode, took);
-        if (mode == 4)
-            ours_row4 = took;
+        std::printf("ours, mode %d: %.3f s\n", mode, bench_best_seconds(3, run_ours, &b));
+    }
+    b.filter_size = 0;
+    std::printf("libswresample, defaults: %.3f s\n", bench_best_seconds(3, run_swr, &b));
+    // Mode 4 and the equally long libswresample filter in alternating runs,
+    // best of each: on a shared machine a burst of load then falls on both
+    // sides alike.
+    g_audio_out_mode = 4;
+    b.filter_size = 446;
+    double ours_row4 = 1e30, swr = 1e30;
+    for (int round = 0; round < 7; ++round) {
+        ours_row4 = std::min(ours_row4, bench_best_seconds(1, run_ours, &b));
+        swr = std::min(swr, bench_best_seconds(1, run_swr, &b));
     }
     g_audio_out_mode = saved_mode;
     resample_set_sink(nullptr);
-    b.filter_size = 0;
-    std::printf("libswresample, defaults: %.3f s\n", bench_best_seconds(3, run_swr, &b));
-    b.filter_size = 446;
-    const double swr = bench_best_seconds(3, run_swr, &b);
+    std::printf("ours, mode 4: %.3f s\n", ours_row4);
     std::printf("libswresample, filter_size 446: %.3f s\n", swr);
     std::printf("%d s of 48 kHz stereo\n", seconds);
     std::printf("ratio=%.3f\n", swr / ours_row4);

@@ -35,11 +35,19 @@ double bessel_i0(double x)
 
 namespace {
 
-// Floats per phase: room for the longest phase's 2N / 147 + 1 taps, rounded
-// up to whole blocks of the dot product.
+// Floats per phase: room for the longest phase's 2N / 147 + 1 taps behind
+// up to two shifting zeros, rounded up to whole blocks of the dot product.
 constexpr int32_t padded_phase_length(int32_t half_length)
 {
-    return (2 * half_length / 147 + kResampleDotBlock) / kResampleDotBlock * kResampleDotBlock;
+    return (2 * half_length / 147 + 3 + kResampleDotBlock - 1) / kResampleDotBlock * kResampleDotBlock;
+}
+
+// The step of the span start from the previous output to one of this phase:
+// an output's left fraction steps by +13/147 and, past 0, wraps by -1 with a
+// carry into the index, which lands it on phases 134..146.
+constexpr int32_t start_step(int32_t phase)
+{
+    return phase >= 134 ? 2 : 1;
 }
 
 // The longest row's padded phase must fit in the ring's mirror.
@@ -79,14 +87,17 @@ void build_filter(ResampleFilter& filter, int mode)
     // (2N + f) mod 147; the padding taps past the count stay zero.
     filter.phase_stride = padded_phase_length(n);
     filter.phase_taps.assign(static_cast<size_t>(filter.phase_stride) * 147, 0.0f);
+    filter.shifted_taps.assign(filter.phase_taps.size(), 0.0f);
     for (int phase = 0; phase < 147; ++phase) {
         const int32_t f = -phase;
         const int32_t right_fraction = ((2 * n + f) % 147 + 147) % 147;
         const int32_t count = (2 * n + f - right_fraction) / 147 + 1;
-        float* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * filter.phase_stride;
+        const size_t row = static_cast<size_t>(phase) * filter.phase_stride;
+        float* taps = filter.phase_taps.data() + row;
+        float* shifted = filter.shifted_taps.data() + row + start_step(phase);
         for (int32_t m = 0; m < count; ++m) {
             const int32_t t = -n - f + 147 * m;
-            taps[m] = static_cast<float>(filter.coefficients[static_cast<size_t>(std::abs(t))]);
+            taps[m] = shifted[m] = static_cast<float>(filter.coefficients[static_cast<size_t>(std::abs(t))]);
         }
     }
 }
@@ -118,18 +129,14 @@ void resample_filter_half()
     std::vector<int16_t>& out = g_resample.output;
     out.clear();
     s.available += kResampleHalfPairs;
-    const ResampleDotFn dot = resample_dot;
-    const int stride = filter.phase_stride;
+    // First the span start and phase of every output this half completes.
+    std::vector<int32_t>& starts = g_resample.starts;
+    std::vector<int16_t>& phases = g_resample.phases;
+    starts.clear();
+    phases.clear();
     while (s.right.index < s.available) {
-        const int phase = -s.left.fraction;
-        const float* taps = filter.phase_taps.data() + static_cast<size_t>(phase) * stride;
-        float sums[2];
-        // A span that passes the ring's end continues in the mirror; the
-        // padding taps read pairs past the span and weigh them with zero.
-        const int start = s.left.index & kResampleRingMask;
-        dot(s.left_ring + start, s.right_ring + start, taps, stride, sums);
-        out.push_back(to_pcm(sums[0]));
-        out.push_back(to_pcm(sums[1]));
+        starts.push_back(s.left.index & kResampleRingMask);
+        phases.push_back(static_cast<int16_t>(-s.left.fraction));
         // Advance by 160/147 input samples: one sample and 13/147.
         s.left.index += 1;
         s.left.fraction += 13;
@@ -144,6 +151,44 @@ void resample_filter_half()
             s.right.index += 1;
         }
     }
+    // Then phase by phase: the phase repeats every 147 outputs, and filtering
+    // those together keeps their taps in the first-level cache while the
+    // input streams past. Outputs go in pairs, fixed by their number in the
+    // stream modulo 147 (0 with 1, ..., 144 with 145; 146 alone), so an
+    // output is computed the same way however the input was pushed; a pair
+    // split by the end of a half is computed alone on both sides.
+    const ResampleDot2Fn dot2 = resample_dot2;
+    const int stride = filter.phase_stride;
+    const int count = static_cast<int>(starts.size());
+    const int base = s.output_residue;
+    out.resize(2 * static_cast<size_t>(count));
+    const auto taps_of = [&](const std::vector<float>& table, int k) {
+        return table.data() + static_cast<size_t>(phases[k]) * stride;
+    };
+    // The pair itself: the second output's taps shifted onto the first's
+    // start. A lone output takes its own taps twice.
+    const auto filter_outputs = [&](int k, bool paired) {
+        float sums[4];
+        const float* taps = taps_of(filter.phase_taps, k);
+        dot2(s.left_ring + starts[k], s.right_ring + starts[k], taps,
+             paired ? taps_of(filter.shifted_taps, k + 1) : taps, stride, sums);
+        out[2 * static_cast<size_t>(k)] = to_pcm(sums[0]);
+        out[2 * static_cast<size_t>(k) + 1] = to_pcm(sums[1]);
+        if (paired) {
+            out[2 * static_cast<size_t>(k) + 2] = to_pcm(sums[2]);
+            out[2 * static_cast<size_t>(k) + 3] = to_pcm(sums[3]);
+        }
+    };
+    // The first output, when its partner came in the previous half.
+    if (count > 0 && base % 2 == 1)
+        filter_outputs(0, false);
+    for (int residue = 0; residue < 147; residue += 2) {
+        const int first = ((residue - base) % 147 + 147) % 147;
+        const bool pairs = residue < 146;
+        for (int k = first; k < count; k += 147)
+            filter_outputs(k, pairs && k + 1 < count);
+    }
+    s.output_residue = (base + count) % 147;
     if (g_resample_sink && !out.empty())
         g_resample_sink(static_cast<int>(out.size() * 2), out.data());
 }

@@ -1,5 +1,21 @@
 #include "engine/audio/resample_dot.h"
 
+namespace {
+
+// The combination of one channel's partials, in the order the header gives.
+float combine(const float* p)
+{
+    float e[8];
+    for (int j = 0; j < 8; ++j)
+        e[j] = p[j] + p[8 + j];
+    float s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = e[k] + e[4 + k];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+}  // namespace
+
 void resample_dot_plain(const float* left, const float* right, const float* taps, int count,
                         float* sums)
 {
@@ -11,19 +27,25 @@ void resample_dot_plain(const float* left, const float* right, const float* taps
             r[q] += right[i + q] * taps[i + q];
         }
     }
-    float ls[4], rs[4];
-    for (int k = 0; k < 4; ++k) {
-        ls[k] = (l[k] + l[4 + k]) + (l[8 + k] + l[12 + k]);
-        rs[k] = (r[k] + r[4 + k]) + (r[8 + k] + r[12 + k]);
-    }
-    sums[0] = (ls[0] + ls[1]) + (ls[2] + ls[3]);
-    sums[1] = (rs[0] + rs[1]) + (rs[2] + rs[3]);
+    sums[0] = combine(l);
+    sums[1] = combine(r);
 }
 
-const ResampleDotFn resample_dot = [] {
-    ResampleDotFn fn = resample_dot_plain;
+void resample_dot2_plain(const float* left, const float* right, const float* taps_a,
+                         const float* taps_b, int count, float* sums)
+{
+    resample_dot_plain(left, right, taps_a, count, sums);
+    resample_dot_plain(left, right, taps_b, count, sums + 2);
+}
+
+const ResampleDot2Fn resample_dot2 = [] {
+    ResampleDot2Fn fn = resample_dot2_plain;
 #if !defined(LUMADRA_SCALAR_ONLY) && defined(__SSE2__)
-    fn = resample_dot_sse2;
+    fn = resample_dot2_sse2;
+#endif
+#if !defined(LUMADRA_SCALAR_ONLY) && defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        fn = resample_dot2_avx;
 #endif
     return fn;
 }();

@@ -1,11 +1,16 @@
-// The resampler's hot loop: the dot product of a run of input samples of
-// each channel (kept as floats, converted once on input) with a run of
+// The resampler's hot loop: dot products of a run of input samples of each
+// channel (kept as floats, converted once on input) with runs of
 // coefficients, in single precision. Sixteen partial sums per channel (tap i
 // goes to partial i mod 16) keep the additions from waiting on each other;
-// they are combined lane-wise as (p[k] + p[4 + k]) + (p[8 + k] + p[12 + k])
-// into s[0..3], then as (s[0] + s[1]) + (s[2] + s[3]). The plain model and
-// the SSE2 version do the same operations in the same order per channel, so
+// they are combined as e[j] = p[j] + p[8 + j] for j = 0..7, s[k] = e[k] +
+// e[4 + k] for k = 0..3, and (s[0] + s[1]) + (s[2] + s[3]): the order in which
+// registers of four and of eight lanes fold naturally. The plain model and
+// the SIMD versions do the same operations in the same order per channel, so
 // their results are identical.
+//
+// Two outputs are filtered in one pass over the same samples (the second
+// output's taps shifted by the zeros in front of them), so every sample
+// loaded serves both: loads, not arithmetic, bound this loop.
 //
 // Why single precision is enough: every sample is an integer of at most
 // 2^15 and is exact as a float; a partial sum collects at most 28 products
@@ -20,16 +25,22 @@
 // Tap runs are padded with zero coefficients to a multiple of this.
 inline constexpr int kResampleDotBlock = 16;
 
-// sums[0] = sum of left[i] * taps[i], sums[1] = sum of right[i] * taps[i],
-// i = 0..count-1; count is a multiple of kResampleDotBlock.
-using ResampleDotFn = void (*)(const float* left, const float* right, const float* taps,
-                               int count, float* sums);
-
+// The model: sums[0] = sum of left[i] * taps[i], sums[1] = sum of right[i] *
+// taps[i], i = 0..count-1; count is a multiple of kResampleDotBlock.
 void resample_dot_plain(const float* left, const float* right, const float* taps, int count,
                         float* sums);
-void resample_dot_sse2(const float* left, const float* right, const float* taps, int count,
-                       float* sums);
 
-// Chosen once: the plain model, replaced by SSE2 unless the build runs
-// everything on the models.
-extern const ResampleDotFn resample_dot;
+// sums[0..1] as resample_dot_plain with taps_a, sums[2..3] with taps_b.
+using ResampleDot2Fn = void (*)(const float* left, const float* right, const float* taps_a,
+                                const float* taps_b, int count, float* sums);
+
+void resample_dot2_plain(const float* left, const float* right, const float* taps_a,
+                         const float* taps_b, int count, float* sums);
+void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
+                        const float* taps_b, int count, float* sums);
+void resample_dot2_avx(const float* left, const float* right, const float* taps_a,
+                       const float* taps_b, int count, float* sums);
+
+// Chosen once: the plain model, replaced by SSE2, and by AVX where the CPU
+// has it, unless the build runs everything on the models.
+extern const ResampleDot2Fn resample_dot2;

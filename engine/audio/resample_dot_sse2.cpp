@@ -1,5 +1,5 @@
-// SSE2 version of resample_dot_plain: per channel four registers hold the
-// partials of taps i..i+3, i+4..i+7, i+8..i+11 and i+12..i+15; every lane
+// SSE2 version of resample_dot2_plain: one channel at a time, register m of
+// an output holding the partials of taps 4m..4m+3 of each block; every lane
 // does the model's multiply then add, and the combination follows the
 // model's order.
 #include "engine/audio/resample_dot.h"
@@ -9,43 +9,58 @@
 
 namespace {
 
-// (s[0] + s[1]) + (s[2] + s[3]) of the lanes s of a register.
-inline float lane_sum(__m128 s)
+// The model's combination of one channel's partials.
+inline float combine(__m128 p0, __m128 p1, __m128 p2, __m128 p3)
 {
-    const __m128 odd = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 1, 1));  // s1, s1, s3, s3
-    const __m128 halves = _mm_add_ps(s, odd);                          // s0 + s1, _, s2 + s3, _
-    const __m128 high = _mm_movehl_ps(halves, halves);                 // s2 + s3
-    return _mm_cvtss_f32(_mm_add_ss(halves, high));
+    const __m128 s = _mm_add_ps(_mm_add_ps(p0, p2), _mm_add_ps(p1, p3));  // e[k] + e[4 + k]
+    const __m128 odd = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 1, 1));      // s1, s1, s3, s3
+    const __m128 halves = _mm_add_ps(s, odd);                              // s0 + s1, _, s2 + s3, _
+    return _mm_cvtss_f32(_mm_add_ss(halves, _mm_movehl_ps(halves, halves)));
+}
+
+// One channel against both tap runs: out[0] with taps_a, out[1] with taps_b.
+void channel_dot2(const float* x, const float* taps_a, const float* taps_b, int count, float* out)
+{
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    __m128 b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (int i = 0; i < count; i += kResampleDotBlock) {
+        __m128 x0 = _mm_loadu_ps(x + i);
+        __m128 x1 = _mm_loadu_ps(x + i + 4);
+        __m128 x2 = _mm_loadu_ps(x + i + 8);
+        __m128 x3 = _mm_loadu_ps(x + i + 12);
+        // Keeps the samples in registers: the compiler would otherwise fold
+        // each load into both multiplies and load every sample twice.
+        asm("" : "+x"(x0), "+x"(x1), "+x"(x2), "+x"(x3));
+        a0 = _mm_add_ps(a0, _mm_mul_ps(x0, _mm_loadu_ps(taps_a + i)));
+        a1 = _mm_add_ps(a1, _mm_mul_ps(x1, _mm_loadu_ps(taps_a + i + 4)));
+        a2 = _mm_add_ps(a2, _mm_mul_ps(x2, _mm_loadu_ps(taps_a + i + 8)));
+        a3 = _mm_add_ps(a3, _mm_mul_ps(x3, _mm_loadu_ps(taps_a + i + 12)));
+        b0 = _mm_add_ps(b0, _mm_mul_ps(x0, _mm_loadu_ps(taps_b + i)));
+        b1 = _mm_add_ps(b1, _mm_mul_ps(x1, _mm_loadu_ps(taps_b + i + 4)));
+        b2 = _mm_add_ps(b2, _mm_mul_ps(x2, _mm_loadu_ps(taps_b + i + 8)));
+        b3 = _mm_add_ps(b3, _mm_mul_ps(x3, _mm_loadu_ps(taps_b + i + 12)));
+    }
+    out[0] = combine(a0, a1, a2, a3);
+    out[1] = combine(b0, b1, b2, b3);
 }
 
 }  // namespace
 
-void resample_dot_sse2(const float* left, const float* right, const float* taps, int count,
-                       float* sums)
+void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
+                        const float* taps_b, int count, float* sums)
 {
-    __m128 l0 = _mm_setzero_ps(), l1 = _mm_setzero_ps(), l2 = _mm_setzero_ps(), l3 = _mm_setzero_ps();
-    __m128 r0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), r2 = _mm_setzero_ps(), r3 = _mm_setzero_ps();
-    for (int i = 0; i < count; i += kResampleDotBlock) {
-        const __m128 t0 = _mm_loadu_ps(taps + i);
-        const __m128 t1 = _mm_loadu_ps(taps + i + 4);
-        const __m128 t2 = _mm_loadu_ps(taps + i + 8);
-        const __m128 t3 = _mm_loadu_ps(taps + i + 12);
-        l0 = _mm_add_ps(l0, _mm_mul_ps(_mm_loadu_ps(left + i), t0));
-        l1 = _mm_add_ps(l1, _mm_mul_ps(_mm_loadu_ps(left + i + 4), t1));
-        l2 = _mm_add_ps(l2, _mm_mul_ps(_mm_loadu_ps(left + i + 8), t2));
-        l3 = _mm_add_ps(l3, _mm_mul_ps(_mm_loadu_ps(left + i + 12), t3));
-        r0 = _mm_add_ps(r0, _mm_mul_ps(_mm_loadu_ps(right + i), t0));
-        r1 = _mm_add_ps(r1, _mm_mul_ps(_mm_loadu_ps(right + i + 4), t1));
-        r2 = _mm_add_ps(r2, _mm_mul_ps(_mm_loadu_ps(right + i + 8), t2));
-        r3 = _mm_add_ps(r3, _mm_mul_ps(_mm_loadu_ps(right + i + 12), t3));
-    }
-    sums[0] = lane_sum(_mm_add_ps(_mm_add_ps(l0, l1), _mm_add_ps(l2, l3)));
-    sums[1] = lane_sum(_mm_add_ps(_mm_add_ps(r0, r1), _mm_add_ps(r2, r3)));
+    float l[2], r[2];
+    channel_dot2(left, taps_a, taps_b, count, l);
+    channel_dot2(right, taps_a, taps_b, count, r);
+    sums[0] = l[0];
+    sums[1] = r[0];
+    sums[2] = l[1];
+    sums[3] = r[1];
 }
 #else
-void resample_dot_sse2(const float* left, const float* right, const float* taps, int count,
-                       float* sums)
+void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
+                        const float* taps_b, int count, float* sums)
 {
-    resample_dot_plain(left, right, taps, count, sums);
+    resample_dot2_plain(left, right, taps_a, taps_b, count, sums);
 }
 #endif

@@ -34,6 +34,10 @@ struct ResampleFilter {
     // right, so the dot product walks memory in order, followed by zeros up
     // to phase_stride.
     std::vector<float> phase_taps;
+    // The same again behind the zeros that shift each phase's taps to the
+    // previous output's span start: 2 zeros for the phases that follow a
+    // carry of the input index (134..146), 1 for the others.
+    std::vector<float> shifted_taps;
     int32_t phase_stride = 0;           // floats per phase, a multiple of kResampleDotBlock
 };
 
@@ -48,13 +52,17 @@ struct ResampleStream {
     int32_t available = 0;     // input pairs handed to the filter so far
     ResampleEdge left;
     ResampleEdge right;
+    int32_t output_residue = 0;  // outputs produced so far, modulo 147
 };
 
 struct ResampleState {
     ResampleFilter filter;
     ResampleStream stream;
-    // Half: output pairs of the half being filtered (kept for capacity).
+    // Half: output pairs of the half being filtered, and the span start and
+    // phase of each (kept for capacity).
     std::vector<int16_t> output;
+    std::vector<int32_t> starts;
+    std::vector<int16_t> phases;
 };
 
 extern ResampleState g_resample;
