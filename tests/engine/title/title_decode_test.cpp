@@ -244,4 +244,54 @@ TEST_F(TitleTest, VideoOnlyGivesNoPcmAndAudioOnlyNoPicture)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
+TEST_F(TitleTest, ChosenSubtitleIsBurnedInWithinItsDisplayTime)
+{
+    ScriptedCallouts callouts;
+    // Stream 0x20 of the subtitled title shows a white bar from 0.5 to
+    // 1.5 s after the first picture.
+    TitleRun plain, burned;
+    for (int32_t stream : {-1, 0}) {
+        TitleSource source = ifo_source("subs");
+        TitleOpenArgs args;
+        source.fill(args);
+        args.field_mode = kFieldAsDecoded;
+        args.subpic_stream = stream;
+        ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+        // The head of the queue is the open's first picture.
+        _FRAME_INFO head;
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(dvd_peek_frame(&head, &w, &h), 1);
+        EXPECT_EQ(head.picture, 0);
+        EXPECT_EQ(w, 720);
+        (stream < 0 ? plain : burned) = take_frames(48, 48);
+    }
+    ASSERT_EQ(plain.kept.size(), 48u);
+    ASSERT_EQ(burned.kept.size(), 48u);
+    auto changed = [&](int k) {
+        const auto& a = plain.kept[size_t(k)].y;
+        const auto& b = burned.kept[size_t(k)].y;
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    // A picture is blended when it is stored, and the subtitle's packet
+    // lies in the stream behind the pictures decoded ahead of it, so the
+    // bar appears some pictures after its start; it stays to its stop time
+    // (plus the decoder's 0.3 s), 2.34 s: picture 45 on is clean again.
+    int first = -1, last = -1;
+    for (int k = 0; k < 48; ++k) {
+        if (changed(k) > 1000) {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    }
+    EXPECT_GE(first, 12);
+    EXPECT_EQ(last, 44);
+    EXPECT_GE(last - first, 10);
+    for (int k = first; k <= last; ++k)
+        EXPECT_GT(changed(k), 1000) << "picture " << k;
+}
+
 }  // namespace
