@@ -5,6 +5,12 @@
 
 #include <cmath>
 
+// Reassociation would change how ties round; the build also turns off FMA
+// contraction (-ffp-contract=off) for every file.
+#ifdef __FAST_MATH__
+#error "the floating-point IDCTs must not be built with -ffast-math"
+#endif
+
 namespace {
 
 // The flow graph's constants; the column pass uses copies scaled by 1/8,

@@ -3,6 +3,12 @@
 
 #include <cmath>
 
+// Reassociation would change how ties round; the build also turns off FMA
+// contraction (-ffp-contract=off) for every file.
+#ifdef __FAST_MATH__
+#error "the floating-point IDCTs must not be built with -ffast-math"
+#endif
+
 namespace {
 
 // c[u][x] = a(u) cos((2x + 1) u pi / 16), a(0) = sqrt(1/8), else 1/2.
