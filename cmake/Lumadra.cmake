@@ -65,11 +65,15 @@ function(lumadra_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumadra_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(props ENVIRONMENT "LUMADRA_FIXTURES=${LUMADRA_FIXTURE_DIR};LUMADRA_TOOLS=${CMAKE_BINARY_DIR}/tools;QT_QPA_PLATFORM=offscreen")
+  # The tests' environment comes through `env` as a launcher: the discovered
+  # tests' ENVIRONMENT property keeps only its first variable.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;LUMADRA_FIXTURES=${LUMADRA_FIXTURE_DIR};LUMADRA_TOOLS=${CMAKE_BINARY_DIR}/tools;QT_QPA_PLATFORM=offscreen")
+  set(props TIMEOUT 600)
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED media)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${props} TIMEOUT 600)
+                       PROPERTIES ${props})
 endfunction()
