@@ -22,24 +22,30 @@ bool mpa_crc_matches(const uint8_t* frame, int frame_length, int protected_bits)
 
 void mpa_bits_load_frame(_MPA_BITS* bits, const uint8_t* payload, int length);
 
+// The next n bits (1..16), most significant first, when the caller knows
+// that n bits remain.
+inline uint32_t mpa_get_bits_unchecked(_MPA_BITS* bits, int n)
+{
+    // n <= 16 bits at a bit offset up to 7 lie in three bytes; a byte past
+    // the payload (in the reader's spare room) only fills bits masked off.
+    const uint8_t* at = bits->data + (bits->position >> 3);
+    const uint32_t window = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
+    const uint32_t value = (window >> (24 - (bits->position & 7) - n)) & ((1u << n) - 1);
+    bits->position += n;
+    return value;
+}
+
 // The next n bits (0..16), most significant first; 0 when fewer than n remain
 // (the reader then stands at the end). Inline: it runs once per sample.
 inline uint32_t mpa_get_bits(_MPA_BITS* bits, int n)
 {
     if (n <= 0)
         return 0;
-    const int end = bits->position + n;
-    if (end > bits->length * 8) {
+    if (bits->position + n > bits->length * 8) {
         bits->position = bits->length * 8;
         return 0;
     }
-    // n <= 16 bits at a bit offset up to 7 lie in three bytes; a byte past
-    // the payload (in the reader's spare room) only fills bits masked off.
-    const uint8_t* at = bits->data + (bits->position >> 3);
-    const uint32_t window = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
-    const int skip = bits->position & 7;
-    bits->position = end;
-    return (window >> (24 - skip - n)) & ((1u << n) - 1);
+    return mpa_get_bits_unchecked(bits, n);
 }
 
 // Decode the frame loaded in g_mpa.bits (header in g_mpa.header) and append

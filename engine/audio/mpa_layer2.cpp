@@ -2,6 +2,7 @@
 // for the half rates): allocation, scale-factor selection, scale factors and
 // 12 granules of three samples per sub-band.
 #include <cstddef>
+#include <cstring>
 
 #include "engine/audio/mpa_internal.h"
 #include "engine/audio/mpa_tables.h"
@@ -38,6 +39,70 @@ int mpa_layer2_sblimit(const MpaAllocTable* table)
         return 0;
     return table->subbands[0] + table->subbands[1] + table->subbands[2] + table->subbands[3];
 }
+
+namespace {
+
+// One allocated sub-band of a channel, or of both from the bound on.
+struct Layer2Reader {
+    int8_t sb;
+    int8_t first_channel;
+    int8_t end_channel;
+    int8_t bits;
+    int32_t middle;               // subtracted from an ungrouped code
+    MpaGroupTable group;          // grouped classes; no rows otherwise
+};
+
+// The 12 granules of three samples per sub-band, each synthesised as it is
+// read. Sub-bands without allocation keep the zero samples they start with.
+template <bool Whole>
+void read_granules(const Layer2Reader* readers, int reader_count, const float (*factor)[32][3],
+                   int channels, int16_t* out)
+{
+    _MPA_BITS* bits = &g_mpa.bits;
+    // The whole-frame reader keeps its position in a register and takes the
+    // eight bytes at it in one load.
+    int position = bits->position;
+    const auto read = [bits, &position](int n) -> uint32_t {
+        if constexpr (Whole) {
+            uint64_t window;
+            std::memcpy(&window, bits->data + (position >> 3), sizeof window);
+            window = __builtin_bswap64(window) << (position & 7);
+            position += n;
+            return static_cast<uint32_t>(window >> (64 - n));
+        } else {
+            return mpa_get_bits(bits, n);
+        }
+    };
+    float samples[3][2][32] = {};
+    for (int granule = 0; granule < 12; ++granule) {
+        const int part = granule / 4;
+        for (int n = 0; n < reader_count; ++n) {
+            const Layer2Reader& r = readers[n];
+            int code[3];
+            if (r.group.digits) {
+                // Every codeword of r.bits bits has a row.
+                const std::array<int8_t, 3>& digits = r.group.digits[read(r.bits)];
+                code[0] = digits[0];
+                code[1] = digits[1];
+                code[2] = digits[2];
+            } else {
+                for (int& c : code)
+                    c = static_cast<int>(read(r.bits)) - r.middle;
+            }
+            for (int ch = r.first_channel; ch < r.end_channel; ++ch) {
+                const float f = factor[ch][r.sb][part];
+                for (int s = 0; s < 3; ++s)
+                    samples[s][ch][r.sb] = static_cast<float>(code[s]) * f;
+            }
+        }
+        for (int s = 0; s < 3; ++s)
+            mpa_synth_filter(samples[s], channels, out + (granule * 3 + s) * 64);
+    }
+    if constexpr (Whole)
+        bits->position = position;
+}
+
+}  // namespace
 
 bool mpa_decode_layer2(const uint8_t* frame)
 {
@@ -109,18 +174,10 @@ bool mpa_decode_layer2(const uint8_t* frame)
 
     // The sub-bands that carry samples, in reading order: one reader per
     // channel below the bound; from the bound on one set of codes serves
-    // both channels, each with its own scale factor. Sub-bands without
-    // allocation keep the zero samples they start with.
-    struct Reader {
-        int8_t sb;
-        int8_t first_channel;
-        int8_t end_channel;
-        int8_t bits;
-        int32_t middle;               // subtracted from an ungrouped code
-        MpaGroupTable group;          // grouped classes; no rows otherwise
-    };
-    Reader readers[64];
+    // both channels, each with its own scale factor.
+    Layer2Reader readers[64];
     int reader_count = 0;
+    int granule_bits = 0;
     for (int sb = 0; sb < sblimit; ++sb) {
         const int shared = sb < bound ? 0 : 1;
         for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
@@ -128,43 +185,25 @@ bool mpa_decode_layer2(const uint8_t* frame)
             if (k == kMpaNoClass)
                 continue;
             const MpaQuantClass& q = kMpaQuantClasses[k];
-            Reader& r = readers[reader_count++];
+            Layer2Reader& r = readers[reader_count++];
             r.sb = static_cast<int8_t>(sb);
             r.first_channel = static_cast<int8_t>(ch);
             r.end_channel = static_cast<int8_t>(shared ? channels : ch + 1);
             r.bits = static_cast<int8_t>(q.bits);
             r.middle = (1 << (q.bits - 1)) - 1;
             r.group = q.grouped ? mpa_group_table(q.levels) : MpaGroupTable{nullptr, 0};
+            granule_bits += q.grouped ? q.bits : 3 * q.bits;
         }
     }
 
-    float samples[3][2][32] = {};
     const std::size_t start = g_mpa.output.size();
     g_mpa.output.resize(start + 36 * 32 * 2);
     int16_t* out = g_mpa.output.data() + start;
-    for (int granule = 0; granule < 12; ++granule) {
-        const int part = granule / 4;
-        for (int n = 0; n < reader_count; ++n) {
-            const Reader& r = readers[n];
-            int code[3];
-            if (r.group.digits) {
-                // Every codeword of r.bits bits has a row.
-                const std::array<int8_t, 3>& digits = r.group.digits[mpa_get_bits(bits, r.bits)];
-                code[0] = digits[0];
-                code[1] = digits[1];
-                code[2] = digits[2];
-            } else {
-                for (int& c : code)
-                    c = static_cast<int>(mpa_get_bits(bits, r.bits)) - r.middle;
-            }
-            for (int ch = r.first_channel; ch < r.end_channel; ++ch) {
-                const float f = factor[ch][r.sb][part];
-                for (int s = 0; s < 3; ++s)
-                    samples[s][ch][r.sb] = static_cast<float>(code[s]) * f;
-            }
-        }
-        for (int s = 0; s < 3; ++s)
-            mpa_synth_filter(samples[s], channels, out + (granule * 3 + s) * 64);
-    }
+    // A frame whose samples all lie in its payload is read without a length
+    // check per codeword; a truncated one reads its missing bits as zeros.
+    if (bits->position + 12 * granule_bits <= bits->length * 8)
+        read_granules<true>(readers, reader_count, factor, channels, out);
+    else
+        read_granules<false>(readers, reader_count, factor, channels, out);
     return true;
 }

@@ -34,12 +34,12 @@ struct _MPA_HEADER {
 };
 
 // Frame bit reader. The largest Layer I or II frame (384 kbit/s at 32 kHz)
-// is 1729 bytes. Two bytes after the room for a payload let the reader take
-// three bytes at any position inside it without a test; what it takes past
-// the payload is masked off.
+// is 1729 bytes. Seven bytes after the room for a payload let the readers
+// take up to eight bytes at any position inside it without a test; what they
+// take past the payload is shifted or masked off.
 inline constexpr int32_t kMpaBitsRoom = 2048;
 struct _MPA_BITS {
-    uint8_t data[kMpaBitsRoom + 2] = {};
+    uint8_t data[kMpaBitsRoom + 7] = {};
     int32_t length = 0;           // bytes in data
     int32_t position = 0;         // next bit to read
 };
