@@ -104,7 +104,12 @@ void build_filter(ResampleFilter& filter, int mode)
 
 inline int16_t to_pcm(float sum)
 {
-    const float rounded = std::nearbyint(sum);  // ties to even
+    // Round to nearest, ties to even, without a library call: a sum stays
+    // below 2^17 in magnitude (2^15 times a phase's sum of |h|, at most 3.0),
+    // and for magnitudes below 2^22 adding and removing 1.5 * 2^23 leaves
+    // exactly the value nearbyint gives.
+    constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
+    const float rounded = (sum + kRound) - kRound;
     return static_cast<int16_t>(std::clamp(rounded, -32768.0f, 32767.0f));
 }
 
