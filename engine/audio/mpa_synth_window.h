@@ -10,8 +10,9 @@
 
 #include "engine/audio/mpa_window_table.h"
 
-// Table 3-B.3 as floats (every entry is exact: a multiple of 2^-16 below 2).
-inline constexpr std::array<float, 512> kMpaWindowFloat = [] {
+// Table 3-B.3 as floats (every entry is exact: a multiple of 2^-16 below 2),
+// aligned for whole-register loads.
+alignas(16) inline constexpr std::array<float, 512> kMpaWindowFloat = [] {
     std::array<float, 512> table{};
     for (int i = 0; i < 512; ++i)
         table[i] = static_cast<float>(kMpaWindow[i]) / kMpaWindowScale;
