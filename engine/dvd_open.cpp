@@ -271,6 +271,7 @@ int32_t dvd_open_title(int32_t file_count, const char* const* file_names, int32_
 void dvd_close_title()
 {
     ps_set_chunk_source(nullptr);
+    ps_enable_audio(0);
     frame_queue_free();
     dvd_read_close();
     mpeg2_decoder_free();

@@ -45,9 +45,11 @@ struct TitleSource {
     }
 };
 
-// Parses the title set's IFO into g_title_list.
+// Parses the title set's IFO into g_title_list. The parser resets the pack
+// stripper, which must not hold an open title's reader then.
 inline TitleSource ifo_source(const std::string& folder)
 {
+    dvd_close_title();
     const auto ifo = fixture_path(folder) / "VIDEO_TS" / "VTS_01_0.IFO";
     EXPECT_NE(ifo_parse_titles(ifo.string().c_str()), nullptr);
     return TitleSource{title_set_vobs(folder), {}};
