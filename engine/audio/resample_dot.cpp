@@ -44,6 +44,9 @@ const ResampleDot2Fn resample_dot2 = [] {
     fn = resample_dot2_sse2;
 #endif
 #if !defined(LUMADRA_SCALAR_ONLY) && defined(__x86_64__)
+    // This runs among the static initialisers, possibly before the CPU
+    // model is filled in: fill it first.
+    __builtin_cpu_init();
     if (__builtin_cpu_supports("avx"))
         fn = resample_dot2_avx;
 #endif
