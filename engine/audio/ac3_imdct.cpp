@@ -1,6 +1,7 @@
 // Inverse transform (A/52 section 7.9.4): pre-twiddle, complex inverse FFT
 // of 128 points (or two of 64 for short blocks), post-twiddle, windowing
-// and overlap-add, in double precision.
+// and overlap-add, in single precision (the tables are computed in double
+// and rounded once).
 #include <cmath>
 #include <numbers>
 
@@ -20,7 +21,7 @@ double bessel_i0(double x)
     return sum;
 }
 
-void build_window(double* window)
+void build_window(float* window)
 {
     const double alpha = 5.0;
     double kernel[257];
@@ -33,7 +34,7 @@ void build_window(double* window)
     double running = 0;
     for (int n = 0; n < 256; ++n) {
         running += kernel[n];
-        window[n] = std::sqrt(running / total);
+        window[n] = static_cast<float>(std::sqrt(running / total));
     }
 }
 
@@ -48,18 +49,18 @@ uint8_t reverse_bits(int value, int bits)
 // In-place inverse complex FFT of `size` points (64 or 128), input in
 // bit-reversed order already; roots exp(+j 2 pi k / 128). The first two
 // stages have the roots 1 and j only and run without multiplications.
-void inverse_fft(double* re, double* im, int size)
+void inverse_fft(float* re, float* im, int size)
 {
     const Ac3State::Transform& t = g_ac3.transform;
     for (int a = 0; a < size; a += 2) {
-        const double tr = re[a + 1], ti = im[a + 1];
+        const float tr = re[a + 1], ti = im[a + 1];
         re[a + 1] = re[a] - tr;
         im[a + 1] = im[a] - ti;
         re[a] += tr;
         im[a] += ti;
     }
     for (int a = 0; a < size; a += 4) {
-        double tr = re[a + 2], ti = im[a + 2];
+        float tr = re[a + 2], ti = im[a + 2];
         re[a + 2] = re[a] - tr;
         im[a + 2] = im[a] - ti;
         re[a] += tr;
@@ -73,16 +74,16 @@ void inverse_fft(double* re, double* im, int size)
         im[a + 1] += ti;
     }
     for (int span = 4; span < size; span *= 2) {
-        const double* wr = t.stage_root_re + span;
-        const double* wi = t.stage_root_im + span;
+        const float* wr = t.stage_root_re + span;
+        const float* wi = t.stage_root_im + span;
         for (int start = 0; start < size; start += 2 * span) {
-            double* ar = re + start;
-            double* ai = im + start;
-            double* br = ar + span;
-            double* bi = ai + span;
+            float* ar = re + start;
+            float* ai = im + start;
+            float* br = ar + span;
+            float* bi = ai + span;
             for (int k = 0; k < span; ++k) {
-                const double tr = br[k] * wr[k] - bi[k] * wi[k];
-                const double ti = br[k] * wi[k] + bi[k] * wr[k];
+                const float tr = br[k] * wr[k] - bi[k] * wi[k];
+                const float ti = br[k] * wi[k] + bi[k] * wr[k];
                 br[k] = ar[k] - tr;
                 bi[k] = ai[k] - ti;
                 ar[k] += tr;
@@ -94,10 +95,10 @@ void inverse_fft(double* re, double* im, int size)
 
 // Overlap-add: output = 2 (windowed first half + delay); the windowed
 // second half becomes the next delay.
-void overlap_add(double* samples, double* delay, const double* x)
+void overlap_add(double* samples, float* delay, const float* x)
 {
     for (int n = 0; n < 256; ++n) {
-        samples[n] = 2.0 * (x[n] + delay[n]);
+        samples[n] = 2.0f * (x[n] + delay[n]);
         delay[n] = x[256 + n];
     }
 }
@@ -112,21 +113,21 @@ void ac3_imdct_init()
     build_window(t.window);
     const double pi = std::numbers::pi;
     for (int k = 0; k < 128; ++k) {
-        t.cos512[k] = -std::cos(2 * pi * (8 * k + 1) / 4096.0);
-        t.sin512[k] = -std::sin(2 * pi * (8 * k + 1) / 4096.0);
+        t.cos512[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / 4096.0));
+        t.sin512[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / 4096.0));
         t.reverse128[k] = reverse_bits(k, 7);
     }
     for (int k = 0; k < 64; ++k) {
-        t.cos256[k] = -std::cos(2 * pi * (8 * k + 1) / 2048.0);
-        t.sin256[k] = -std::sin(2 * pi * (8 * k + 1) / 2048.0);
+        t.cos256[k] = static_cast<float>(-std::cos(2 * pi * (8 * k + 1) / 2048.0));
+        t.sin256[k] = static_cast<float>(-std::sin(2 * pi * (8 * k + 1) / 2048.0));
         t.reverse64[k] = reverse_bits(k, 6);
     }
     for (int span = 4; span <= 64; span *= 2) {
         for (int k = 0; k < span; ++k) {
             // The same angles as k x 64 / span steps of 2 pi / 128.
             const int step = k * (64 / span);
-            t.stage_root_re[span + k] = std::cos(2 * pi * step / 128.0);
-            t.stage_root_im[span + k] = std::sin(2 * pi * step / 128.0);
+            t.stage_root_re[span + k] = static_cast<float>(std::cos(2 * pi * step / 128.0));
+            t.stage_root_im[span + k] = static_cast<float>(std::sin(2 * pi * step / 128.0));
         }
     }
     for (int e = 0; e < 25; ++e)
@@ -134,20 +135,20 @@ void ac3_imdct_init()
     t.built = true;
 }
 
-void ac3_imdct_512(double* coefficients, double* delay)
+void ac3_imdct_512(double* coefficients, float* delay)
 {
     const Ac3State::Transform& t = g_ac3.transform;
     const double* X = coefficients;
-    const double* w = t.window;
-    double re[128], im[128];
+    const float* w = t.window;
+    float re[128], im[128];
     for (int k = 0; k < 128; ++k) {
         const int r = t.reverse128[k];
-        const double a = X[255 - 2 * k], b = X[2 * k];
+        const float a = static_cast<float>(X[255 - 2 * k]), b = static_cast<float>(X[2 * k]);
         re[r] = a * t.cos512[k] - b * t.sin512[k];
         im[r] = b * t.cos512[k] + a * t.sin512[k];
     }
     inverse_fft(re, im, 128);
-    double yr[128], yi[128];
+    float yr[128], yi[128];
     for (int n = 0; n < 128; ++n) {
         yr[n] = re[n] * t.cos512[n] - im[n] * t.sin512[n];
         yi[n] = im[n] * t.cos512[n] + re[n] * t.sin512[n];
@@ -156,10 +157,10 @@ void ac3_imdct_512(double* coefficients, double* delay)
     // block plus the delay makes the output, the second half the new delay.
     double* out = coefficients;
     for (int n = 0; n < 64; ++n) {
-        out[2 * n] = 2.0 * (-yi[64 + n] * w[2 * n] + delay[2 * n]);
-        out[2 * n + 1] = 2.0 * (yr[63 - n] * w[2 * n + 1] + delay[2 * n + 1]);
-        out[128 + 2 * n] = 2.0 * (-yr[n] * w[128 + 2 * n] + delay[128 + 2 * n]);
-        out[128 + 2 * n + 1] = 2.0 * (yi[127 - n] * w[128 + 2 * n + 1] + delay[128 + 2 * n + 1]);
+        out[2 * n] = 2.0f * (-yi[64 + n] * w[2 * n] + delay[2 * n]);
+        out[2 * n + 1] = 2.0f * (yr[63 - n] * w[2 * n + 1] + delay[2 * n + 1]);
+        out[128 + 2 * n] = 2.0f * (-yr[n] * w[128 + 2 * n] + delay[128 + 2 * n]);
+        out[128 + 2 * n + 1] = 2.0f * (yi[127 - n] * w[128 + 2 * n + 1] + delay[128 + 2 * n + 1]);
         delay[2 * n] = -yr[64 + n] * w[255 - 2 * n];
         delay[2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
         delay[128 + 2 * n] = yi[n] * w[127 - 2 * n];
@@ -167,17 +168,19 @@ void ac3_imdct_512(double* coefficients, double* delay)
     }
 }
 
-void ac3_imdct_256(double* coefficients, double* delay)
+void ac3_imdct_256(double* coefficients, float* delay)
 {
     const Ac3State::Transform& t = g_ac3.transform;
     const double* X = coefficients;
-    const double* w = t.window;
+    const float* w = t.window;
     // Two interleaved half-length transforms: even and odd coefficients.
-    double re1[64], im1[64], re2[64], im2[64];
+    float re1[64], im1[64], re2[64], im2[64];
     for (int k = 0; k < 64; ++k) {
         const int r = t.reverse64[k];
-        const double a1 = X[2 * (127 - 2 * k)], b1 = X[2 * (2 * k)];
-        const double a2 = X[2 * (127 - 2 * k) + 1], b2 = X[2 * (2 * k) + 1];
+        const float a1 = static_cast<float>(X[2 * (127 - 2 * k)]);
+        const float b1 = static_cast<float>(X[2 * (2 * k)]);
+        const float a2 = static_cast<float>(X[2 * (127 - 2 * k) + 1]);
+        const float b2 = static_cast<float>(X[2 * (2 * k) + 1]);
         re1[r] = a1 * t.cos256[k] - b1 * t.sin256[k];
         im1[r] = b1 * t.cos256[k] + a1 * t.sin256[k];
         re2[r] = a2 * t.cos256[k] - b2 * t.sin256[k];
@@ -185,14 +188,14 @@ void ac3_imdct_256(double* coefficients, double* delay)
     }
     inverse_fft(re1, im1, 64);
     inverse_fft(re2, im2, 64);
-    double y1r[64], y1i[64], y2r[64], y2i[64];
+    float y1r[64], y1i[64], y2r[64], y2i[64];
     for (int n = 0; n < 64; ++n) {
         y1r[n] = re1[n] * t.cos256[n] - im1[n] * t.sin256[n];
         y1i[n] = im1[n] * t.cos256[n] + re1[n] * t.sin256[n];
         y2r[n] = re2[n] * t.cos256[n] - im2[n] * t.sin256[n];
         y2i[n] = im2[n] * t.cos256[n] + re2[n] * t.sin256[n];
     }
-    double x[512];
+    float x[512];
     for (int n = 0; n < 64; ++n) {
         x[2 * n] = -y1i[n] * w[2 * n];
         x[2 * n + 1] = y1r[63 - n] * w[2 * n + 1];
@@ -208,7 +211,7 @@ void ac3_imdct_256(double* coefficients, double* delay)
 
 void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256])
 {
-    double (*delay)[256] = g_ac3.stream.delay;
+    float (*delay)[256] = g_ac3.stream.delay;
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
         if (blksw[ch])
             ac3_imdct_256(coefficients[ch], delay[ch]);

@@ -69,8 +69,8 @@ void ac3_rematrix(const _AC3_AUDBLK* audblk, double (*coefficients)[256]);
 // Inverse transform (ac3_imdct.cpp).
 void ac3_imdct_init();
 void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256]);
-void ac3_imdct_512(double* coefficients, double* delay);
-void ac3_imdct_256(double* coefficients, double* delay);
+void ac3_imdct_512(double* coefficients, float* delay);
+void ac3_imdct_256(double* coefficients, float* delay);
 
 // Downmix (ac3_downmix.cpp): one block to 256 interleaved stereo samples.
 void ac3_downmix(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,

@@ -62,15 +62,17 @@ struct Ac3State {
         Ac3AudioDelayHook delay_hook = nullptr;
     } settings;
 
-    // Transform tables, built once by ac3_imdct_init.
+    // Transform tables, built once by ac3_imdct_init. The transform runs in
+    // single precision: its rounding error stays near -130 dB of full
+    // scale, far below the 16-bit output and libavcodec's own float error.
     struct Transform {
-        double window[256];
-        double cos512[128], sin512[128];   // -cos, -sin of 2 pi (8k + 1) / 4096
-        double cos256[64], sin256[64];     // -cos, -sin of 2 pi (8k + 1) / 2048
+        float window[256];
+        float cos512[128], sin512[128];    // -cos, -sin of 2 pi (8k + 1) / 4096
+        float cos256[64], sin256[64];      // -cos, -sin of 2 pi (8k + 1) / 2048
         // FFT roots by stage: for the stage joining halves of `span` points,
         // exp(j 2 pi k / (2 span)), k < span, at stage_root_*[span + k]
         // (spans 4 to 64; contiguous so the butterfly loops vectorise).
-        double stage_root_re[128], stage_root_im[128];
+        float stage_root_re[128], stage_root_im[128];
         uint8_t reverse128[128], reverse64[64];
         float exponent_scale[25];          // 2^-(e + 15)
         bool built = false;
@@ -82,7 +84,7 @@ struct Ac3State {
         _AC3_SYNCINFO syncinfo{};
         _AC3_BSI bsi{};
         _AC3_AUDBLK audblk{};
-        double delay[6][256]{};
+        float delay[6][256]{};
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;   // surround low-pass
         uint32_t dither_seed = 0;
         int32_t output_rate = 48000;

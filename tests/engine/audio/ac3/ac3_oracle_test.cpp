@@ -3,7 +3,9 @@
 // downmix model applied to libavcodec's channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/engine/audio/ac3/ac3_oracle.h"
@@ -75,6 +77,7 @@ TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
         ASSERT_EQ(ours.acmod, header.acmod);
         ASSERT_EQ(ours.pcm.size(), frames.size() * 1536 * 2);
         if (dolby == 0) {
+            double min_snr = 1e9;
             for (int s = 0; s < 6; ++s) {
                 ASSERT_EQ(ours.slot[s].size(), oracle.slot[s].size()) << "slot " << s;
                 if (oracle.slot[s].empty())
@@ -82,9 +85,14 @@ TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
                 double max_error = 0;
                 for (size_t i = 0; i < ours.slot[s].size(); ++i)
                     max_error = std::max(max_error, std::fabs(ours.slot[s][i] - oracle.slot[s][i]));
-                EXPECT_GE(ac3_snr_db(oracle.slot[s], ours.slot[s]), 90.0) << "slot " << s;
+                const double snr = ac3_snr_db(oracle.slot[s], ours.slot[s]);
+                EXPECT_GE(snr, 90.0) << "slot " << s;
+                min_snr = std::min(min_snr, snr);
                 EXPECT_LE(max_error, 1e-4) << "slot " << s;
             }
+            // The figures go to the log, so that a change of the transform
+            // or the dequantiser shows what it costs in precision.
+            std::printf("%s: lowest channel SNR %.1f dB\n", c.name, min_snr);
         }
         const std::vector<int16_t> model =
             ac3_model_downmix(oracle, header.cmixlev, header.surmixlev, 1.0, dolby);
@@ -99,6 +107,8 @@ TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
         // libavcodec's float decoder carries an absolute error near 1e-6 (its
         // channels agree with ours to about 100 dB), which moves about 1-3 %
         // of roundings by one step; more exact agreement is not measurable.
+        std::printf("%s dolby %d: %.3f %% of samples exact\n", c.name, dolby,
+                    100.0 * double(exact) / model.size());
         EXPECT_LE(worst, 1) << "dolby " << dolby;
         EXPECT_GE(double(exact) / model.size(), c.min_exact) << "dolby " << dolby;
         // Fed our own channels, the model must give our output exactly.
