@@ -74,14 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"loose_telecined_ntsc", nullptr, 0, "title/hard-film.mpg", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TitleTest, Ac3TrackEqualsLibavcodecAndFollowsTheFrames)
+struct Ac3Case {
+    const char* name;
+    int32_t stream;   // 0: 0x80 stereo, 1: 0x81 mono
+    double level;     // the downmix of the track's channels to each side
+};
+
+class TitleAc3 : public TitleTest, public ::testing::WithParamInterface<Ac3Case> {};
+
+TEST_P(TitleAc3, TrackEqualsLibavcodecAndFollowsTheFrames)
 {
     ScriptedCallouts callouts;
     TitleSource source = ifo_source("dvd1");
     TitleOpenArgs args;
     source.fill(args);
     args.title = 1;
-    args.audio_stream = 0;
+    args.audio_stream = GetParam().stream;
     args.audio_format = 0;
     args.audio_output = 4;   // 48 kHz, as libavcodec decodes it
     ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
@@ -90,13 +98,20 @@ TEST_F(TitleTest, Ac3TrackEqualsLibavcodecAndFollowsTheFrames)
     // 1920 stereo samples per frame at 25 frames per second while audio lasts.
     for (int k = 0; k + 3 < run.pictures; ++k)
         EXPECT_EQ(run.counts[size_t(k)], 2 * 1920) << "frame " << k;
-    const OracleMedia oracle = oracle_decode(fixture_path("dvd1-b.mpg").string(), 0x80, 0);
+    OracleMedia oracle = oracle_decode(fixture_path("dvd1-b.mpg").string(), 0x80 + GetParam().stream, 0);
     ASSERT_EQ(oracle.sample_rate, 48000);
+    for (int16_t& v : oracle.pcm)
+        v = int16_t(std::lround(v * GetParam().level));
     int lag = 0;
     const double snr = aligned_snr_db(oracle.pcm, run.pcm, 2400, &lag);
     RecordProperty("ac3_snr_db", std::to_string(snr));
     EXPECT_GE(snr, 60.0) << "lag " << lag;
 }
+
+INSTANTIATE_TEST_SUITE_P(Dvd1Title2, TitleAc3,
+                         // Stereo passes as it is; mono goes to both sides at -3 dB (0.7071).
+                         ::testing::Values(Ac3Case{"stereo", 0, 1.0}, Ac3Case{"mono", 1, 0.70710678}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TitleTest, SamplesAt44100FollowTheNtscTarget)
 {

@@ -48,10 +48,15 @@ void take_picture(OracleMedia& media, const AVFrame* f)
 
 void take_audio(OracleMedia& media, SwrContext*& swr, const AVFrame* f)
 {
+    // Mono is converted as mono and then doubled, so that no upmix level of
+    // the converter enters the comparison.
+    const bool mono = f->ch_layout.nb_channels == 1;
     if (!swr) {
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        AVChannelLayout out_layout = AV_CHANNEL_LAYOUT_STEREO;
+        if (mono)
+            out_layout = AV_CHANNEL_LAYOUT_MONO;
         AVChannelLayout in_layout = f->ch_layout;
-        swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, f->sample_rate, &in_layout,
+        swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, f->sample_rate, &in_layout,
                             AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
         swr_init(swr);
         media.sample_rate = f->sample_rate;
@@ -60,8 +65,16 @@ void take_audio(OracleMedia& media, SwrContext*& swr, const AVFrame* f)
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
     const int made = swr_convert(swr, planes, f->nb_samples + 32,
                                  const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-    if (made > 0)
+    if (made <= 0)
+        return;
+    if (mono) {
+        for (int i = 0; i < made; ++i) {
+            media.pcm.push_back(out[size_t(i)]);
+            media.pcm.push_back(out[size_t(i)]);
+        }
+    } else {
         media.pcm.insert(media.pcm.end(), out.begin(), out.begin() + made * 2);
+    }
 }
 
 }  // namespace
