@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kAudioOutAc3File = 3;
 
 struct PlaneSizes {
     size_t luma = 0;
@@ -32,13 +31,6 @@ PlaneSizes plane_sizes()
     p.luma = size_t(g_mpeg2.coded_width) * size_t(g_mpeg2.coded_height);
     p.chroma = size_t(g_mpeg2.chroma_width) * size_t(g_mpeg2.chroma_height);
     return p;
-}
-
-// Output rate of the PCM queue for the session's audio output mode.
-int32_t pcm_rate()
-{
-    const int32_t mode = g_audio_out_mode;
-    return (mode == 1 || mode == 2 || mode == 4) ? 44100 : 48000;
 }
 
 void fill_plane(uint8_t* target, const uint8_t* decoded, const uint8_t* previous, int32_t width,
@@ -64,7 +56,7 @@ void match_pcm_to_pictures()
     resample_flush();
     resample_init();
     PcmQueue& q = g_pcm_queue;
-    const double per_picture = double(pcm_rate()) / g_source_frame_rate;
+    const double per_picture = double(dvd_pcm_rate()) / g_source_frame_rate;
     const int64_t samples = int64_t((g_frame_queue.count + 1) * per_picture);
     // A slow source at 48 kHz would ask for more than the queue holds.
     const int32_t wanted = int32_t(std::min<int64_t>(samples * 2, kPcmQueueValues));
@@ -155,8 +147,6 @@ void dvd_picture_done(const _FRAME_STORE& planes, int32_t picture_number)
     if (g_decode_mode == kDecodeAudioOnly)
         return;
     clear_recoverable_fault();
-    if (g_frame_queue.luma_bytes == 0)
-        g_frame_queue.luma_bytes = g_mpeg2.coded_width * g_mpeg2.coded_height;
     dvd_store_frame(planes, picture_number);
 }
 
@@ -211,7 +201,6 @@ void dvd_reset_queues()
 {
     FrameQueue& fq = g_frame_queue;
     fq.delivered = 0;
-    fq.luma_bytes = 0;
     g_pcm_queue.count = 0;
     g_pcm_queue.handed_out = 0;
     g_pcm_queue.dropped = 0;

@@ -20,7 +20,6 @@ struct FrameQueue {
     int32_t count = 0;
     _FRAME_INFO current = {};         // the picture handed out last (owned)
     int32_t delivered = 0;            // frames handed out since open or seek (n)
-    int32_t luma_bytes = 0;           // luma bytes of the first picture since open or seek
     // The previous decoded picture for the weave field modes: heap block of
     // the three planes, allocated with the first picture.
     uint8_t* history = nullptr;

@@ -19,6 +19,11 @@ int32_t dvd_need_more();
 int32_t dvd_audio_samples_due();
 // Prepares a finished picture and appends it to the frame queue.
 void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number);
+// Output rate of the PCM queue: 44100 Hz when the audio output mode
+// resamples (1, 2, 4), else 48000 Hz.
+int32_t dvd_pcm_rate();
+// g_audio_out_mode of the raw AC-3 output: the PCM queue stays empty.
+constexpr int32_t kAudioOutAc3File = 3;
 // Takes the head of the frame queue into the current slot.
 void dvd_pop_frame(_FRAME_INFO* frame);
 // Hands the samples due out of the PCM queue.

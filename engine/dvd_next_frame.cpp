@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kAudioOutAc3File = 3;
 constexpr int32_t kPumpEveryFrames = 5;
 // Read-error recovery: try i x 512 sectors further, i = 1 .. 20, so the
 // tries lie 512, 1536, 3072 ... 107520 sectors beyond the bad block.
@@ -26,12 +25,6 @@ constexpr int32_t kSkipStepSectors = 512;
 // pictures last as long as 5 NTSC frames); in doubles such a tie may land
 // either side, so times this close count as equal.
 constexpr double kTimeTie = 1e-9;
-
-int32_t pcm_rate()
-{
-    const int32_t mode = g_audio_out_mode;
-    return (mode == 1 || mode == 2 || mode == 4) ? 44100 : 48000;
-}
 
 int32_t end_with(int message)
 {
@@ -144,9 +137,15 @@ int32_t choose_picture(_FRAME_INFO* frame)
 
 }  // namespace
 
+int32_t dvd_pcm_rate()
+{
+    const int32_t mode = g_audio_out_mode;
+    return (mode == 1 || mode == 2 || mode == 4) ? 44100 : 48000;
+}
+
 int32_t dvd_audio_samples_due()
 {
-    const int64_t rate = pcm_rate();
+    const int64_t rate = dvd_pcm_rate();
     const int32_t index = g_title.settings.target_rate;
     if (index == kFrameRateDefault)
         return int32_t(rate / 25);

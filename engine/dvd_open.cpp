@@ -1,4 +1,6 @@
 // Opening and closing a title, and the session's small queries.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/audio/ac3.h"
@@ -26,9 +28,8 @@ constexpr int32_t kAudioOutputAc3File = 2;
 constexpr int32_t kAudioFormatAc3 = 0;
 constexpr int32_t kAc3Decode = 2;
 constexpr int32_t kAc3ToFile = 1;
-// Start codes looked at before the open gives up on finding a sequence
-// header (the reader's end of data usually comes first).
-constexpr int32_t kPackStartCode = 0x1BA;
+// A pack header first: the input is a program stream.
+constexpr uint32_t kPackStartCode = 0x1BA;
 
 int32_t fail_open(int message)
 {
