@@ -1,6 +1,7 @@
 // Mantissa dequantisation (A/52 section 7.3), decoupling (7.4) and
 // rematrixing (7.5).
 #include <cmath>
+#include <cstring>
 
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_tables.h"
@@ -13,87 +14,172 @@ void ac3_reset_mantissa_groups()
     f.pending1 = f.pending2 = f.pending4 = 0;
 }
 
+namespace {
+
+// The generator's next value scaled to +-0.707 of full scale.
+inline int16_t dither_from(uint32_t& s)
+{
+    s = s * 214013u + 2531011u;
+    const int32_t r = static_cast<int32_t>((s >> 16) & 0x7FFF);
+    return static_cast<int16_t>(r * 46340 / 32767 - 23170);
+}
+
+// The mantissa loop's working copy of the bit reader, the groups and the
+// dither seed: locals the compiler keeps in registers, stored back to the
+// module state once per channel.
+struct MantissaReader {
+    const uint8_t* bits;
+    uint32_t position, limit;
+    uint32_t seed;
+    bool error;
+    const int16_t *next1, *next2, *next4;   // rest of the current groups
+    int pending1, pending2, pending4;
+    int16_t group1[3], group2[3], group4[2];
+
+    MantissaReader()
+    {
+        const Ac3State::Frame& f = g_ac3.frame;
+        bits = f.bits;
+        position = f.bit_position;
+        limit = f.bit_limit;
+        seed = g_ac3.stream.dither_seed;
+        error = false;
+        pending1 = f.pending1;
+        pending2 = f.pending2;
+        pending4 = f.pending4;
+        for (int i = 0; i < pending1; ++i)
+            group1[i] = f.group1[pending1 - 1 - i];
+        for (int i = 0; i < pending2; ++i)
+            group2[i] = f.group2[pending2 - 1 - i];
+        for (int i = 0; i < pending4; ++i)
+            group4[i] = f.group4[pending4 - 1 - i];
+        next1 = group1;
+        next2 = group2;
+        next4 = group4;
+    }
+
+    // Stores the state back (the groups in the module's order: the next
+    // level at index pending - 1).
+    void store()
+    {
+        Ac3State::Frame& f = g_ac3.frame;
+        f.bit_position = position;
+        if (error)
+            f.error = 1;
+        g_ac3.stream.dither_seed = seed;
+        f.pending1 = pending1;
+        f.pending2 = pending2;
+        f.pending4 = pending4;
+        for (int i = 0; i < pending1; ++i)
+            f.group1[pending1 - 1 - i] = next1[i];
+        for (int i = 0; i < pending2; ++i)
+            f.group2[pending2 - 1 - i] = next2[i];
+        for (int i = 0; i < pending4; ++i)
+            f.group4[pending4 - 1 - i] = next4[i];
+    }
+
+    // 1..16 bits. The frame buffer has 8 zero bytes past the longest frame,
+    // so an 8-byte load at any byte inside the frame stays in the buffer.
+    uint32_t read(uint32_t count)
+    {
+        if (position + count > limit) [[unlikely]] {
+            error = true;
+            position = limit;
+            return 0;
+        }
+        uint64_t word;
+        std::memcpy(&word, bits + (position >> 3), 8);
+        word = __builtin_bswap64(word) << (position & 7);
+        position += count;
+        return static_cast<uint32_t>(word >> (64 - count));
+    }
+
+    int16_t fail()
+    {
+        error = true;
+        return 0;
+    }
+
+    int16_t mantissa(int bap, int dither)
+    {
+        switch (bap) {
+        case 0:
+            return dither ? dither_from(seed) : 0;
+        case 1:
+            if (pending1 == 0) {
+                const uint32_t g = read(5);
+                if (g > 26)
+                    return fail();
+                next1 = kGroups3[g].data();
+                pending1 = 3;
+            }
+            --pending1;
+            return *next1++;
+        case 2:
+            if (pending2 == 0) {
+                const uint32_t g = read(7);
+                if (g > 124)
+                    return fail();
+                next2 = kGroups5[g].data();
+                pending2 = 3;
+            }
+            --pending2;
+            return *next2++;
+        case 3: {
+            const uint32_t code = read(3);
+            if (code == 7)
+                return fail();
+            return kLevels7[code];
+        }
+        case 4:
+            if (pending4 == 0) {
+                const uint32_t g = read(7);
+                if (g > 120)
+                    return fail();
+                next4 = kGroups11[g].data();
+                pending4 = 2;
+            }
+            --pending4;
+            return *next4++;
+        case 5: {
+            const uint32_t code = read(4);
+            if (code == 15)
+                return fail();
+            return kLevels15[code];
+        }
+        default: {
+            // bap 6..15: a two's-complement code, left-justified to 16 bits.
+            const int count = kMantissaBits[bap & 15];
+            const uint32_t code = read(count);
+            return static_cast<int16_t>(static_cast<uint16_t>(code << (16 - count)));
+        }
+        }
+    }
+};
+
+}  // namespace
+
 // A private generator in the form of the classic C run-time rand(): 15-bit
 // values, seeded 0 by ac3_init, so output does not depend on anyone else's
 // use of rand() and is the same on every platform.
 int16_t ac3_dither_value()
 {
-    uint32_t& s = g_ac3.stream.dither_seed;
-    s = s * 214013u + 2531011u;
-    int32_t r = static_cast<int32_t>((s >> 16) & 0x7FFF);
-    return static_cast<int16_t>(r * 46340 / 32767 - 23170);
-}
-
-inline int16_t get_mantissa(int bap, int dither)
-{
-    Ac3State::Frame& f = g_ac3.frame;
-    switch (bap) {
-    case 0:
-        return dither ? ac3_dither_value() : 0;
-    case 1:
-        if (f.pending1 == 0) {
-            uint32_t g = ac3_get_bits(5);
-            if (g > 26)
-                break;
-            f.group1[2] = kLevels3[g / 9];
-            f.group1[1] = kLevels3[(g % 9) / 3];
-            f.group1[0] = kLevels3[g % 3];
-            f.pending1 = 3;
-        }
-        return f.group1[--f.pending1];
-    case 2:
-        if (f.pending2 == 0) {
-            uint32_t g = ac3_get_bits(7);
-            if (g > 124)
-                break;
-            f.group2[2] = kLevels5[g / 25];
-            f.group2[1] = kLevels5[(g % 25) / 5];
-            f.group2[0] = kLevels5[g % 5];
-            f.pending2 = 3;
-        }
-        return f.group2[--f.pending2];
-    case 3: {
-        uint32_t code = ac3_get_bits(3);
-        if (code == 7)
-            break;
-        return kLevels7[code];
-    }
-    case 4:
-        if (f.pending4 == 0) {
-            uint32_t g = ac3_get_bits(7);
-            if (g > 120)
-                break;
-            f.group4[1] = kLevels11[g / 11];
-            f.group4[0] = kLevels11[g % 11];
-            f.pending4 = 2;
-        }
-        return f.group4[--f.pending4];
-    case 5: {
-        uint32_t code = ac3_get_bits(4);
-        if (code == 15)
-            break;
-        return kLevels15[code];
-    }
-    default: {
-        // bap 6..15: a two's-complement code, left-justified to 16 bits.
-        const int count = kMantissaBits[bap & 15];
-        uint32_t code = ac3_get_bits(count);
-        return static_cast<int16_t>(static_cast<uint16_t>(code << (16 - count)));
-    }
-    }
-    g_ac3.frame.error = 1;
-    return 0;
+    return dither_from(g_ac3.stream.dither_seed);
 }
 
 int16_t ac3_get_mantissa(int bap, int dither)
 {
-    return get_mantissa(bap, dither);
+    MantissaReader r;
+    const int16_t value = r.mantissa(bap, dither);
+    r.store();
+    return value;
 }
 
 void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coefficients)[256])
 {
     const float* scale = g_ac3.transform.exponent_scale;
     ac3_reset_mantissa_groups();
+    MantissaReader r;
     bool coupling_read = false;
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
         const uint16_t* bap = b->fbw_bap[ch];
@@ -105,27 +191,33 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coeffici
             // Zero-bit bins without dither stay as cleared by the caller.
             if (bap[bin] == 0 && !dither)
                 continue;
-            out[bin] = get_mantissa(bap[bin], dither) * static_cast<double>(scale[exponent[bin]]);
+            out[bin] = r.mantissa(bap[bin], dither) * static_cast<double>(scale[exponent[bin]]);
         }
         if (b->cplinu && b->chincpl[ch] && !coupling_read) {
             for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
-                b->cplmant[bin] = get_mantissa(b->cpl_bap[bin], 0);
+                b->cplmant[bin] = r.mantissa(b->cpl_bap[bin], 0);
             coupling_read = true;
         }
-        if (g_ac3.frame.error)
+        if (r.error) {
+            r.store();
             return;
+        }
     }
     if (b->cplinu) {
+        // Decoupling draws dither from the generator too.
+        r.store();
         for (int ch = 0; ch < bsi->nfchans; ++ch) {
             if (b->chincpl[ch])
                 ac3_uncouple_channel(coefficients[ch], bsi, b, ch);
         }
+        r.seed = g_ac3.stream.dither_seed;
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin)
-            coefficients[5][bin] = get_mantissa(b->lfe_bap[bin], 0) *
+            coefficients[5][bin] = r.mantissa(b->lfe_bap[bin], 0) *
                                    static_cast<double>(scale[b->lfe_exp[bin]]);
     }
+    r.store();
 }
 
 void ac3_uncouple_channel(double* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* b,

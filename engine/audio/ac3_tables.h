@@ -145,6 +145,30 @@ inline constexpr int16_t kLevels11[11] = {-29789, -23831, -17873, -11915, -5957,
 inline constexpr int16_t kLevels15[15] = {-30583, -26214, -21845, -17476, -13107,
                                           -8738, -4369, 0, 4369, 8738, 13107,
                                           17476, 21845, 26214, 30583};
+// Grouped mantissas (A/52 section 7.3.5): a group code of bap 1, 2 or 4
+// holds three, three or two levels, the first in the most significant
+// place. Row g lists them in the order they are read.
+template <int Levels, int Count, int Codes>
+constexpr std::array<std::array<int16_t, Count>, Codes> make_groups(const int16_t (&levels)[Levels])
+{
+    std::array<std::array<int16_t, Count>, Codes> table{};
+    for (int g = 0; g < Codes; ++g) {
+        int rest = g;
+        for (int i = Count - 1; i >= 0; --i) {
+            table[g][i] = levels[rest % Levels];
+            rest /= Levels;
+        }
+    }
+    return table;
+}
+inline constexpr auto kGroups3 = make_groups<3, 3, 27>(kLevels3);
+inline constexpr auto kGroups5 = make_groups<5, 3, 125>(kLevels5);
+inline constexpr auto kGroups11 = make_groups<11, 2, 121>(kLevels11);
+static_assert(kGroups3[26][0] == 21845 && kGroups3[5][0] == -21845 && kGroups3[5][1] == 0 &&
+              kGroups3[5][2] == 21845);
+static_assert(kGroups5[124][2] == 26214 && kGroups5[7][1] == -13107 && kGroups5[7][2] == 0);
+static_assert(kGroups11[120][1] == 29789 && kGroups11[12][0] == -23831 && kGroups11[12][1] == -23831);
+
 // Bits of an asymmetric mantissa for bap 6..15 (A/52 Table 7.18).
 inline constexpr uint8_t kMantissaBits[16] = {0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
 
