@@ -35,21 +35,28 @@ int ps_refill_input();
 // packets and chunks as needed; zero bits once the input has ended.
 void ps_fill_bits_slow();
 
+// Loads the whole bytes that fit below the `count` valid bits of `cache`
+// (4 to 8, as count < 32) from the current chunk at `pos`; the caller has
+// checked that the run holds eight more bytes.
+inline void ps_take_word(uint64_t& cache, int32_t& count, uint32_t& pos)
+{
+    uint64_t word;
+    std::memcpy(&word, g_ps.input.chunk + pos, 8);
+    word = __builtin_bswap64(word);
+    const int take = (64 - count) >> 3;
+    word >>= 64 - 8 * take;
+    cache |= word << (64 - 8 * take - count);
+    count += 8 * take;
+    pos += take;
+}
+
 // Tops the cache up; eight bytes at once when the current run has them.
 inline void ps_fill_bits()
 {
     PsInput& in = g_ps.input;
     PsBits& b = g_ps.bits;
     if (in.run_end - in.pos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in.chunk + in.pos, 8);
-        word = __builtin_bswap64(word);
-        // Whole bytes that fit below the valid bits (4 to 8, as count < 32).
-        const int take = (64 - b.count) >> 3;
-        word >>= 64 - 8 * take;
-        b.cache |= word << (64 - 8 * take - b.count);
-        b.count += 8 * take;
-        in.pos += take;
+        ps_take_word(b.cache, b.count, in.pos);
         return;
     }
     ps_fill_bits_slow();
@@ -89,6 +96,52 @@ inline uint32_t ps_get_bits32()
 inline void ps_flush_bits32()
 {
     ps_flush_bits(32);
+}
+
+// A copy of the cache and of the read position held in local variables, for
+// the tight loops (coefficient codes): the compiler keeps it in registers,
+// where the cache in g_ps must go back to memory around every store to a
+// block. Load it, use only the ps_local_ calls, and store it back before any
+// other bit reader call or fault.
+struct PsLocalBits {
+    uint64_t cache;
+    int32_t count;
+    uint32_t pos;
+    uint32_t run_end;
+};
+
+inline PsLocalBits ps_local_load()
+{
+    return PsLocalBits{g_ps.bits.cache, g_ps.bits.count, g_ps.input.pos, g_ps.input.run_end};
+}
+
+inline void ps_local_store(const PsLocalBits& l)
+{
+    g_ps.bits.cache = l.cache;
+    g_ps.bits.count = l.count;
+    g_ps.input.pos = l.pos;
+}
+
+// The next 32 bits without consuming them.
+inline uint32_t ps_local_show32(const PsLocalBits& l)
+{
+    return uint32_t(l.cache >> 32);
+}
+
+// Drops n bits (0 to 32) and tops up like ps_flush_bits.
+inline void ps_local_flush(PsLocalBits& l, int n)
+{
+    l.cache <<= n;
+    l.count -= n;
+    if (l.count >= 32)
+        return;
+    if (l.run_end - l.pos >= 8) {
+        ps_take_word(l.cache, l.count, l.pos);
+        return;
+    }
+    ps_local_store(l);
+    ps_fill_bits_slow();
+    l = ps_local_load();
 }
 
 // Cached bits that came from the stream (the rest of the cache is the zero

@@ -21,6 +21,7 @@ struct DctEntry {
     uint8_t run = kDctRunInvalid;
     int8_t level = 0;     // levels of the tables reach 40
     uint8_t length = 0;
+    uint8_t unused = 0;   // four bytes an entry: indexing is a plain scale
 };
 
 struct DcSizeEntry {
@@ -51,7 +52,7 @@ void fill_prefix(DctEntry (&table)[N], int bits, const DctCode& code)
     const uint32_t first = uint32_t(code.code) << (bits - code.length);
     const uint32_t count = uint32_t(1) << (bits - code.length);
     for (uint32_t v = first; v < first + count; ++v)
-        table[v] = DctEntry{code.run, int8_t(code.level), code.length};
+        table[v] = DctEntry{code.run, int8_t(code.level), code.length, 0};
 }
 
 template <size_t N>
@@ -154,19 +155,8 @@ const DctEntry& intra_entry(uint32_t v, int32_t intra_vlc_format)
 DctEntry first_entry(uint32_t v)
 {
     if (v >= 0x8000)
-        return DctEntry{0, 1, kDctFirstCoefficient.length};
+        return DctEntry{0, 1, kDctFirstCoefficient.length, 0};
     return zero_entry(v);
-}
-
-// Advances i by the run; false (fault raised) past the last coefficient.
-bool advance(int32_t& i, int32_t run)
-{
-    i += run;
-    if (i >= 64) {
-        raise_fault(kFaultCoefficient);
-        return false;
-    }
-    return true;
 }
 
 int32_t dc_diff(const DcSizeEntry* table, int bits)
@@ -218,6 +208,46 @@ int16_t* block_of(int32_t i)
     return g_mpeg2.block[i & (kMpeg2BlockBuffers - 1)];
 }
 
+// The run/level loop shared by the four block kinds, from scan position n
+// with the entry `first` of the next code. Table codes (nearly all) are
+// read through a local copy of the bit cache; end of block, escapes and
+// faults go through take_code on the shared reader. `next` gives the table
+// entry of the next 16 bits, `put` dequantises (scan position, signed level).
+template <typename Next, typename Put>
+inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Next next, Put put)
+{
+    PsLocalBits r = ps_local_load();
+    while (g_fault < kFaultFatal) {
+        int32_t run;
+        int32_t level;
+        if (entry.run < kDctRunEndOfBlock) [[likely]] {
+            run = entry.run;
+            level = ((bits >> (31 - entry.length)) & 1) ? -entry.level : entry.level;
+            ps_local_flush(r, entry.length + 1);
+        } else {
+            ps_local_store(r);
+            RunLevel code;
+            const bool more = take_code(entry, bits, mpeg1, code);
+            r = ps_local_load();
+            if (!more)
+                return;
+            run = code.run;
+            level = code.level;
+        }
+        n += run;
+        if (n >= 64) {
+            ps_local_store(r);
+            raise_fault(kFaultCoefficient);
+            return;
+        }
+        put(n, level);
+        ++n;
+        bits = ps_local_show32(r);
+        entry = next(bits >> 16);
+    }
+    ps_local_store(r);
+}
+
 }  // namespace
 
 void mpeg2_build_dct_vlc_table()
@@ -266,19 +296,15 @@ void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
     dc_dct_pred[cc] += cc == 0 ? mpeg2_dc_luma_diff() : mpeg2_dc_chroma_diff();
     block[0] = saturate16(int64_t(dc_dct_pred[cc]) * (1 << (3 - (s.intra_dc_precision & 3))));
 
-    for (int32_t n = 1; g_fault < kFaultFatal;) {
-        RunLevel code;
-        const uint32_t bits = ps_show_bits(32);
-        if (!take_code(intra_entry(bits >> 16, s.intra_vlc_format), bits, false, code))
-            return;
-        if (!advance(n, code.run))
-            return;
+    const int32_t vlc_format = s.intra_vlc_format;
+    const auto next = [vlc_format](uint32_t v) { return intra_entry(v, vlc_format); };
+    const uint32_t bits = ps_show_bits(32);
+    run_levels(1, bits, next(bits >> 16), false, next, [&](int32_t n, int32_t level) {
         const int32_t j = scan[n];
         const int64_t magnitude =
-            (int64_t(code.level < 0 ? -code.level : code.level) * quantiser_scale * matrix[j]) >> 4;
-        block[j] = saturate16(code.level < 0 ? -magnitude : magnitude);
-        ++n;
-    }
+            (int64_t(level < 0 ? -level : level) * quantiser_scale * matrix[j]) >> 4;
+        block[j] = saturate16(level < 0 ? -magnitude : magnitude);
+    });
 }
 
 void mpeg2_non_intra_block(int32_t i)
@@ -290,22 +316,13 @@ void mpeg2_non_intra_block(int32_t i)
     const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
     const int32_t quantiser_scale = s.quantiser_scale;
 
-    uint32_t bits = ps_show_bits(32);
-    DctEntry entry = first_entry(bits >> 16);
-    for (int32_t n = 0; g_fault < kFaultFatal;
-         bits = ps_show_bits(32), entry = zero_entry(bits >> 16)) {
-        RunLevel code;
-        if (!take_code(entry, bits, false, code))
-            return;
-        if (!advance(n, code.run))
-            return;
+    const uint32_t bits = ps_show_bits(32);
+    run_levels(0, bits, first_entry(bits >> 16), false, zero_entry, [&](int32_t n, int32_t level) {
         const int32_t j = scan[n];
         const int64_t magnitude =
-            ((2 * int64_t(code.level < 0 ? -code.level : code.level) + 1) * quantiser_scale *
-             matrix[j]) >> 5;
-        block[j] = saturate16(code.level < 0 ? -magnitude : magnitude);
-        ++n;
-    }
+            ((2 * int64_t(level < 0 ? -level : level) + 1) * quantiser_scale * matrix[j]) >> 5;
+        block[j] = saturate16(level < 0 ? -magnitude : magnitude);
+    });
 }
 
 void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
@@ -318,40 +335,25 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
     if (g_fault != kFaultNone)
         return;
 
-    for (int32_t n = 1; g_fault < kFaultFatal;) {
-        RunLevel code;
-        const uint32_t bits = ps_show_bits(32);
-        if (!take_code(zero_entry(bits >> 16), bits, true, code))
-            return;
-        if (!advance(n, code.run))
-            return;
+    const uint32_t bits = ps_show_bits(32);
+    run_levels(1, bits, zero_entry(bits >> 16), true, zero_entry, [&](int32_t n, int32_t level) {
         const int32_t j = kZigzagScan[n];
         const int64_t magnitude =
-            (int64_t(code.level < 0 ? -code.level : code.level) * s.quantiser_scale *
-             s.intra_quantiser_matrix[j]) >> 3;
-        block[j] = mpeg1_value(magnitude, code.level < 0);
-        ++n;
-    }
+            (int64_t(level < 0 ? -level : level) * s.quantiser_scale * s.intra_quantiser_matrix[j])
+            >> 3;
+        block[j] = mpeg1_value(magnitude, level < 0);
+    });
 }
 
 void mpeg2_non_intra_block_mpeg1(int32_t i)
 {
     const _MPEG2_STATE& s = g_mpeg2;
     int16_t* block = block_of(i);
-    uint32_t bits = ps_show_bits(32);
-    DctEntry entry = first_entry(bits >> 16);
-    for (int32_t n = 0; g_fault < kFaultFatal;
-         bits = ps_show_bits(32), entry = zero_entry(bits >> 16)) {
-        RunLevel code;
-        if (!take_code(entry, bits, true, code))
-            return;
-        if (!advance(n, code.run))
-            return;
+    const uint32_t bits = ps_show_bits(32);
+    run_levels(0, bits, first_entry(bits >> 16), true, zero_entry, [&](int32_t n, int32_t level) {
         const int32_t j = kZigzagScan[n];
-        const int64_t magnitude =
-            ((2 * int64_t(code.level < 0 ? -code.level : code.level) + 1) * s.quantiser_scale *
-             s.non_intra_quantiser_matrix[j]) >> 4;
-        block[j] = mpeg1_value(magnitude, code.level < 0);
-        ++n;
-    }
+        const int64_t magnitude = ((2 * int64_t(level < 0 ? -level : level) + 1) *
+                                   s.quantiser_scale * s.non_intra_quantiser_matrix[j]) >> 4;
+        block[j] = mpeg1_value(magnitude, level < 0);
+    });
 }
