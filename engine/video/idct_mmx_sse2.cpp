@@ -80,24 +80,34 @@ inline __m128i mulhi(__m128i a, int16_t c)
     return _mm_mulhi_epi16(a, _mm_set1_epi16(c));
 }
 
-}  // namespace
-
-void idct_mmx_sse2(int16_t* block)
+// The column pass over the eight row results; `Lower` false when rows 4 to
+// 7 of the input are zero, so that their row results are zero too (their
+// rounders are below 1 << kIdctRowShift) and the terms that take them drop
+// out: a saturating add or subtract of zero and mulhi of zero change nothing.
+template <bool Lower>
+inline void idct_columns(__m128i* rows, __m128i x0, __m128i x1, __m128i x2, __m128i x3,
+                         __m128i x4, __m128i x5, __m128i x6, __m128i x7)
 {
-    __m128i* rows = reinterpret_cast<__m128i*>(block);
-    const __m128i x0 = idct_row(_mm_load_si128(rows + 0), kRows[0]);
-    const __m128i x1 = idct_row(_mm_load_si128(rows + 1), kRows[1]);
-    const __m128i x2 = idct_row(_mm_load_si128(rows + 2), kRows[2]);
-    const __m128i x3 = idct_row(_mm_load_si128(rows + 3), kRows[3]);
-    const __m128i x4 = idct_row(_mm_load_si128(rows + 4), kRows[4]);
-    const __m128i x5 = idct_row(_mm_load_si128(rows + 5), kRows[5]);
-    const __m128i x6 = idct_row(_mm_load_si128(rows + 6), kRows[6]);
-    const __m128i x7 = idct_row(_mm_load_si128(rows + 7), kRows[7]);
-
-    const __m128i tp17 = _mm_adds_epi16(x1, mulhi(x7, kIdctT1));
-    const __m128i tm17 = _mm_subs_epi16(mulhi(x1, kIdctT1), x7);
-    const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(x3, mulhi(x5, kIdctT3)), x5);
-    const __m128i tm35 = _mm_subs_epi16(_mm_adds_epi16(x3, mulhi(x3, kIdctT3)), x5);
+    __m128i tp17, tm17, tp35, tm35, tm26, tp26, tp04, tm04;
+    if constexpr (Lower) {
+        tp17 = _mm_adds_epi16(x1, mulhi(x7, kIdctT1));
+        tm17 = _mm_subs_epi16(mulhi(x1, kIdctT1), x7);
+        tp35 = _mm_adds_epi16(_mm_adds_epi16(x3, mulhi(x5, kIdctT3)), x5);
+        tm35 = _mm_subs_epi16(_mm_adds_epi16(x3, mulhi(x3, kIdctT3)), x5);
+        tm26 = _mm_subs_epi16(mulhi(x2, kIdctT2), x6);
+        tp26 = _mm_adds_epi16(x2, mulhi(x6, kIdctT2));
+        tp04 = _mm_adds_epi16(x0, x4);
+        tm04 = _mm_subs_epi16(x0, x4);
+    } else {
+        tp17 = x1;
+        tm17 = mulhi(x1, kIdctT1);
+        tp35 = x3;
+        tm35 = _mm_adds_epi16(x3, mulhi(x3, kIdctT3));
+        tm26 = mulhi(x2, kIdctT2);
+        tp26 = x2;
+        tp04 = x0;
+        tm04 = x0;
+    }
     const __m128i b0 = _mm_adds_epi16(tp17, tp35);
     const __m128i b3 = _mm_subs_epi16(tm17, tm35);
     const __m128i t1 = _mm_subs_epi16(tp17, tp35);
@@ -106,10 +116,6 @@ void idct_mmx_sse2(int16_t* block)
     const __m128i m2 = mulhi(_mm_subs_epi16(t1, t2), kIdctC4);
     const __m128i b1 = _mm_adds_epi16(m1, m1);
     const __m128i b2 = _mm_adds_epi16(m2, m2);
-    const __m128i tm26 = _mm_subs_epi16(mulhi(x2, kIdctT2), x6);
-    const __m128i tp26 = _mm_adds_epi16(x2, mulhi(x6, kIdctT2));
-    const __m128i tp04 = _mm_adds_epi16(x0, x4);
-    const __m128i tm04 = _mm_subs_epi16(x0, x4);
     const __m128i a0 = _mm_adds_epi16(tp04, tp26);
     const __m128i a3 = _mm_subs_epi16(tp04, tp26);
     const __m128i a1 = _mm_adds_epi16(tm04, tm26);
@@ -123,4 +129,31 @@ void idct_mmx_sse2(int16_t* block)
     _mm_store_si128(rows + 5, _mm_srai_epi16(_mm_subs_epi16(a2, b2), kIdctColumnShift));
     _mm_store_si128(rows + 3, _mm_srai_epi16(_mm_adds_epi16(a3, b3), kIdctColumnShift));
     _mm_store_si128(rows + 4, _mm_srai_epi16(_mm_subs_epi16(a3, b3), kIdctColumnShift));
+}
+
+static_assert((kIdctRowRounder[4] >> kIdctRowShift) == 0 && (kIdctRowRounder[5] >> kIdctRowShift) == 0
+                  && (kIdctRowRounder[6] >> kIdctRowShift) == 0
+                  && (kIdctRowRounder[7] >> kIdctRowShift) == 0,
+              "a zero row 4 to 7 must transform to zero");
+
+}  // namespace
+
+void idct_mmx_sse2(int16_t* block)
+{
+    __m128i* rows = reinterpret_cast<__m128i*>(block);
+    const __m128i x0 = idct_row(_mm_load_si128(rows + 0), kRows[0]);
+    const __m128i x1 = idct_row(_mm_load_si128(rows + 1), kRows[1]);
+    const __m128i x2 = idct_row(_mm_load_si128(rows + 2), kRows[2]);
+    const __m128i x3 = idct_row(_mm_load_si128(rows + 3), kRows[3]);
+    // Most coded blocks have no coefficient in their lower half.
+    const __m128i r4 = _mm_load_si128(rows + 4), r5 = _mm_load_si128(rows + 5);
+    const __m128i r6 = _mm_load_si128(rows + 6), r7 = _mm_load_si128(rows + 7);
+    const __m128i any = _mm_or_si128(_mm_or_si128(r4, r5), _mm_or_si128(r6, r7));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+        const __m128i zero = _mm_setzero_si128();
+        idct_columns<false>(rows, x0, x1, x2, x3, zero, zero, zero, zero);
+        return;
+    }
+    idct_columns<true>(rows, x0, x1, x2, x3, idct_row(r4, kRows[4]), idct_row(r5, kRows[5]),
+                       idct_row(r6, kRows[6]), idct_row(r7, kRows[7]));
 }

@@ -77,7 +77,12 @@ TEST(IdctMmx, Sse2EqualsTheModelOnAMillionBlocks)
         }
         int16_t* a = model + kGuard;
         int16_t* b = simd + kGuard;
-        switch (n % 3) {
+        switch (n % 4) {
+        case 3:   // rows 4 to 7 empty (the transform's short cut), any values above
+            std::memset(a, 0, 128);
+            for (int i = 0; i < 32; ++i)
+                a[i] = (n & 4) ? int16_t(full(random)) : int16_t(coded(random) >> (i & 7));
+            break;
         case 0:   // sparse, like real blocks
             std::memset(a, 0, 128);
             for (int k = count(random); k > 0; --k)
