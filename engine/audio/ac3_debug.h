@@ -11,7 +11,7 @@ struct Ac3BlockView {
     uint32_t block_bit_offset;  // audblk() start, in bits from the sync word
     uint32_t deltbaie_bit_offset, skiple_bit_offset;   // likewise
     const uint16_t* blksw;      // per full-bandwidth channel
-    const double (*samples)[256];   // slots 0..4 in A/52 order, LFE in slot 5
+    const float (*samples)[256];    // slots 0..4 in A/52 order, LFE in slot 5
 };
 
 using Ac3BlockHook = void (*)(void* context, const Ac3BlockView& view);

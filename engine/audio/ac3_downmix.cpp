@@ -53,7 +53,7 @@ struct Pair {
 
 }  // namespace
 
-void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const double (*c)[256],
+void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const float (*c)[256],
                  int16_t* out)
 {
     const int acmod = bsi->acmod;
@@ -64,7 +64,8 @@ void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const double (*c)[256]
     const bool dolby = g_ac3.settings.dolby_flag && acmod >= 4;
     const bool lfe = bsi->lfeon != 0;
     // For 3/2 the centre takes the LFE along; no other mode mixes the LFE.
-    auto centre = [&](int n) { return lfe ? c[1][n] + c[5][n] : c[1][n]; };
+    // Channel sums are formed in double, like every other step of the mix.
+    auto centre = [&](int n) { return lfe ? double(c[1][n]) + c[5][n] : double(c[1][n]); };
     if (!dolby) {
         switch (acmod) {
         case 0:
@@ -111,12 +112,12 @@ void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const double (*c)[256]
         });
     case 6:
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(c[2][n] + c[3][n]);
+            const double y = surround_low_pass(double(c[2][n]) + c[3][n]);
             return Pair{0.4143 * c[0][n] - 0.2928 * y, 0.4143 * c[1][n] + 0.2928 * y};
         });
     default:
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(c[3][n] + c[4][n]);
+            const double y = surround_low_pass(double(c[3][n]) + c[4][n]);
             const double cc = centre(n);
             return Pair{0.3204 * c[0][n] + 0.2265 * (cc - y), 0.3204 * c[2][n] + 0.2265 * (cc + y)};
         });

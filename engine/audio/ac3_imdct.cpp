@@ -95,7 +95,7 @@ void inverse_fft(float* re, float* im, int size)
 
 // Overlap-add: output = 2 (windowed first half + delay); the windowed
 // second half becomes the next delay.
-void overlap_add(double* samples, float* delay, const float* x)
+void overlap_add(float* samples, float* delay, const float* x)
 {
     for (int n = 0; n < 256; ++n) {
         samples[n] = 2.0f * (x[n] + delay[n]);
@@ -135,15 +135,15 @@ void ac3_imdct_init()
     t.built = true;
 }
 
-void ac3_imdct_512(double* coefficients, float* delay)
+void ac3_imdct_512(float* coefficients, float* delay)
 {
     const Ac3State::Transform& t = g_ac3.transform;
-    const double* X = coefficients;
+    const float* X = coefficients;
     const float* w = t.window;
     float re[128], im[128];
     for (int k = 0; k < 128; ++k) {
         const int r = t.reverse128[k];
-        const float a = static_cast<float>(X[255 - 2 * k]), b = static_cast<float>(X[2 * k]);
+        const float a = (X[255 - 2 * k]), b = (X[2 * k]);
         re[r] = a * t.cos512[k] - b * t.sin512[k];
         im[r] = b * t.cos512[k] + a * t.sin512[k];
     }
@@ -155,7 +155,7 @@ void ac3_imdct_512(double* coefficients, float* delay)
     }
     // Windowing and overlap-add in one pass: the first half of the windowed
     // block plus the delay makes the output, the second half the new delay.
-    double* out = coefficients;
+    float* out = coefficients;
     for (int n = 0; n < 64; ++n) {
         out[2 * n] = 2.0f * (-yi[64 + n] * w[2 * n] + delay[2 * n]);
         out[2 * n + 1] = 2.0f * (yr[63 - n] * w[2 * n + 1] + delay[2 * n + 1]);
@@ -168,19 +168,19 @@ void ac3_imdct_512(double* coefficients, float* delay)
     }
 }
 
-void ac3_imdct_256(double* coefficients, float* delay)
+void ac3_imdct_256(float* coefficients, float* delay)
 {
     const Ac3State::Transform& t = g_ac3.transform;
-    const double* X = coefficients;
+    const float* X = coefficients;
     const float* w = t.window;
     // Two interleaved half-length transforms: even and odd coefficients.
     float re1[64], im1[64], re2[64], im2[64];
     for (int k = 0; k < 64; ++k) {
         const int r = t.reverse64[k];
-        const float a1 = static_cast<float>(X[2 * (127 - 2 * k)]);
-        const float b1 = static_cast<float>(X[2 * (2 * k)]);
-        const float a2 = static_cast<float>(X[2 * (127 - 2 * k) + 1]);
-        const float b2 = static_cast<float>(X[2 * (2 * k) + 1]);
+        const float a1 = (X[2 * (127 - 2 * k)]);
+        const float b1 = (X[2 * (2 * k)]);
+        const float a2 = (X[2 * (127 - 2 * k) + 1]);
+        const float b2 = (X[2 * (2 * k) + 1]);
         re1[r] = a1 * t.cos256[k] - b1 * t.sin256[k];
         im1[r] = b1 * t.cos256[k] + a1 * t.sin256[k];
         re2[r] = a2 * t.cos256[k] - b2 * t.sin256[k];
@@ -209,7 +209,7 @@ void ac3_imdct_256(double* coefficients, float* delay)
     overlap_add(coefficients, delay, x);
 }
 
-void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256])
+void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, float (*coefficients)[256])
 {
     float (*delay)[256] = g_ac3.stream.delay;
     for (int ch = 0; ch < bsi->nfchans; ++ch) {

@@ -61,20 +61,20 @@ void ac3_sanity_check(const _AC3_SYNCINFO* syncinfo, const _AC3_BSI* bsi,
 void ac3_reset_mantissa_groups();
 int16_t ac3_get_mantissa(int bap, int dither);
 int16_t ac3_dither_value();
-void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* audblk, double (*coefficients)[256]);
-void ac3_uncouple_channel(double* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* audblk,
+void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* audblk, float (*coefficients)[256]);
+void ac3_uncouple_channel(float* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* audblk,
                           int channel);
-void ac3_rematrix(const _AC3_AUDBLK* audblk, double (*coefficients)[256]);
+void ac3_rematrix(const _AC3_AUDBLK* audblk, float (*coefficients)[256]);
 
 // Inverse transform (ac3_imdct.cpp).
 void ac3_imdct_init();
-void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, double (*coefficients)[256]);
-void ac3_imdct_512(double* coefficients, float* delay);
-void ac3_imdct_256(double* coefficients, float* delay);
+void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, float (*coefficients)[256]);
+void ac3_imdct_512(float* coefficients, float* delay);
+void ac3_imdct_256(float* coefficients, float* delay);
 
 // Downmix (ac3_downmix.cpp): one block to 256 interleaved stereo samples.
 void ac3_downmix(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
-                 const double (*coefficients)[256], int16_t* destination);
+                 const float (*coefficients)[256], int16_t* destination);
 int16_t ac3_round_clip16(double value);
 
 // Entry (ac3_decode.cpp): silences one frame block (1536 stereo samples)

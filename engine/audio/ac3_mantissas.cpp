@@ -175,7 +175,7 @@ int16_t ac3_get_mantissa(int bap, int dither)
     return value;
 }
 
-void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coefficients)[256])
+void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficients)[256])
 {
     const float* scale = g_ac3.transform.exponent_scale;
     ac3_reset_mantissa_groups();
@@ -185,13 +185,14 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coeffici
         const uint16_t* bap = b->fbw_bap[ch];
         const uint16_t* exponent = b->fbw_exp[ch];
         const int dither = b->dithflag[ch];
-        double* out = coefficients[ch];
+        float* out = coefficients[ch];
         const int end = b->endmant[ch];
         for (int bin = 0; bin < end; ++bin) {
             // Zero-bit bins without dither stay as cleared by the caller.
             if (bap[bin] == 0 && !dither)
                 continue;
-            out[bin] = r.mantissa(bap[bin], dither) * static_cast<double>(scale[exponent[bin]]);
+            // Exact in single precision: a 16-bit value times a power of two.
+            out[bin] = r.mantissa(bap[bin], dither) * scale[exponent[bin]];
         }
         if (b->cplinu && b->chincpl[ch] && !coupling_read) {
             for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
@@ -214,13 +215,12 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, double (*coeffici
     }
     if (bsi->lfeon) {
         for (int bin = 0; bin < 7; ++bin)
-            coefficients[5][bin] = r.mantissa(b->lfe_bap[bin], 0) *
-                                   static_cast<double>(scale[b->lfe_exp[bin]]);
+            coefficients[5][bin] = r.mantissa(b->lfe_bap[bin], 0) * scale[b->lfe_exp[bin]];
     }
     r.store();
 }
 
-void ac3_uncouple_channel(double* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* b,
+void ac3_uncouple_channel(float* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* b,
                           int ch)
 {
     const float* scale = g_ac3.transform.exponent_scale;
@@ -243,12 +243,13 @@ void ac3_uncouple_channel(double* coefficients, const _AC3_BSI* bsi, const _AC3_
             int mantissa = b->cplmant[bin];
             if (b->dithflag[ch] && b->cpl_bap[bin] == 0)
                 mantissa = ac3_dither_value();
-            coefficients[bin] = coordinate * mantissa * static_cast<double>(scale[b->cpl_exp[bin]]);
+            coefficients[bin] = static_cast<float>(coordinate * mantissa *
+                                                   static_cast<double>(scale[b->cpl_exp[bin]]));
         }
     }
 }
 
-void ac3_rematrix(const _AC3_AUDBLK* b, double (*coefficients)[256])
+void ac3_rematrix(const _AC3_AUDBLK* b, float (*coefficients)[256])
 {
     int bands = 4;
     if (b->cplinu)
@@ -260,8 +261,8 @@ void ac3_rematrix(const _AC3_AUDBLK* b, double (*coefficients)[256])
         if (b->cplinu && band == bands - 1)
             last = 36 + 12 * b->cplbegf;
         for (int bin = kRematrixStart[band]; bin <= last; ++bin) {
-            const double left = coefficients[0][bin];
-            const double right = coefficients[1][bin];
+            const float left = coefficients[0][bin];
+            const float right = coefficients[1][bin];
             coefficients[0][bin] = left + right;
             coefficients[1][bin] = left - right;
         }

@@ -113,7 +113,7 @@ struct Ac3State {
         const uint8_t* bits = nullptr;   // bit reader over the frame buffer
         uint32_t bit_position = 0;       // bits read, from the start of `bits`
         uint32_t bit_limit = 0;          // bits in the frame
-        double coefficients[6][256];     // transform input, then time samples
+        float coefficients[6][256];      // transform input, then time samples
         // Grouped-mantissa state for bap 1, 2 and 4.
         int16_t group1[3], group2[3], group4[2];
         int32_t pending1 = 0, pending2 = 0, pending4 = 0;

@@ -8,11 +8,14 @@
 namespace {
 
 struct Slots {
-    double c[6][256] = {};
+    // The decoder's time samples are single precision; the expected values
+    // are formed in double from the same decimal inputs, which the float
+    // rounding moves by far less than a step of 16-bit output.
+    float c[6][256] = {};
     void fill(int slot, double value)
     {
-        for (double& x : c[slot])
-            x = value;
+        for (float& x : c[slot])
+            x = static_cast<float>(value);
     }
 };
 
@@ -104,7 +107,7 @@ TEST(Ac3DownmixUnits, CentreOfTheSameSampleIndex)
 {
     Slots s;
     for (int n = 0; n < 256; ++n)
-        s.c[1][n] = n / 512.0;   // a ramp on the centre of 3/1
+        s.c[1][n] = n / 512.0f;   // a ramp on the centre of 3/1
     const Mixed m = mix(s, make_bsi(5, 0), 1.0, 0);
     for (int n = 0; n < 256; ++n) {
         ASSERT_EQ(m.pcm[2 * n], expect16(32767.0 * 0.2928 * (n / 512.0)));
