@@ -1,0 +1,94 @@
+// lumadra-dump decode and scan against ffprobe: with the target rate equal
+// to the source rate the tool delivers as many pictures as ffprobe counts,
+// and the samples follow the pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// LUMADRA_TOOLS names the tools folder; without it, the build tree's, four
+// levels above this test (tests/engine/title).
+std::string dump_tool()
+{
+    if (const char* tools = std::getenv("LUMADRA_TOOLS"))
+        return std::string(tools) + "/lumadra-dump";
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path().parent_path().parent_path() / "tools" / "lumadra-dump")
+        .string();
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+long json_number(const std::string& json, const std::string& key)
+{
+    const size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+struct DumpCase {
+    const char* name;
+    const char* source;   // arguments naming the title
+    const char* probe;    // the file ffprobe counts
+    const char* rate;     // --frame-rate equal to the source's
+    long samples_per_picture;
+};
+
+class DumpDecode : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(DumpDecode, PicturesAsFfprobeCountsThem)
+{
+    const DumpCase& c = GetParam();
+    const std::string dir = fixture_dir().string() + "/";
+    std::string source = c.source;
+    for (size_t at; (at = source.find("@")) != std::string::npos;)
+        source.replace(at, 1, dir);
+    const std::string json = run("'" + dump_tool() + "' decode " + source + " --frame-rate " + c.rate);
+    const std::string probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=nb_read_frames -of csv=p=0 '" + dir + c.probe + "'");
+    const long want = std::strtol(probe.c_str(), nullptr, 10);
+    ASSERT_GT(want, 0) << probe;
+    EXPECT_EQ(json_number(json, "pictures"), want) << json;
+    if (c.samples_per_picture > 0)
+        EXPECT_EQ(json_number(json, "samples"), want * c.samples_per_picture) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DumpDecode,
+    ::testing::Values(
+        DumpCase{"dvd_title_1", "--ifo @dvd1/VIDEO_TS/VTS_01_0.IFO --title 1", "dvd1-a.mpg", "2", 1764},
+        DumpCase{"lpcm_title", "--ifo @lpcm/VIDEO_TS/VTS_01_0.IFO --title 1 --audio-format 4",
+                 "lpcm16.mpg", "2", 1764},
+        DumpCase{"loose_vcd", "--file @vcd.mpg", "vcd.mpg", "2", 1764},
+        DumpCase{"loose_telecined", "--file @title/hard-film.mpg", "title/hard-film.mpg", "3", 0},
+        DumpCase{"loose_elementary", "--file @video-mpeg2enc/dvd.m2v", "video-mpeg2enc/dvd.m2v", "2", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DumpScan, PrintsThePseudoTitle)
+{
+    const std::string json = run("'" + dump_tool() + "' scan '" + fixture_path("dvd1-a.mpg").string() + "'");
+    EXPECT_NE(json.find("\"description\": \"[00] Duration  00:00:04\""), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"text\": \"[01] AC3 audio\", \"format\": 0, \"stream\": 1}"), std::string::npos);
+    EXPECT_NE(json.find("\"loose_files\": 1"), std::string::npos);
+}
+
+}  // namespace
