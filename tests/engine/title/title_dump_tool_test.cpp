@@ -78,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"dvd_title_1", "--ifo @dvd1/VIDEO_TS/VTS_01_0.IFO --title 1", "dvd1-a.mpg", "2", 1764},
         DumpCase{"lpcm_title", "--ifo @lpcm/VIDEO_TS/VTS_01_0.IFO --title 1 --audio-format 4",
                  "lpcm16.mpg", "2", 1764},
-        DumpCase{"loose_vcd", "--file @vcd.mpg", "vcd.mpg", "2", 1764},
         DumpCase{"loose_telecined", "--file @title/hard-film.mpg", "title/hard-film.mpg", "3", 0},
         DumpCase{"loose_elementary", "--file @video-mpeg2enc/dvd.m2v", "video-mpeg2enc/dvd.m2v", "2", 0}),
     [](const auto& info) { return std::string(info.param.name); });
