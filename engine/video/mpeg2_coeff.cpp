@@ -159,17 +159,20 @@ DctEntry first_entry(uint32_t v)
     return zero_entry(v);
 }
 
+// Size code and differential lie within the next 32 bits (at most 10 + 11),
+// so both are taken from one look and dropped together.
 int32_t dc_diff(const DcSizeEntry* table, int bits)
 {
-    const DcSizeEntry& e = table[ps_show_bits(bits)];
+    const uint32_t word = ps_show_bits(32);
+    const DcSizeEntry& e = table[word >> (32 - bits)];
     if (e.length == 0) {
         raise_fault(kFaultCoefficient);
         return 0;
     }
-    ps_flush_bits(e.length);
+    ps_flush_bits(e.length + e.size);
     if (e.size == 0)
         return 0;
-    const int32_t value = int32_t(ps_get_bits(e.size));
+    const int32_t value = int32_t((word << e.length) >> (32 - e.size));
     if ((value >> (e.size - 1)) == 0)
         return value - ((1 << e.size) - 1);
     return value;
@@ -224,6 +227,18 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
             run = entry.run;
             level = ((bits >> (31 - entry.length)) & 1) ? -entry.level : entry.level;
             ps_local_flush(r, entry.length + 1);
+        } else if (entry.run == kDctRunEscape && !mpeg1) {
+            // Escape code, 6-bit run and 12-bit level: 24 of the 32 bits.
+            run = int32_t((bits >> 20) & 63);
+            level = int32_t((bits >> 8) & 0xFFF);
+            ps_local_flush(r, 24);
+            if ((level & 0x7FF) == 0) {
+                ps_local_store(r);
+                raise_fault(kFaultCoefficient);
+                return;
+            }
+            if (level >= 2048)
+                level -= 4096;
         } else {
             ps_local_store(r);
             RunLevel code;
