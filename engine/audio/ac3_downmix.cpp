@@ -7,44 +7,67 @@ namespace {
 
 // Second-order low-pass on the surround feed of the Dolby-compatible mixes;
 // its state runs on from block to block and is cleared only by ac3_init.
-inline double surround_low_pass(double x)
+// One block at a time, with the state in locals: the recursion is serial,
+// so it runs apart from the mix, which then vectorises.
+template <class Feed>
+void surround_low_pass(Feed feed, double* y)
 {
     Ac3State::Stream& s = g_ac3.stream;
-    double y = 0.12531781 * (x + 2 * s.x1 + s.x2) + 0.77997062 * s.y1 - 0.28124186 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
+    double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+    for (int n = 0; n < 256; ++n) {
+        const double x = feed(n);
+        const double out = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = out;
+        y[n] = out;
+    }
+    s.x1 = x1;
+    s.x2 = x2;
+    s.y1 = y1;
+    s.y2 = y2;
+}
+
+}  // namespace
+
+namespace {
+
+// Branch-free, so that the block loops below vectorise: NaN (from a gain
+// that is not a number) becomes 0, values saturate, and adding and
+// removing 1.5 x 2^52 leaves the integer part that the default rounding
+// mode chose: nearest, halves to even.
+inline int16_t round_clip16(double value)
+{
+    value = value == value ? value : 0.0;
+    value = value < -32768.0 ? -32768.0 : value;
+    value = value > 32767.0 ? 32767.0 : value;
+    const double rounded = (value + 6755399441055744.0) - 6755399441055744.0;
+    return static_cast<int16_t>(static_cast<int32_t>(rounded));
 }
 
 }  // namespace
 
 int16_t ac3_round_clip16(double value)
 {
-    if (value >= 32767.0)
-        return 32767;
-    if (value <= -32768.0)
-        return -32768;
-    if (value != value)
-        return 0;   // NaN, from a gain that is not a number
-    // Adding and removing 1.5 x 2^52 leaves the integer part that the
-    // default rounding mode chose: nearest, halves to even.
-    const double rounded = (value + 6755399441055744.0) - 6755399441055744.0;
-    return static_cast<int16_t>(rounded);
+    return round_clip16(value);
 }
 
 namespace {
 
-// One block through `mix`, which gives the left and right value of sample n.
+// One block through `mix`, which gives the left and right value of sample n;
+// the mix and the rounding run as two loops, the second of which vectorises.
 template <class Mix>
 void mix_block(int16_t* out, double g, Mix mix)
 {
+    double mixed[512];
     for (int n = 0; n < 256; ++n) {
         const auto [left, right] = mix(n);
-        out[2 * n] = ac3_round_clip16(g * left);
-        out[2 * n + 1] = ac3_round_clip16(g * right);
+        mixed[2 * n] = g * left;
+        mixed[2 * n + 1] = g * right;
     }
+    for (int i = 0; i < 512; ++i)
+        out[i] = round_clip16(mixed[i]);
 }
 
 struct Pair {
@@ -98,28 +121,30 @@ void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const float (*c)[256],
             });
         }
     }
+    double y[256];
     switch (acmod) {
     case 4:
+        surround_low_pass([&](int n) { return double(c[2][n]); }, y);
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(c[2][n]);
-            return Pair{0.5857 * c[0][n] - 0.4143 * y, 0.5857 * c[1][n] + 0.4143 * y};
+            return Pair{0.5857 * c[0][n] - 0.4143 * y[n], 0.5857 * c[1][n] + 0.4143 * y[n]};
         });
     case 5:
+        surround_low_pass([&](int n) { return double(c[3][n]); }, y);
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(c[3][n]);
-            return Pair{0.4143 * c[0][n] + 0.2928 * (c[1][n] - y),
-                        0.4143 * c[2][n] + 0.2928 * (c[1][n] + y)};
+            return Pair{0.4143 * c[0][n] + 0.2928 * (c[1][n] - y[n]),
+                        0.4143 * c[2][n] + 0.2928 * (c[1][n] + y[n])};
         });
     case 6:
+        surround_low_pass([&](int n) { return double(c[2][n]) + c[3][n]; }, y);
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(double(c[2][n]) + c[3][n]);
-            return Pair{0.4143 * c[0][n] - 0.2928 * y, 0.4143 * c[1][n] + 0.2928 * y};
+            return Pair{0.4143 * c[0][n] - 0.2928 * y[n], 0.4143 * c[1][n] + 0.2928 * y[n]};
         });
     default:
+        surround_low_pass([&](int n) { return double(c[3][n]) + c[4][n]; }, y);
         return mix_block(out, g, [&](int n) {
-            const double y = surround_low_pass(double(c[3][n]) + c[4][n]);
             const double cc = centre(n);
-            return Pair{0.3204 * c[0][n] + 0.2265 * (cc - y), 0.3204 * c[2][n] + 0.2265 * (cc + y)};
+            return Pair{0.3204 * c[0][n] + 0.2265 * (cc - y[n]),
+                        0.3204 * c[2][n] + 0.2265 * (cc + y[n])};
         });
     }
 }
