@@ -52,26 +52,21 @@ uint8_t reverse_bits(int value, int bits)
 void inverse_fft(float* re, float* im, int size)
 {
     const Ac3State::Transform& t = g_ac3.transform;
-    for (int a = 0; a < size; a += 2) {
-        const float tr = re[a + 1], ti = im[a + 1];
-        re[a + 1] = re[a] - tr;
-        im[a + 1] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
-    }
     for (int a = 0; a < size; a += 4) {
-        float tr = re[a + 2], ti = im[a + 2];
-        re[a + 2] = re[a] - tr;
-        im[a + 2] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
-        // times j
-        tr = -im[a + 3];
-        ti = re[a + 3];
-        re[a + 3] = re[a + 1] - tr;
-        im[a + 3] = im[a + 1] - ti;
-        re[a + 1] += tr;
-        im[a + 1] += ti;
+        // Two radix-2 stages in one pass over each group of four.
+        const float s0r = re[a] + re[a + 1], s0i = im[a] + im[a + 1];
+        const float d0r = re[a] - re[a + 1], d0i = im[a] - im[a + 1];
+        const float s1r = re[a + 2] + re[a + 3], s1i = im[a + 2] + im[a + 3];
+        const float d1r = re[a + 2] - re[a + 3], d1i = im[a + 2] - im[a + 3];
+        re[a] = s0r + s1r;
+        im[a] = s0i + s1i;
+        re[a + 2] = s0r - s1r;
+        im[a + 2] = s0i - s1i;
+        // d1 times j
+        re[a + 1] = d0r + -d1i;
+        im[a + 1] = d0i + d1r;
+        re[a + 3] = d0r - -d1i;
+        im[a + 3] = d0i - d1r;
     }
     for (int span = 4; span < size; span *= 2) {
         const float* wr = t.stage_root_re + span;
