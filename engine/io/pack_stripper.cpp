@@ -154,6 +154,9 @@ void process_packet(_STRIP_STATE* state, _STREAM_ENTRY* streams, _STREAM_ENTRY* 
 
 void strip_reset_state()
 {
+    // A reset never drops an open reader: the IFO parse and a restart of the
+    // stripper both reset while a title may still be open.
+    strip_close(&g_strip);
     g_strip = _STRIP_STATE{};
     g_strip.input = dvd_read_name_text();
     for (int i = 0; i < kStripIds; ++i) {

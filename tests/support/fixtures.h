@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 inline std::filesystem::path fixture_dir()
 {
@@ -19,4 +20,11 @@ inline std::filesystem::path fixture_path(const std::string& relative)
     auto path = fixture_dir() / relative;
     EXPECT_TRUE(std::filesystem::exists(path)) << "missing fixture " << path;
     return path;
+}
+
+// A scratch file name of this test process: CTest runs tests in parallel
+// processes, so a fixed name would be written by several at once.
+inline std::string test_temp_path(const std::string& name)
+{
+    return ::testing::TempDir() + "lumadra-" + std::to_string(::getpid()) + "-" + name;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include "tests/support/fixtures.h"
 
 std::vector<uint8_t> build_ifo(const IfoSpec& spec)
 {
@@ -86,7 +87,7 @@ uint32_t pgci_offset(const std::vector<uint8_t>& ifo)
 
 std::string write_ifo(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = test_temp_path(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;

@@ -13,7 +13,7 @@ namespace {
 // A disc image of `blocks` blocks whose block b holds b's low byte.
 std::string make_image(uint32_t blocks)
 {
-    std::string path = ::testing::TempDir() + "aspi_image.bin";
+    std::string path = test_temp_path("aspi_image.bin");
     std::ofstream out(path, std::ios::binary);
     std::vector<char> block(2048);
     for (uint32_t b = 0; b < blocks; ++b) {

@@ -3,6 +3,7 @@
 
 #include "engine/scsi/aspi.h"
 #include "engine/scsi/raw_disc_mapper.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(RawDiscMapper, OrdinaryFilesAreNotDrives)
 
 TEST(RawDiscMapper, SameImageGivesTheSameDriveHandle)
 {
-    std::string image = ::testing::TempDir() + "mapper-image.bin";
+    std::string image = test_temp_path("mapper-image.bin");
     { FILE* f = std::fopen(image.c_str(), "wb"); std::fputs("x", f); std::fclose(f); }
     raw_disc_register_image("/discs/same", image);
     int32_t first = 0;

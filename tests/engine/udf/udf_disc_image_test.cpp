@@ -105,7 +105,7 @@ TEST_F(DiscImageTest, DamagedPartitionDescriptorIsReadFromTheReserveSequence)
     auto bytes = read_whole(image_path);
     ASSERT_EQ(bytes[34 * 2048], 5);   // genisoimage's main partition descriptor
     bytes[34 * 2048] = 0x55;
-    std::string patched = ::testing::TempDir() + "dvd1-patched.iso";
+    std::string patched = test_temp_path("dvd1-patched.iso");
     std::ofstream(patched, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const int32_t drive = serve(patched);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void UdfImageBuilder::put(uint32_t relative, const std::vector<uint8_t>& bytes)
 
 std::string UdfImageBuilder::write(const std::string& file_name) const
 {
-    std::string path = ::testing::TempDir() + file_name;
+    std::string path = test_temp_path(file_name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return path;

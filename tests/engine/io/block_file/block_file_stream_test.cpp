@@ -128,7 +128,7 @@ TEST(BlockFileStream, LongNamesOfAnyLengthOpen)
     }
     const uint8_t bytes[] = {1, 2, 3};
     std::string path = dir + "f.vob";
-    write_temp(path.substr(::testing::TempDir().size()), bytes, 3);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), 3);
     ASSERT_GT(path.size(), 550u);
     _FIO_FILE* file = fio_open(path.c_str());
     ASSERT_NE(file, nullptr);
@@ -140,7 +140,7 @@ TEST(BlockFileStream, LongNamesOfAnyLengthOpen)
 TEST(BlockFileStream, SeeksAndSizesBeyondFourGibibytes)
 {
     // A sparse file of 5 GiB with marks at 2.5 GiB and 4.5 GiB.
-    std::string path = ::testing::TempDir() + "sparse-5g.bin";
+    std::string path = test_temp_path("sparse-5g.bin");
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
     ASSERT_GE(fd, 0);
     const int64_t size = int64_t(5) << 30;

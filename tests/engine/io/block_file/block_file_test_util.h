@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/block_file.h"
+#include "tests/support/fixtures.h"
 
 inline std::vector<uint8_t> read_whole(const std::string& path)
 {
@@ -19,7 +20,7 @@ inline std::vector<uint8_t> read_whole(const std::string& path)
 
 inline std::string write_temp(const std::string& name, const uint8_t* data, size_t size)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = test_temp_path(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     return path;

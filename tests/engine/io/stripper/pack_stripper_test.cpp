@@ -45,7 +45,7 @@ int32_t strip_file(const std::string& path, RecordingSink& sink, std::vector<_CE
 
 std::string write_temp(const std::string& name, const std::vector<uint8_t>& data)
 {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = test_temp_path(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                 std::streamsize(data.size()));
     return path;
