@@ -84,9 +84,15 @@ void reject_frame(_AC3_SYNCINFO* syncinfo)
 
 uint16_t ac3_crc16(const uint8_t* bytes, int32_t count)
 {
+    const auto& t = ac3_tables::kCrcSlices;
     uint32_t crc = 0;
-    for (int32_t i = 0; i < count; ++i)
-        crc = ((crc << 8) ^ ac3_tables::kCrcTable[((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        crc = t[3][(crc >> 8) ^ bytes[i]] ^ t[2][(crc & 0xFF) ^ bytes[i + 1]] ^
+              t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]];
+    }
+    for (; i < count; ++i)
+        crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
     return static_cast<uint16_t>(crc);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/audio/ac3.h"
+#include "engine/audio/ac3_internal.h"
 #include "tests/engine/audio/ac3/ac3_oracle.h"
 
 namespace {
@@ -395,6 +396,45 @@ TEST(Ac3Stream, FalseSyncSpanningCallsHidesManySmallFrames)
     for (size_t at = 2048; at < s.size(); at += 2048)
         cuts.push_back(at);
     EXPECT_EQ(decode_pieces(s, cuts), reference);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame CRC, four bytes at a time, against the polynomial division bit
+// by bit, at every length and alignment of random data.
+uint16_t crc16_by_bits(const uint8_t* bytes, int32_t count)
+{
+    uint32_t crc = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        crc ^= uint32_t(bytes[i]) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & 0x8000) ? ((crc << 1) ^ 0x8005) : (crc << 1)) & 0xFFFF;
+    }
+    return static_cast<uint16_t>(crc);
+}
+
+TEST(Ac3Crc, AgreesWithTheBitwiseDivision)
+{
+    uint8_t data[96];
+    uint32_t seed = 12345;
+    for (uint8_t& byte : data) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    for (int32_t start = 0; start < 4; ++start) {
+        for (int32_t count = 0; count + start <= 96; ++count)
+            ASSERT_EQ(ac3_crc16(data + start, count), crc16_by_bits(data + start, count))
+                << "start " << start << " count " << count;
+    }
+    // A message followed by its CRC divides to zero, as a whole frame does.
+    uint8_t framed[66];
+    std::memcpy(framed, data, 64);
+    const uint16_t crc = crc16_by_bits(framed, 64);
+    framed[64] = static_cast<uint8_t>(crc >> 8);
+    framed[65] = static_cast<uint8_t>(crc);
+    EXPECT_EQ(ac3_crc16(framed, 66), 0);
 }
 
 }  // namespace
