@@ -8,30 +8,12 @@
 #include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
 
-std::string json_text(const char* text)
-{
-    std::string out = "\"";
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(char(c));
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out + "\"";
-}
-
 int run_scan(const DumpArgs& args);
-const DumpCommand scan_command("scan", "scan [--no-film] FILE...", run_scan);
+const DumpCommand scan_command("scan", "[--no-film] FILE...", run_scan);
 
 int run_scan(const DumpArgs& args)
 {
@@ -46,31 +28,7 @@ int run_scan(const DumpArgs& args)
         std::fprintf(stderr, "scan failed %s\n", LastErrorText.c_str());
         return 1;
     }
-    const _TITLE_INFO& title = g_title_list.titles[0];
-    std::printf("{\n  \"count\": 1,\n  \"titles\": [\n    {\n      \"description\": %s,\n",
-                json_text(title.description).c_str());
-    std::printf("      \"loose_files\": %d,\n      \"cells\": [", title.loose_files);
-    for (int32_t c = 0; c < title.cell_count; ++c) {
-        const _CELL_INFO& cell = title.cells[c];
-        std::printf("%s\n        {\"first_sector\": %u, \"last_sector\": %u, \"vob_id\": %u, "
-                    "\"cell_id\": %u, \"angle\": %u, \"program\": %d, \"seconds\": %.6f}",
-                    c ? "," : "", cell.first_sector, cell.last_sector, unsigned(cell.vob_id),
-                    unsigned(cell.cell_id), unsigned(cell.angle), cell.program, cell.seconds);
-    }
-    std::printf("\n      ],\n      \"audio\": [");
-    for (int32_t a = 0; a < title.audio_count; ++a)
-        std::printf("%s\n        {\"text\": %s, \"format\": %d, \"stream\": %d}", a ? "," : "",
-                    json_text(title.audio_text[a]).c_str(), title.audio_format[a],
-                    title.audio_stream[a]);
-    std::printf("\n      ],\n      \"subpictures\": [");
-    for (int32_t s = 0; s < title.subpic_count; ++s)
-        std::printf("%s\n        {\"text\": %s, \"stream\": %d}", s ? "," : "",
-                    json_text(title.subpic_text[s]).c_str(), title.subpic_stream[s]);
-    std::printf("\n      ],\n      \"palette\": [");
-    for (int32_t p = 0; p < kTitlePaletteSize; ++p)
-        std::printf("%s[%u, %u, %u]", p ? ", " : "", title.palette[p][0], title.palette[p][1],
-                    title.palette[p][2]);
-    std::printf("]\n    }\n  ]\n}\n");
+    print_title_list_json(g_title_list);
     dvd_free_titles();
     return 0;
 }

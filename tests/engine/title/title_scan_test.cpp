@@ -11,6 +11,7 @@
 #include "engine/io/reading_session.h"
 #include "tests/engine/title/title_test_util.h"
 #include "tests/support/scripted_callouts.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(TitleScan, FileShorterThanASectorFailsQuietly)
     ScriptedCallouts callouts;
     // Less than one sector that still holds a sequence header and a picture
     // start code: its size in whole sectors is 0.
-    const auto path = std::filesystem::temp_directory_path() / "lumadra-title-tiny.m2v";
+    const std::filesystem::path path = test_temp_path("title-tiny.m2v");
     {
         std::ifstream in(fixture_path("video-mpeg2enc/dvd.m2v"), std::ios::binary);
         std::vector<char> bytes(1500);
