@@ -72,6 +72,14 @@ int16_t saturate16(int64_t v)
     return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// saturate16(negative ? -magnitude : magnitude) for a magnitude >= 0.
+inline int16_t signed_saturate16(int64_t magnitude, bool negative)
+{
+    const int64_t limit = negative ? 32768 : 32767;
+    const int64_t m = magnitude < limit ? magnitude : limit;
+    return int16_t(negative ? -m : m);
+}
+
 // The run/level of the next code, after its sign or escape fields.
 struct RunLevel {
     int32_t run = 0;
@@ -225,7 +233,10 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
         int32_t level;
         if (entry.run < kDctRunEndOfBlock) [[likely]] {
             run = entry.run;
-            level = ((bits >> (31 - entry.length)) & 1) ? -entry.level : entry.level;
+            // The sign bit follows the code: all ones or zero, then a
+            // conditional negation without a branch.
+            const int32_t sign = int32_t(bits << entry.length) >> 31;
+            level = (entry.level ^ sign) - sign;
             ps_local_flush(r, entry.length + 1);
         } else if (entry.run == kDctRunEscape && !mpeg1) {
             // Escape code, 6-bit run and 12-bit level: 24 of the 32 bits.
@@ -318,7 +329,7 @@ void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
         const int32_t j = scan[n];
         const int64_t magnitude =
             (int64_t(level < 0 ? -level : level) * quantiser_scale * matrix[j]) >> 4;
-        block[j] = saturate16(level < 0 ? -magnitude : magnitude);
+        block[j] = signed_saturate16(magnitude, level < 0);
     });
 }
 
@@ -336,7 +347,7 @@ void mpeg2_non_intra_block(int32_t i)
         const int32_t j = scan[n];
         const int64_t magnitude =
             ((2 * int64_t(level < 0 ? -level : level) + 1) * quantiser_scale * matrix[j]) >> 5;
-        block[j] = saturate16(level < 0 ? -magnitude : magnitude);
+        block[j] = signed_saturate16(magnitude, level < 0);
     });
 }
 
