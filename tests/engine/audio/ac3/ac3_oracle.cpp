@@ -122,9 +122,7 @@ Ac3HeaderFields ac3_read_header(const Ac3Frame& frame)
     return h;
 }
 
-namespace {
-
-uint16_t crc16(const uint8_t* bytes, size_t count)
+uint16_t ac3_reference_crc16(const uint8_t* bytes, size_t count)
 {
     uint32_t crc = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -135,6 +133,8 @@ uint16_t crc16(const uint8_t* bytes, size_t count)
     }
     return static_cast<uint16_t>(crc);
 }
+
+namespace {
 
 // Words per frame by frmsizecod and fscod, from the bit rate.
 int frame_words(int frmsizecod, int fscod)
@@ -158,13 +158,13 @@ void ac3_fix_crcs(Ac3Frame& frame)
     // crc1 makes the CRC of bytes 2 .. 5/8 of the frame zero. The CRC is
     // linear, so solve for the 16 bits of crc1 over GF(2).
     frame[2] = frame[3] = 0;
-    const uint16_t target = crc16(frame.data() + 2, first - 2);
+    const uint16_t target = ac3_reference_crc16(frame.data() + 2, first - 2);
     std::vector<uint8_t> probe(first - 2, 0);
     uint16_t column[16];
     for (int bit = 0; bit < 16; ++bit) {
         probe[0] = static_cast<uint8_t>((1u << bit) >> 8);
         probe[1] = static_cast<uint8_t>((1u << bit) & 0xFF);
-        column[bit] = crc16(probe.data(), probe.size());
+        column[bit] = ac3_reference_crc16(probe.data(), probe.size());
     }
     // Gaussian elimination: rows are the 16 output bits.
     uint32_t rows[16];
@@ -193,7 +193,7 @@ void ac3_fix_crcs(Ac3Frame& frame)
             crc1 = static_cast<uint16_t>(crc1 | (1u << bit));
     frame[2] = static_cast<uint8_t>(crc1 >> 8);
     frame[3] = static_cast<uint8_t>(crc1 & 0xFF);
-    const uint16_t crc2 = crc16(frame.data() + 2, frame.size() - 4);
+    const uint16_t crc2 = ac3_reference_crc16(frame.data() + 2, frame.size() - 4);
     frame[frame.size() - 2] = static_cast<uint8_t>(crc2 >> 8);
     frame[frame.size() - 1] = static_cast<uint8_t>(crc2 & 0xFF);
 }

@@ -41,6 +41,8 @@ struct Ac3HeaderFields {
 };
 Ac3HeaderFields ac3_read_header(const Ac3Frame& frame);
 
+// The frame CRC by polynomial division, bit by bit (the decoder uses tables).
+uint16_t ac3_reference_crc16(const uint8_t* bytes, size_t count);
 // Sets crc1 and crc2 so the frame is valid again after an edit.
 void ac3_fix_crcs(Ac3Frame& frame);
 

@@ -404,17 +404,6 @@ namespace {
 
 // The frame CRC, four bytes at a time, against the polynomial division bit
 // by bit, at every length and alignment of random data.
-uint16_t crc16_by_bits(const uint8_t* bytes, int32_t count)
-{
-    uint32_t crc = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        crc ^= uint32_t(bytes[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = ((crc & 0x8000) ? ((crc << 1) ^ 0x8005) : (crc << 1)) & 0xFFFF;
-    }
-    return static_cast<uint16_t>(crc);
-}
-
 TEST(Ac3Crc, AgreesWithTheBitwiseDivision)
 {
     uint8_t data[96];
@@ -425,13 +414,13 @@ TEST(Ac3Crc, AgreesWithTheBitwiseDivision)
     }
     for (int32_t start = 0; start < 4; ++start) {
         for (int32_t count = 0; count + start <= 96; ++count)
-            ASSERT_EQ(ac3_crc16(data + start, count), crc16_by_bits(data + start, count))
+            ASSERT_EQ(ac3_crc16(data + start, count), ac3_reference_crc16(data + start, count))
                 << "start " << start << " count " << count;
     }
     // A message followed by its CRC divides to zero, as a whole frame does.
     uint8_t framed[66];
     std::memcpy(framed, data, 64);
-    const uint16_t crc = crc16_by_bits(framed, 64);
+    const uint16_t crc = ac3_reference_crc16(framed, 64);
     framed[64] = static_cast<uint8_t>(crc >> 8);
     framed[65] = static_cast<uint8_t>(crc);
     EXPECT_EQ(ac3_crc16(framed, 66), 0);
