@@ -135,8 +135,14 @@ inline void ps_local_flush(PsLocalBits& l, int n)
     l.count -= n;
     if (l.count >= 32)
         return;
-    if (l.run_end - l.pos >= 8) {
-        ps_take_word(l.cache, l.count, l.pos);
+    // Four bytes always fit below fewer than 32 valid bits: fewer
+    // instructions than the whole-word top-up, measured in the block loops.
+    if (l.run_end - l.pos >= 4) {
+        uint32_t word;
+        std::memcpy(&word, g_ps.input.chunk + l.pos, 4);
+        l.cache |= uint64_t(__builtin_bswap32(word)) << (32 - l.count);
+        l.count += 32;
+        l.pos += 4;
         return;
     }
     ps_local_store(l);

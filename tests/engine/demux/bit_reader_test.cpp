@@ -59,7 +59,7 @@ TEST_P(BitReaderSizes, MixedReadsFollowTheBufferThenZeros)
     const uint64_t total_bits = uint64_t(size) * 8 + 256;
     while (model.bit < total_bits) {
         const int n = int(rng() % 33);
-        switch (rng() % 5) {
+        switch (rng() % 6) {
         case 0:
             ASSERT_EQ(ps_show_bits(n), model.show(n)) << "bit " << model.bit;
             break;
@@ -75,6 +75,20 @@ TEST_P(BitReaderSizes, MixedReadsFollowTheBufferThenZeros)
             ps_align_bits();
             model.bit = (model.bit + 7) / 8 * 8;
             break;
+        case 4: {
+            // A stretch through the local copy, as the block loops read,
+            // stored back before the shared calls go on.
+            PsLocalBits local = ps_local_load();
+            for (int k = int(rng() % 12); k > 0; --k) {
+                ASSERT_EQ(ps_local_show32(local), model.show(32)) << "bit " << model.bit;
+                const int width = int(rng() % 33);
+                ps_local_flush(local, width);
+                model.bit += uint64_t(width);
+                ASSERT_GE(local.count, 32);
+            }
+            ps_local_store(local);
+            break;
+        }
         default:
             if (n == 0)
                 break;
