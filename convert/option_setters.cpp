@@ -379,11 +379,10 @@ int OptApplyCodecOption(_JOB_OPTIONS* job, const char* name, const char* value)
     const AVOption* option = find_codec_option(current_option_name(name), &generic);
     if (!option)
         return -1;
-    std::string text = value ? value : "";
     // A switch given without a value means "on".
-    if (text.empty() && (option->type == AV_OPT_TYPE_BOOL || option->type == AV_OPT_TYPE_INT ||
-                         option->type == AV_OPT_TYPE_FLAGS))
-        text = "1";
+    const bool is_switch = option->type == AV_OPT_TYPE_BOOL || option->type == AV_OPT_TYPE_INT ||
+                           option->type == AV_OPT_TYPE_FLAGS;
+    const std::string text = value && *value ? std::string(value) : std::string(is_switch ? "1" : "");
     if (generic) {
         // The value is tried on a scratch context; a private option's value
         // is checked when the encoder is opened, once it is known.
