@@ -106,6 +106,19 @@ TEST_P(TitleAc3, TrackEqualsLibavcodecAndFollowsTheFrames)
     const double snr = aligned_snr_db(oracle.pcm, run.pcm, 2400, &lag);
     RecordProperty("ac3_snr_db", std::to_string(snr));
     EXPECT_GE(snr, 60.0) << "lag " << lag;
+    // The decoder's own bar: within one step of the reference on 99.9 % of
+    // the aligned samples.
+    size_t within = 0, compared = 0;
+    for (long i = std::max(0L, long(-lag)); 2 * i + 1 < long(oracle.pcm.size()) &&
+                                            2 * (i + lag) + 1 < long(run.pcm.size());
+         ++i) {
+        for (int c = 0; c < 2; ++c) {
+            ++compared;
+            within += std::abs(oracle.pcm[size_t(2 * i + c)] - run.pcm[size_t(2 * (i + lag) + c)]) <= 1;
+        }
+    }
+    ASSERT_GT(compared, 48000u);
+    EXPECT_GE(double(within), 0.999 * double(compared)) << within << " of " << compared;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dvd1Title2, TitleAc3,
