@@ -186,68 +186,76 @@ void OptSetTarget(_JOB_OPTIONS* job, const char* text)
 
 namespace {
 
+constexpr int kKeep = -1;  // the preset leaves the job's value
+
+// The target presets of the command-line driver. Sizes and group sizes have
+// a PAL form and one for NTSC and film alike; null codecs and group sizes
+// are left as they are.
+struct TargetPreset {
+    const char* name;
+    const char* video_codec;
+    const char* audio_codec;
+    const char* size_pal;
+    const char* size_other;
+    bool set_gop;
+    int video_bit_rate, rc_max_rate, rc_min_rate, rc_buffer_size;
+    int audio_bit_rate, audio_sample_rate, audio_channels;
+    int mux_packet_size, mux_rate;
+    float mux_preload;  // below 0: keep
+    bool scan_offset;
+};
+
+constexpr TargetPreset kTargetPresets[] = {
+    // VCD: 40 KiB video buffer, mux rate of 75 sectors of 2352 bytes per
+    // second, 0.44 s preload (the VCD system target decoder's buffer delay).
+    {"vcd", "mpeg1video", "mp2", "352x288", "352x240", true, 1150000, 1150000, 1150000,
+     40 * 1024 * 8, 224000, 44100, kKeep, 2324, 2352 * 75 * 8, 0.44f, false},
+    {"svcd", "mpeg2video", "mp2", "480x576", "480x480", true, 2040000, 2516000, 0, 224 * 1024 * 8,
+     224000, 44100, kKeep, 2324, kKeep, -1.0f, true},
+    {"dvd", "mpeg2video", "ac3", "720x576", "720x480", true, 6000000, 9000000, 0, 224 * 1024 * 8,
+     448000, 48000, kKeep, 2048, 10080000, -1.0f, false},
+    {"dv", nullptr, nullptr, "720x576", "720x480", false, kKeep, kKeep, kKeep, kKeep, kKeep, 48000,
+     2, kKeep, kKeep, -1.0f, false},
+};
+
+void set_unless_kept(int* field, int value)
+{
+    if (value != kKeep)
+        *field = value;
+}
+
 int apply_norm_preset(_JOB_OPTIONS* job, int norm, const char* target)
 {
     static constexpr const char* kRates[] = {"25", "30000/1001", "24000/1001"};
     const bool pal = norm == 0;
-    const char* rate = kRates[norm];
-    if (std::strcmp(target, "vcd") == 0) {
-        OptSetVideoCodec(job, "mpeg1video");
-        OptSetAudioCodec(job, "mp2");
-        OptSetFormat(job, "vcd");
-        OptSetFrameSize(job, pal ? "352x288" : "352x240");
-        OptSetFrameRate(job, rate);
-        OptSetGopSize(job, pal ? "15" : "18");
-        job->video_bit_rate = 1150000;
-        job->rc_max_rate = 1150000;
-        job->rc_min_rate = 1150000;
-        job->rc_buffer_size = 40 * 1024 * 8;
-        job->audio_bit_rate = 224000;
-        job->audio_sample_rate = 44100;
-        job->mux_packet_size = 2324;
-        job->mux_rate = 2352 * 75 * 8;
-        // Preload of 0.44 s: the VCD system target decoder's buffer delay.
-        job->mux_preload = 0.44f;
-    } else if (std::strcmp(target, "svcd") == 0) {
-        OptSetVideoCodec(job, "mpeg2video");
-        OptSetAudioCodec(job, "mp2");
-        OptSetFormat(job, "svcd");
-        OptSetFrameSize(job, pal ? "480x576" : "480x480");
-        OptSetFrameRate(job, rate);
-        OptSetGopSize(job, pal ? "15" : "18");
-        job->video_bit_rate = 2040000;
-        job->rc_max_rate = 2516000;
-        job->rc_min_rate = 0;
-        job->rc_buffer_size = 224 * 1024 * 8;
-        job->audio_bit_rate = 224000;
-        job->audio_sample_rate = 44100;
-        job->mux_packet_size = 2324;
-        OptSetNamed(job, "scan_offset", nullptr);
-    } else if (std::strcmp(target, "dvd") == 0) {
-        OptSetVideoCodec(job, "mpeg2video");
-        OptSetAudioCodec(job, "ac3");
-        OptSetFormat(job, "dvd");
-        OptSetFrameSize(job, pal ? "720x576" : "720x480");
-        OptSetFrameRate(job, rate);
-        OptSetGopSize(job, pal ? "15" : "18");
-        job->video_bit_rate = 6000000;
-        job->rc_max_rate = 9000000;
-        job->rc_min_rate = 0;
-        job->rc_buffer_size = 224 * 1024 * 8;
-        job->audio_bit_rate = 448000;
-        job->audio_sample_rate = 48000;
-        job->mux_packet_size = 2048;
-        job->mux_rate = 10080000;
-    } else if (std::strcmp(target, "dv") == 0) {
-        OptSetFormat(job, "dv");
-        OptSetFrameSize(job, pal ? "720x576" : "720x480");
-        OptSetFrameRate(job, rate);
-        job->audio_sample_rate = 48000;
-        job->audio_channels = 2;
-    } else {
-        return -1;
+    for (const TargetPreset& p : kTargetPresets) {
+        if (std::strcmp(target, p.name) != 0)
+            continue;
+        if (p.video_codec)
+            OptSetVideoCodec(job, p.video_codec);
+        if (p.audio_codec)
+            OptSetAudioCodec(job, p.audio_codec);
+        OptSetFormat(job, p.name);
+        OptSetFrameSize(job, pal ? p.size_pal : p.size_other);
+        OptSetFrameRate(job, kRates[norm]);
+        if (p.set_gop)
+            OptSetGopSize(job, pal ? "15" : "18");
+        set_unless_kept(&job->video_bit_rate, p.video_bit_rate);
+        set_unless_kept(&job->rc_max_rate, p.rc_max_rate);
+        set_unless_kept(&job->rc_min_rate, p.rc_min_rate);
+        set_unless_kept(&job->rc_buffer_size, p.rc_buffer_size);
+        set_unless_kept(&job->audio_bit_rate, p.audio_bit_rate);
+        set_unless_kept(&job->audio_sample_rate, p.audio_sample_rate);
+        set_unless_kept(&job->audio_channels, p.audio_channels);
+        set_unless_kept(&job->mux_packet_size, p.mux_packet_size);
+        set_unless_kept(&job->mux_rate, p.mux_rate);
+        if (p.mux_preload >= 0)
+            job->mux_preload = p.mux_preload;
+        if (p.scan_offset)
+            OptSetNamed(job, "scan_offset", nullptr);
+        return 0;
     }
-    return 0;
+    return -1;
 }
 
 }  // namespace
