@@ -50,15 +50,13 @@ endfunction()
 # them wait for the generated media and passes its folder in LUMADRA_FIXTURES.
 function(lumadra_gtest name)
   cmake_parse_arguments(T "FIXTURES;QT" "" "SOURCES;LIBS" ${ARGN})
-  # A test whose sources are still being written is left out, not an error
-  # for the whole tree.
+  # A missing source must not quietly drop a whole test program.
   foreach(src ${T_SOURCES})
     if(NOT IS_ABSOLUTE ${src})
       set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
     if(NOT EXISTS ${src})
-      message(WARNING "${name}: ${src} is missing; the test is left out")
-      return()
+      message(FATAL_ERROR "${name}: ${src} is missing")
     endif()
   endforeach()
   add_executable(${name} ${T_SOURCES})

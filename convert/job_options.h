@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/shared_containers.h"
+#include "base/shared_containers.h"
 
 struct AVFormatContext;
 struct AVOutputFormat;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "convert/shared_containers.h"
+#include "base/shared_containers.h"
 #include "ui/language_scanner.h"
 
 class QObject;  // the target of Apply; only the window side looks inside it

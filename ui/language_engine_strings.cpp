@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/callouts.h"
 #include "ui/korvo_language.h"
 #include "ui/language_resource.h"
 
@@ -24,7 +25,15 @@ const KorvoMultiLanguage& embedded_language()
 
 }  // namespace
 
-void SetEngineLanguage(const KorvoMultiLanguage* language) { installed_language.store(language); }
+void SetEngineLanguage(const KorvoMultiLanguage* language)
+{
+    installed_language.store(language);
+    InstallEngineLanguageTexts();
+}
+
+std::string EngineLanguageText(int number) { return EngineStringLookup(std::to_string(number).c_str()); }
+
+void InstallEngineLanguageTexts() { SetEngineTextSource(EngineLanguageText); }
 
 std::string EngineStringLookup(const char* key)
 {

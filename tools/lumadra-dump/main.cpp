@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/lumadra-dump/dump_command.h"
+#include "ui/language_engine_strings.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int dump_usage(const DumpCommand& command)
 
 int main(int argc, char** argv)
 {
+    InstallEngineLanguageTexts();
     if (argc >= 2) {
         for (const DumpCommand* command : command_table()) {
             if (std::strcmp(command->name, argv[1]) == 0)

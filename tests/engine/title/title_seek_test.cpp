@@ -69,8 +69,8 @@ TEST_P(OpenCases, ResultAndMessage)
     }
 }
 
-const std::string kMsg2 = GetEngineMessage(kMsgUnknownAudioTrack);
-const std::string kMsg4 = GetEngineMessage(kMsgCannotInitDecoder);
+const std::string kMsg2 = "Detect unknown audio track";
+const std::string kMsg4 = "Can't initialize MPEG2 decoder";
 const char* const kUnknown = "Unknow DVD Audio. Do you want to Continue?";
 const char* const kExtension = "Detect DVD Audio format is MPEG2 extension. Do you want to Continue?";
 const char* const kDts = "Detect DVD Audio format is DTS. Do you want to Continue?";

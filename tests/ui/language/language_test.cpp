@@ -284,7 +284,7 @@ TEST(EmbeddedLanguage, HoldsTheSixteenEngineTexts)
     EXPECT_STREQ(language.GetString("99", "default").c_str(), "default");
     EXPECT_STREQ(language.GetString("10", "").c_str(), "");
     EXPECT_STREQ(language.GetString("4", "").c_str(), "Can't initialize MPEG2 decoder");
-    EXPECT_STREQ(language.GetString("17", "").c_str(), "Width or Height can be zero.");
+    EXPECT_STREQ(language.GetString("17", "").c_str(), "Width or Height cannot be zero.");
     EXPECT_STREQ(language.GetString("14", "").c_str(),
                  "Invalid block found while reading DVD video. Please clean the disc and retry.");
 }

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/qt_callout_host.h"
+#include "platform/qt_callout_host.h"
 #include "engine/callouts.h"
 
 namespace {

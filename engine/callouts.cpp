@@ -1,10 +1,8 @@
 #include "engine/callouts.h"
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-
-#include "ui/language_engine_strings.h"
 
 namespace {
 
@@ -26,6 +24,9 @@ void* plain_memcpy(void* destination, const void* source, std::size_t count)
 {
     return std::memcpy(destination, source, count);
 }
+
+// Written once on the GUI thread before any worker starts.
+std::atomic<EngineTextSource> text_source{nullptr};
 
 }  // namespace
 
@@ -71,12 +72,13 @@ void ScanProgressStep(const char* text, int percent) { current_host->progress_st
 void ScanProgressEnd() { current_host->progress_end(); }
 void PumpMessages() { current_host->pump_messages(); }
 
+void SetEngineTextSource(EngineTextSource source) { text_source.store(source); }
+
 const char* GetEngineMessage(int number)
 {
     static std::string text;
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", number);
-    text = EngineStringLookup(key);
+    const EngineTextSource source = text_source.load();
+    text = source ? source(number) : std::string();
     return text.c_str();
 }
 

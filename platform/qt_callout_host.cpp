@@ -1,4 +1,4 @@
-#include "convert/qt_callout_host.h"
+#include "platform/qt_callout_host.h"
 
 #include <optional>
 
@@ -112,15 +112,15 @@ int unshown_answer(unsigned type)
     }
 }
 
-int show_box(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+}  // namespace
+
+int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
     QMessageBox box(icon_of(type), caption, text, buttons_of(type), owner);
     if ((type & 0x0F) == MB_OKCANCEL || (type & 0x0F) == MB_YESNOCANCEL)
         box.setEscapeButton(QMessageBox::Cancel);
     return answer_of(box.exec());
 }
-
-}  // namespace
 
 bool EnginePumpActive() { return pump_depth > 0; }
 
@@ -132,12 +132,12 @@ int QtCalloutHost::message_box(void* owner, const char* text, const char* captio
     const QString message = QString::fromUtf8(text ? text : "");
     const QString title = QString::fromUtf8(caption ? caption : "");
     if (on_gui_thread())
-        return show_box(static_cast<QWidget*>(owner), message, title, type);
+        return ShowQtMessageBox(static_cast<QWidget*>(owner), message, title, type);
     // A widget may only be made on the GUI thread. The owner belongs to the
     // GUI thread too, so only a null owner is passed across.
     int answer = unshown_answer(type);
     QMetaObject::invokeMethod(
-        app, [&] { answer = show_box(nullptr, message, title, type); }, Qt::BlockingQueuedConnection);
+        app, [&] { answer = ShowQtMessageBox(nullptr, message, title, type); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 

@@ -3,9 +3,11 @@
 // thread.
 #pragma once
 
-#include "engine/callouts.h"
+#include "base/callout_host.h"
 
 class QLabel;
+class QString;
+class QWidget;
 class QProgressBar;
 
 // The gauge and status panel that the scan progress drives. A window sets
@@ -37,3 +39,7 @@ public:
 // thread: a handler that would start another engine call or destroy the
 // calling window must not run then.
 bool EnginePumpActive();
+
+// A modal box with the platform's box type (MB_* buttons and icon) on the
+// GUI thread; returns the platform's answer (IDOK, IDYES ...).
+int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/shared_containers.h"
+#include "base/shared_containers.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/callouts.h"
+#include "ui/language_engine_strings.h"
 #include "tests/support/scripted_callouts.h"
 
 TEST(ShowErrorOnce, SkipsOnlyARepeatOfTheLastText)
@@ -64,6 +65,16 @@ TEST(GetEngineMessage, ReturnsNumberedTextsAndEmptyForUnknown)
     EXPECT_STREQ(GetEngineMessage(15), "Failed to open IFO");
     EXPECT_STREQ(GetEngineMessage(99), "");
     EXPECT_STREQ(GetEngineMessage(10), "");
+}
+
+TEST(GetEngineMessage, ComesFromTheInstalledTextSource)
+{
+    SetEngineTextSource([](int number) { return "text " + std::to_string(number); });
+    EXPECT_STREQ(GetEngineMessage(7), "text 7");
+    SetEngineTextSource(nullptr);
+    EXPECT_STREQ(GetEngineMessage(5), "");
+    InstallEngineLanguageTexts();
+    EXPECT_STREQ(GetEngineMessage(5), "Ocurred error while reading DVD video");
 }
 
 TEST(ShowErrorOnce, RemembersTextsOfAnyLengthAndTreatsNullAsEmpty)
