@@ -87,20 +87,6 @@ struct RunLevel {
     bool end = false;      // end of block
 };
 
-// MPEG-2 escape: 6-bit run, 12-bit two's complement level; levels 0 and
-// -2048 are forbidden. False on a forbidden level (fault raised).
-bool mpeg2_escape(RunLevel& out)
-{
-    out.run = int32_t(ps_get_bits(6));
-    const int32_t level = int32_t(ps_get_bits(12));
-    if ((level & 0x7FF) == 0) {
-        raise_fault(kFaultCoefficient);
-        return false;
-    }
-    out.level = level >= 2048 ? level - 4096 : level;
-    return true;
-}
-
 // MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for the larger
 // magnitudes (0 then 128..255, or 128 then -256..-129).
 void mpeg1_escape(RunLevel& out)
@@ -120,8 +106,9 @@ void mpeg1_escape(RunLevel& out)
 // Decodes one code given its table entry and the next 32 bits (whose top
 // bits are the code); false when the block ends with a fault (raised) or
 // without one (out.end). A table code's sign bit follows it within the 32
-// bits, so code and sign are dropped together.
-inline bool take_code(const DctEntry& e, uint32_t bits, bool mpeg1, RunLevel& out)
+// bits, so code and sign are dropped together. The only escape that reaches
+// here is MPEG-1's: run_levels decodes the MPEG-2 escape inline.
+inline bool take_code(const DctEntry& e, uint32_t bits, RunLevel& out)
 {
     if (e.run < kDctRunEndOfBlock) {
         out.run = e.run;
@@ -138,11 +125,8 @@ inline bool take_code(const DctEntry& e, uint32_t bits, bool mpeg1, RunLevel& ou
         out.end = true;
         return false;
     }
-    if (mpeg1) {
-        mpeg1_escape(out);
-        return true;
-    }
-    return mpeg2_escape(out);
+    mpeg1_escape(out);
+    return true;
 }
 
 // Table B.14's entry for the next 16 bits v.
@@ -239,7 +223,8 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
             level = (entry.level ^ sign) - sign;
             ps_local_flush(r, entry.length + 1);
         } else if (entry.run == kDctRunEscape && !mpeg1) {
-            // Escape code, 6-bit run and 12-bit level: 24 of the 32 bits.
+            // MPEG-2 escape code, 6-bit run and 12-bit two's complement
+            // level: 24 of the 32 bits. Levels 0 and -2048 are forbidden.
             run = int32_t((bits >> 20) & 63);
             level = int32_t((bits >> 8) & 0xFFF);
             ps_local_flush(r, 24);
@@ -253,7 +238,7 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
         } else {
             ps_local_store(r);
             RunLevel code;
-            const bool more = take_code(entry, bits, mpeg1, code);
+            const bool more = take_code(entry, bits, code);
             r = ps_local_load();
             if (!more)
                 return;

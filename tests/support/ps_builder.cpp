@@ -13,6 +13,13 @@ void put_pts(std::vector<uint8_t>& out, uint8_t marker, int64_t pts)
 
 }  // namespace
 
+std::vector<uint8_t> PsBuilder::time_stamp(uint8_t marker, int64_t pts)
+{
+    std::vector<uint8_t> bytes;
+    put_pts(bytes, marker, pts);
+    return bytes;
+}
+
 PsBuilder& PsBuilder::pack(int stuffing)
 {
     pack_start_ = data_.size();

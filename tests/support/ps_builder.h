@@ -32,6 +32,10 @@ public:
 
     const std::vector<uint8_t>& data() const { return data_; }
 
+    // The five bytes of a time stamp: `marker` in the top four bits (2 for
+    // a PTS alone, 3 for a PTS followed by a DTS, 1 for that DTS).
+    static std::vector<uint8_t> time_stamp(uint8_t marker, int64_t pts);
+
 private:
     size_t pack_start_ = 0;
     std::vector<uint8_t> data_;

@@ -54,6 +54,67 @@ TEST(DemuxSynthetic, CorruptHeaderLengthIsPassedOver)
     EXPECT_EQ(got.size(), payload.size() + 2);   // the truncated packet's two bytes
 }
 
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct PesEdgeCase {
+    const char* what;
+    std::vector<uint8_t> body;   // everything after the packet length field
+    int32_t length_cut;          // the length field is the body's size minus this
+    bool valid;
+    std::vector<uint8_t> payload;
+};
+
+// A video packet whose header ends exactly at the packet end is whole (its
+// time stamp counts); one whose header reaches one byte past it is corrupt
+// and passed over without reading that byte, which belongs to the next
+// packet's start code. Both neighbours' payloads come through untouched.
+TEST(DemuxSynthetic, PesHeaderEndingAtOrPastThePacketEnd)
+{
+    constexpr int64_t kBefore = 90000;   // 1000 ms, the packet in front
+    constexpr int64_t kEdge = 450000;    // 5000 ms
+    const auto pts = PsBuilder::time_stamp(2, kEdge);
+    const auto pts_dts = joined(PsBuilder::time_stamp(3, kEdge), PsBuilder::time_stamp(1, kEdge));
+    const std::vector<uint8_t> mpeg2_pts = joined({0x81, 0x80, 5}, pts);
+    const PesEdgeCase cases[] = {
+        {"MPEG-2, PTS ends at the packet end", mpeg2_pts, 0, true, {}},
+        {"MPEG-2, PTS one byte past the end", mpeg2_pts, 1, false, {}},
+        {"MPEG-2, one payload byte after the PTS", joined(mpeg2_pts, {0xAB}), 0, true, {0xAB}},
+        {"MPEG-2, stuffing ends at the packet end", {0x81, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF}, 0, true, {}},
+        {"MPEG-2, stuffing one byte past the end", {0x81, 0x00, 4, 0xFF, 0xFF, 0xFF, 0xFF}, 1, false, {}},
+        {"MPEG-2, header length 0 in a 3-byte packet", {0x81, 0x00, 0}, 0, true, {}},
+        {"MPEG-2, flags cut off", {0x81, 0x00, 0}, 1, false, {}},
+        {"MPEG-1, PTS ends at the packet end", pts, 0, true, {}},
+        {"MPEG-1, PTS one byte past the end", pts, 1, false, {}},
+        {"MPEG-1, PTS and DTS end at the packet end", pts_dts, 0, true, {}},
+        {"MPEG-1, PTS and DTS one byte past the end", pts_dts, 1, false, {}},
+        {"MPEG-1, buffer size ends at the packet end", {0x40, 0x00, 0x0F}, 0, true, {}},
+        {"MPEG-1, buffer size one byte past the end", {0x40, 0x00, 0x0F}, 1, false, {}},
+    };
+    const auto before = counting(300, 1);
+    const auto after = counting(200, 100);
+    for (const PesEdgeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t length = c.body.size() - size_t(c.length_cut);
+        // What lies beyond the length field is not part of the packet.
+        const std::vector<uint8_t> inside(c.body.begin(), c.body.begin() + ptrdiff_t(length));
+        PsBuilder ps;
+        ps.pack();
+        ps.packet(0xE0, before, kBefore);
+        ps.raw_packet(0xE0, uint16_t(length), inside);
+        ps.packet(0xE0, after);
+        open_program_stream(ps.data());
+        ps_init_bits();
+        EXPECT_EQ(read_all_bytes(), joined(joined(before, c.payload), after));
+        // Only an MPEG-2 header's PTS becomes the video time stamp.
+        const bool edge_pts = c.valid && c.body[0] == 0x81 && c.body[1] == 0x80;
+        EXPECT_EQ(ps_video_pts_ms(), (edge_pts ? kEdge : kBefore) / 90);
+    }
+}
+
 TEST(DemuxSynthetic, NavigationVobIdAndScanTexts)
 {
     _TITLE_INFO title{};

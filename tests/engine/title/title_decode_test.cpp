@@ -189,63 +189,111 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TitleFilm,
                              return name + "_detect" + std::to_string(c.detect) + "_force" + std::to_string(c.force);
                          });
 
-TEST_F(TitleTest, FilmToNtscRepeatsOnePictureInFive)
+struct ConversionCase {
+    const char* name;
+    const char* file;
+    int32_t detect_film;
+    FrameRate source;
+    int32_t target_rate;   // index into FrameRateTable
+};
+
+// The picture of each output frame, from the rule in exact rationals: output
+// frame n ends at t = (n + 1) / target, picture p starts at p / source.
+// A faster target shows the last picture that starts before t (a picture
+// starting exactly at t waits for the next frame); a slower one drops every
+// picture whose successor starts at or before t. The frames end with the
+// last picture: its repeats are not given.
+std::vector<int32_t> expected_pictures(FrameRate source, FrameRate target, int32_t pictures)
 {
-    ScriptedCallouts callouts;
-    TitleSource source = loose_source({"title/soft-film.mpg"});
-    TitleOpenArgs args;
-    source.fill(args);
-    args.target_rate = 3;
-    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
-    const TitleRun run = take_frames(0);
-    const std::set<int32_t> distinct(run.numbers.begin(), run.numbers.end());
-    ASSERT_EQ(int(distinct.size()), oracle_count_pictures(fixture_path("title/soft-film.mpg").string()));
-    // Every five output frames show four pictures: frame k shows the last
-    // picture that began before the frame ends, so where 4 pictures and 5
-    // frames end together the fourth is shown again.
-    for (size_t k = 0; k < run.numbers.size(); ++k)
-        EXPECT_EQ(run.numbers[k], int32_t((4 * k + 8) / 5 - 1)) << "frame " << k;
-    EXPECT_NEAR(double(run.pictures), distinct.size() * 1.25, 2.0);
+    // r = source / target = a / b.
+    const int64_t a = int64_t(source.num) * target.den;
+    const int64_t b = int64_t(source.den) * target.num;
+    std::vector<int32_t> shown;
+    for (int64_t n = 0;; ++n) {
+        int64_t p;
+        if (a == b)
+            p = n;
+        else if (a < b)
+            p = ((n + 1) * a + b - 1) / b - 1;   // ceil((n + 1) r) - 1
+        else
+            p = (n + 1) * a / b;                 // floor((n + 1) r)
+        if (p >= pictures)
+            break;
+        shown.push_back(int32_t(p));
+        if (a < b && p == pictures - 1)
+            break;
+    }
+    return shown;
 }
 
-TEST_F(TitleTest, NtscToPalDropsOnePictureInSix)
-{
-    ScriptedCallouts callouts;
-    TitleSource source = loose_source({"title/hard-film.mpg"});
-    TitleOpenArgs args;
-    source.fill(args);
-    args.target_rate = 2;
-    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
-    const TitleRun run = take_frames(0);
-    const int source_pictures = oracle_count_pictures(fixture_path("title/hard-film.mpg").string());
-    EXPECT_NEAR(run.pictures, source_pictures * 25.0 / kNtsc, 1.0);
-    ASSERT_FALSE(run.numbers.empty());
-    EXPECT_EQ(run.numbers[0], 1);   // the first picture is among the dropped
-    for (size_t k = 1; k < run.numbers.size(); ++k) {
-        const int step = run.numbers[k] - run.numbers[k - 1];
-        EXPECT_TRUE(step == 1 || step == 2) << "frame " << k;
-    }
-}
+class TitleConversion : public TitleTest, public ::testing::WithParamInterface<ConversionCase> {};
 
-TEST_F(TitleTest, SourceMoreThanTwiceTheTargetKeepsPace)
+TEST_P(TitleConversion, ExactPictureSequence)
 {
     ScriptedCallouts callouts;
-    TitleSource source = loose_source({"title/fast.mpg"});
+    const ConversionCase& c = GetParam();
+    TitleSource source = loose_source({c.file}, c.detect_film);
     TitleOpenArgs args;
     source.fill(args);
-    args.target_rate = 0;   // 23.976 from 59.94
-    TitleOpenResult info;
-    ASSERT_EQ(dvd_open_title(args, &info), 1) << LastErrorText;
-    EXPECT_NEAR(info.frame_rate, 60000.0 / 1001, 1e-9);
+    args.detect_film = c.detect_film;
+    args.target_rate = c.target_rate;
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    ASSERT_NEAR(g_source_frame_rate, c.source.value(), 1e-9);
+    const int pictures = oracle_count_pictures(fixture_path(c.file).string());
+    ASSERT_GT(pictures, 40);
     const TitleRun run = take_frames(0);
-    const int source_pictures = oracle_count_pictures(fixture_path("title/fast.mpg").string());
-    EXPECT_NEAR(run.pictures, source_pictures * kFilm / (60000.0 / 1001), 1.5);
-    // Pictures advance by two or three: the source is never slowed down.
-    for (size_t k = 1; k < run.numbers.size(); ++k) {
-        const int step = run.numbers[k] - run.numbers[k - 1];
-        EXPECT_TRUE(step == 2 || step == 3) << "frame " << k << " step " << step;
-    }
+    EXPECT_EQ(run.numbers, expected_pictures(c.source, FrameRateTable[c.target_rate], pictures));
+    EXPECT_EQ(dvd_title_is_open(), 0);
     EXPECT_TRUE(callouts.boxes.empty());
+}
+
+constexpr FrameRate kFilmRate{24000, 1001};
+constexpr FrameRate kPalRate{25, 1};
+constexpr FrameRate kNtscRate{30000, 1001};
+constexpr FrameRate kFieldRate{60000, 1001};
+
+// Every source rate of the fixtures to every target. Ties (a picture
+// starting exactly where a frame ends) recur in film to 29.97 (every 5
+// frames), 25 to 30 (every 6), 29.97 to film (every 4), 25 to 24 (every
+// 24), 59.94 to film (every 2) and 59.94 to 29.97 (every frame); the other
+// pairs meet none within the clips.
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TitleConversion,
+    ::testing::Values(ConversionCase{"film_to_film", "title/soft-film.mpg", 1, kFilmRate, 0},
+                      ConversionCase{"film_to_24", "title/soft-film.mpg", 1, kFilmRate, 1},
+                      ConversionCase{"film_to_pal", "title/soft-film.mpg", 1, kFilmRate, 2},
+                      ConversionCase{"film_to_ntsc", "title/soft-film.mpg", 1, kFilmRate, 3},
+                      ConversionCase{"film_to_30", "title/soft-film.mpg", 1, kFilmRate, 4},
+                      ConversionCase{"pal_to_film", "dvd1-a.mpg", 1, kPalRate, 0},
+                      ConversionCase{"pal_to_24", "dvd1-a.mpg", 1, kPalRate, 1},
+                      ConversionCase{"pal_to_pal", "dvd1-a.mpg", 1, kPalRate, 2},
+                      ConversionCase{"pal_to_ntsc", "dvd1-a.mpg", 1, kPalRate, 3},
+                      ConversionCase{"pal_to_30", "dvd1-a.mpg", 1, kPalRate, 4},
+                      ConversionCase{"ntsc_to_film", "title/hard-film.mpg", 1, kNtscRate, 0},
+                      ConversionCase{"ntsc_to_24", "title/hard-film.mpg", 1, kNtscRate, 1},
+                      ConversionCase{"ntsc_to_pal", "title/hard-film.mpg", 1, kNtscRate, 2},
+                      ConversionCase{"ntsc_to_ntsc", "title/hard-film.mpg", 1, kNtscRate, 3},
+                      ConversionCase{"ntsc_to_30", "title/hard-film.mpg", 1, kNtscRate, 4},
+                      ConversionCase{"fields_to_film", "title/fast.mpg", 1, kFieldRate, 0},
+                      ConversionCase{"fields_to_24", "title/fast.mpg", 1, kFieldRate, 1},
+                      ConversionCase{"fields_to_pal", "title/fast.mpg", 1, kFieldRate, 2},
+                      ConversionCase{"fields_to_ntsc", "title/fast.mpg", 1, kFieldRate, 3},
+                      ConversionCase{"fields_to_30", "title/fast.mpg", 1, kFieldRate, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rule's closed forms above, checked against the cases everyone knows.
+TEST(ConversionRule, KnownPatterns)
+{
+    // Film to 29.97: four pictures in five frames, the fourth shown twice.
+    EXPECT_EQ(expected_pictures(kFilmRate, kNtscRate, 8),
+              (std::vector<int32_t>{0, 1, 2, 3, 3, 4, 5, 6, 7}));
+    // 29.97 to 25: the first picture is among the dropped, then one in six.
+    EXPECT_EQ(expected_pictures(kNtscRate, kPalRate, 14),
+              (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13}));
+    // 59.94 to film: steps of 2 and 3 alternately.
+    EXPECT_EQ(expected_pictures(kFieldRate, kFilmRate, 13),
+              (std::vector<int32_t>{2, 5, 7, 10, 12}));
+    EXPECT_EQ(expected_pictures(kPalRate, kPalRate, 3), (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST_F(TitleTest, VideoOnlyGivesNoPcmAndAudioOnlyNoPicture)

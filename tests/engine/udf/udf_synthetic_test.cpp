@@ -168,17 +168,67 @@ TEST_F(SyntheticDiscTest, LogicalBlocksOtherThan2048AreRefused)
     EXPECT_EQ(udf_mount(serve(disc.builder), 0, true), nullptr);
 }
 
-TEST_F(SyntheticDiscTest, MalformedIdentifierLengthsStayInsideTheDirectory)
+struct IdentifierEdgeCase {
+    const char* what;
+    uint8_t characteristics;
+    int32_t overshoot;   // bytes the identifier reaches past the directory's one block
+    bool found;
+};
+
+// VIDEO_TS made one block long: the parent entry, then EDGE.VOB (file entry
+// 5) whose implementation-use length puts the end of its identifier at the
+// end of the block, or `overshoot` bytes past it. The walk reads exactly
+// that block, so an identifier reaching past it must end the walk before
+// its name is decoded (ASan reports the over-read otherwise).
+TEST_F(SyntheticDiscTest, IdentifierEndingAtOrPastTheDirectoryEnd)
 {
-    // The VIDEO_TS directory at relative block 4: give its second entry (the
-    // deleted one, after the 40-byte parent entry) an implementation length
-    // that reaches far past the directory.
-    uint8_t* second = disc.builder.block(264) + 40;
-    ASSERT_EQ(second[0], 1);   // tag 257 low byte
-    second[36] = 0xFF;
-    second[37] = 0xFF;
-    const int32_t drive = serve(disc.builder);
-    EXPECT_EQ(udf_find_file(drive, 0, true, "VIDEO_TS/EXT.VOB"), nullptr);
+    const IdentifierEdgeCase cases[] = {
+        {"one byte short of the end", 0x00, -1, true},
+        {"ends exactly at the end", 0x00, 0, true},
+        {"one byte past the end", 0x00, 1, false},
+        {"implementation length 65535", 0x00, 0xFFFF - 1961, false},
+        // A deleted entry's name is never decoded, but stepping past it
+        // must not leave the block either.
+        {"deleted, implementation length 65535", 0x04, 0xFFFF - 1961, false},
+    };
+    const std::vector<uint8_t> name = UdfImageBuilder::name8("EDGE.VOB");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandardDisc edge;
+        std::vector<uint8_t> dir;
+        UdfImageBuilder::identifier(dir, 0x0A, 1, {});
+        ASSERT_EQ(dir.size(), 40u);
+        // 40 + 38 + 1961 + 9 bytes end exactly at 2048.
+        const auto implementation_length = uint16_t(2048 - 40 - 38 - int32_t(name.size()) + c.overshoot);
+        UdfImageBuilder::identifier(dir, c.characteristics, 5, name, implementation_length);
+        dir.resize(2048);
+        std::fill_n(edge.builder.block(260 + 4), 2048, 0);
+        edge.builder.put(4, dir);
+        edge.builder.file_entry(3, 4, 0, 2048, 2048, 4);
+        ASSERT_EQ(edge.builder.block(264)[40 + 36], uint8_t(implementation_length));
+        ASSERT_EQ(edge.builder.block(264)[40 + 37], uint8_t(implementation_length >> 8));
+        const int32_t drive = serve(edge.builder, "edge.img");
+
+        _UDF_ENTRY* entry = udf_find_file(drive, 0, true, "VIDEO_TS/EDGE.VOB");
+        if (!c.found) {
+            EXPECT_EQ(entry, nullptr);
+        } else {
+            ASSERT_NE(entry, nullptr);
+            EXPECT_STREQ(entry->name, "EDGE.VOB");
+            EXPECT_EQ(entry->current, entry->buffer.data() + 40);
+            EXPECT_EQ(entry->bytes_left, 0);
+            uint32_t first = 0;
+            uint32_t last = 0;
+            ASSERT_TRUE(udf_file_extent(drive, entry, &first, &last));
+            EXPECT_EQ(first, 280u);
+            EXPECT_EQ(last, 282u);
+            // Nothing follows it in the block.
+            EXPECT_FALSE(udf_next_dir_entry(drive, entry));
+            EXPECT_EQ(entry->current, nullptr);
+            udf_free(entry);
+        }
+        udf_forget_mounts();
+    }
 }
 
 TEST_F(SyntheticDiscTest, DirectoryLengthBeyondItsExtentIsClamped)

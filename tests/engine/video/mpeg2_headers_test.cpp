@@ -80,18 +80,23 @@ TEST(Mpeg2Headers, Mpeg1SequenceGetsTheFixedPictureFields)
 
 struct RateCase {
     int code, n, d;
-    double expected;
+    float expected;   // the table's double times (n + 1) / (d + 1), stored as a float
 };
 
 TEST(Mpeg2Headers, FrameRateFromCodeAndExtension)
 {
     const RateCase cases[] = {
-        {4, 0, 0, 30000.0 / 1001.0},
-        {4, 1, 0, 2 * 30000.0 / 1001.0},
-        {3, 0, 0, 25.0},
-        {1, 0, 0, 24000.0 / 1001.0},
-        {8, 0, 1, 30.0},
-        {5, 3, 3, 30.0},
+        {4, 0, 0, 29.97002997f},
+        {4, 1, 0, 59.94005994f},
+        {3, 0, 0, 25.0f},
+        {1, 0, 0, 23.976023976f},
+        {7, 0, 0, 59.94005994f},
+        {7, 0, 1, 29.97002997f},
+        {8, 0, 1, 30.0f},
+        {5, 3, 3, 30.0f},
+        {2, 1, 2, 16.0f},
+        {6, 0, 0, 50.0f},
+        {1, 2, 6, 10.2754393f},   // 10.2754383f when computed in single precision
     };
     for (const RateCase& c : cases) {
         Mpeg2SequenceSpec seq;
@@ -101,9 +106,8 @@ TEST(Mpeg2Headers, FrameRateFromCodeAndExtension)
         open_stream(one_picture(seq, {}).bytes());
         EXPECT_EQ(g_fault, 0);
         EXPECT_EQ(g_mpeg2.mpeg2, 1);
-        EXPECT_FLOAT_EQ(g_mpeg2.frame_rate, float(c.expected)) << c.code << " " << c.n << " " << c.d;
+        EXPECT_EQ(g_mpeg2.frame_rate, c.expected) << c.code << " " << c.n << " " << c.d;
     }
-    EXPECT_FLOAT_EQ(float(30000.0 / 1001.0), 29.97002997f);
 }
 
 TEST(Mpeg2Headers, DefaultAndLoadedMatrices)
@@ -153,6 +157,52 @@ TEST(Mpeg2Headers, QuantMatrixExtensionLoadsOnlyWhatItCarries)
         EXPECT_EQ(g_mpeg2.non_intra_quantiser_matrix[i], 2 + i);
         EXPECT_EQ(g_mpeg2.chroma_non_intra_quantiser_matrix[i], 3 + i);
     }
+}
+
+// Interlaced discs repeat the sequence header before every GOP, so matrices
+// are loaded while the last picture's alternate_scan is still 1; they are
+// coded in zigzag order all the same.
+TEST(Mpeg2Headers, MatricesAfterAnAlternateScanPictureAreReadInZigzagOrder)
+{
+    Mpeg2SequenceSpec seq;
+    Mpeg2PictureSpec alternate;
+    alternate.alternate_scan = true;
+    Mpeg2StreamWriter w;
+    w.sequence_header(seq);
+    w.gop_header();
+    w.picture_header(alternate);
+    w.slice_header(1, 1);
+    Mpeg2SequenceSpec loaded = seq;
+    loaded.intra_matrix = ramp_matrix(10);
+    loaded.non_intra_matrix = ramp_matrix(100);
+    w.sequence_header(loaded);
+    w.gop_header();
+    w.picture_header(alternate);
+    w.slice_header(1, 1);
+    w.picture_header(alternate);
+    w.quant_matrix_extension(ramp_matrix(1), ramp_matrix(2), ramp_matrix(3), ramp_matrix(4));
+    w.slice_header(1, 1);
+    w.sequence_end();
+    open_stream(w.bytes());
+    ASSERT_EQ(mpeg2_next_picture(), 1);
+    ASSERT_EQ(g_mpeg2.alternate_scan, 1);
+    ASSERT_EQ(mpeg2_next_picture(), 1);   // through the second sequence header
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(g_mpeg2.intra_quantiser_matrix[i], 10 + i) << i;
+        EXPECT_EQ(g_mpeg2.chroma_intra_quantiser_matrix[i], 10 + i) << i;
+        EXPECT_EQ(g_mpeg2.non_intra_quantiser_matrix[i], 100 + i) << i;
+        EXPECT_EQ(g_mpeg2.chroma_non_intra_quantiser_matrix[i], 100 + i) << i;
+    }
+    ASSERT_EQ(mpeg2_next_picture(), 1);   // its quant matrix extension
+    ASSERT_EQ(g_mpeg2.alternate_scan, 1);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(g_mpeg2.intra_quantiser_matrix[i], 1 + i) << i;
+        EXPECT_EQ(g_mpeg2.non_intra_quantiser_matrix[i], 2 + i) << i;
+        EXPECT_EQ(g_mpeg2.chroma_intra_quantiser_matrix[i], 3 + i) << i;
+        EXPECT_EQ(g_mpeg2.chroma_non_intra_quantiser_matrix[i], 4 + i) << i;
+    }
+    EXPECT_EQ(g_fault, 0);
+    mpeg2_decoder_free();
 }
 
 struct GeometryCase {

@@ -2,6 +2,7 @@
 // analytic sines, a stopband tone, and its structural cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -112,6 +113,9 @@ TEST(ResampleBessel, MatchesTheStandardLibrary)
         EXPECT_NEAR(bessel_i0(x) / std::cyl_bessel_i(0.0, x), 1.0, 1e-12) << x;
 }
 
+// Output k lies 160 k / 147 input samples in, so its filter phase is
+// 160 k mod 147. The longest row is compared on every fourth output: 4 is
+// prime to 147, so the sampled outputs still visit all 147 phases.
 TEST_F(Resample, MatchesDirectEvaluation)
 {
     for (int row : {1, 2, 4}) {
@@ -120,8 +124,11 @@ TEST_F(Resample, MatchesDirectEvaluation)
         push_all(input);
         resample_flush();
         ASSERT_GT(g_collected.pcm.size(), 2u * 36000) << row;
+        const long step = row == 4 ? 4 : 1;
+        std::vector<int> compared_per_phase(147, 0);
         int worst = 0;
-        for (long k = 0; k < static_cast<long>(g_collected.pcm.size() / 2); k += row == 4 ? 3 : 1) {
+        for (long k = 0; k < static_cast<long>(g_collected.pcm.size() / 2); k += step) {
+            ++compared_per_phase[static_cast<size_t>(160 * k % 147)];
             for (int ch = 0; ch < 2; ++ch) {
                 const double expected = reference_output(row, input, ch, k);
                 const double clipped = std::clamp(expected, -32768.0, 32767.0);
@@ -130,6 +137,8 @@ TEST_F(Resample, MatchesDirectEvaluation)
             }
         }
         EXPECT_LE(worst, 1) << "row " << row;
+        EXPECT_GE(*std::min_element(compared_per_phase.begin(), compared_per_phase.end()), 50)
+            << "row " << row;
     }
 }
 

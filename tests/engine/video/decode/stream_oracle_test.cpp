@@ -24,6 +24,9 @@ const StreamRow kStreams[] = {
     {"video-es/interlaced.m2v", 40.0, 45.0},
     {"video-es/progressive.m2v", 40.0, 45.0},
     {"video-es/matrices.m2v", 40.0, 45.0},
+    // Short GOPs at a high rate: 62-66 dB per frame; matrices read in the
+    // alternate order after the first GOP give 34-37 dB.
+    {"video-es/alternate-matrices.m2v", 55.0, 58.0},
     {"video-es/mpeg1.m1v", 40.0, 45.0},
     {"video-es/tall.m2v", 40.0, 45.0},
     {"video-mpeg2enc/dvd.m2v", 40.0, 45.0},
@@ -87,6 +90,34 @@ TEST(StreamOracleExact, FixedPointPathEqualsLibavcodecXvidFast)
             EXPECT_TRUE(same_picture(ours.frames[i], reference[i]))
                 << file << " frame " << i << ": " << luma_psnr(ours.frames[i], reference[i]) << " dB";
     }
+}
+
+// The alternate-matrices row needs what its recipe asks ffmpeg for:
+// sequence headers that load both matrices after pictures coded with
+// alternate scan (ISO/IEC 13818-2 6.2.2.1 and 6.2.3.1 bit positions).
+TEST(StreamOracleModes, MatricesAreLoadedAfterAlternateScanPictures)
+{
+    const auto stream = read_file(fixture_path("video-es/alternate-matrices.m2v"));
+    const auto bit = [&](size_t byte, size_t index) {
+        const size_t at = byte + index / 8;
+        return at < stream.size() ? (stream[at] >> (7 - index % 8)) & 1 : 0;
+    };
+    int alternate_pictures = 0;
+    int loads_after_alternate = 0;
+    for (size_t i = 0; i + 4 < stream.size(); ++i) {
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
+            continue;
+        const size_t body = i + 4;
+        if (stream[i + 3] == 0xB5 && (stream[body] >> 4) == 8) {
+            alternate_pictures += bit(body, 29);
+        } else if (stream[i + 3] == 0xB3 && alternate_pictures > 0) {
+            // load_intra_quantiser_matrix at bit 62, then 64 bytes, then
+            // load_non_intra_quantiser_matrix.
+            loads_after_alternate += bit(body, 62) && bit(body, 63 + 512);
+        }
+    }
+    EXPECT_GE(alternate_pictures, 20);
+    EXPECT_GE(loads_after_alternate, 3);
 }
 
 // mpeg2enc's dual-prime stream does use dual prime (in frame pictures).
