@@ -26,10 +26,13 @@ constexpr int32_t kSkipStepSectors = 512;
 // either side, so times this close count as equal.
 constexpr double kTimeTie = 1e-9;
 
+// Closes the title; with a message the title ended by an error.
 int32_t end_with(int message)
 {
-    if (message >= 0)
+    if (message >= 0) {
         ShowErrorOnce(GetEngineMessage(message));
+        g_title.session.error_end = 1;
+    }
     dvd_close_title();
     return 0;
 }
@@ -60,34 +63,50 @@ int32_t skip_ahead()
     return 0;
 }
 
+// A read error. What was decoded before the bad block is handed out first
+// in every case. When the first try of the skip-ahead lies within the
+// title (and the files go on), the skip-ahead follows once that is done;
+// otherwise nothing past the bad block can be reached, and the title ends
+// there as an error.
+void recover_from_read_error()
+{
+    const bool can_land = !dvd_read_data_missing() &&
+        int64_t(dvd_read_bad_sector()) + kSkipStepSectors <= g_title.session.last_sector;
+    if (!can_land) {
+        ShowErrorOnce(GetEngineMessage(kMsgReadError));
+        g_title.session.error_end = 1;
+    }
+    begin_drain();
+    g_title.session.skip_pending = can_land ? 1 : 0;
+}
+
 // Runs decode steps while more is needed (at least `minimum`). 1 when the
-// queue can serve the next frame, 0 when the title was closed.
+// queue can serve the next frame or is being handed out, 0 when the title
+// was closed.
 int32_t decode_while_needed(int32_t minimum)
 {
-    for (;;) {
-        int32_t ok = 1;
-        int32_t steps = 0;
-        while (!g_title.session.draining && (steps < minimum || dvd_need_more())) {
-            ok = dvd_decode_step();
-            ++steps;
-            if (!ok)
-                break;
-        }
-        if (ok)
-            return 1;
-        if (g_fault == kFaultReadError) {
-            if (skip_ahead()) {
-                minimum = 0;
-                continue;
-            }
-            return end_with(kMsgReadError);
-        }
-        if (g_fault == kFaultEndOfData) {
-            begin_drain();
-            return 1;
-        }
-        return end_with(kMsgReadError);
+    int32_t ok = 1;
+    int32_t steps = 0;
+    while (!g_title.session.draining && (steps < minimum || dvd_need_more())) {
+        ok = dvd_decode_step();
+        ++steps;
+        if (!ok)
+            break;
     }
+    if (ok)
+        return 1;
+    if (g_fault == kFaultReadError) {
+        recover_from_read_error();
+        return 1;
+    }
+    if (g_fault == kFaultEndOfData) {
+        // Interactive reading ends the data at a bad block after its box.
+        if (dvd_read_bad_block_met())
+            g_title.session.error_end = 1;
+        begin_drain();
+        return 1;
+    }
+    return end_with(kMsgReadError);
 }
 
 bool queue_empty()
@@ -194,22 +213,31 @@ int32_t dvd_get_next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height,
 {
     if (!g_title.session.open)
         return 0;
-    if (!decode_while_needed(0))
-        return 0;
+    _FRAME_INFO chosen;
+    for (;;) {
+        if (!decode_while_needed(0))
+            return 0;
+        int32_t got = 1;
+        if (g_decode_mode != kDecodeAudioOnly)
+            got = choose_picture(&chosen);
+        else if (g_title.session.draining && g_pcm_queue.count == 0)
+            got = 0;
+        if (got < 0)
+            return 0;
+        if (got > 0)
+            break;
+        // Everything decoded before a bad block has been handed out: skip
+        // ahead of it, or end.
+        if (!g_title.session.skip_pending)
+            return end_with(-1);
+        g_title.session.skip_pending = 0;
+        if (!skip_ahead())
+            return end_with(kMsgReadError);
+    }
     if (width)
         *width = g_title.session.width;
     if (height)
         *height = g_title.session.height;
-    _FRAME_INFO chosen;
-    if (g_decode_mode != kDecodeAudioOnly) {
-        const int32_t got = choose_picture(&chosen);
-        if (got < 0)
-            return 0;
-        if (got == 0)
-            return end_with(-1);
-    } else if (g_title.session.draining && g_pcm_queue.count == 0) {
-        return end_with(-1);
-    }
     if (frame)
         *frame = chosen;
     const int16_t* out = g_pcm_queue.handoff.data();

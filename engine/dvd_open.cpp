@@ -16,6 +16,7 @@
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/reading_session.h"
+#include "engine/io/reading_session_state.h"
 #include "engine/subpic/subpic.h"
 #include "engine/video/idct.h"
 #include "engine/video/mpeg2_headers.h"
@@ -36,6 +37,7 @@ int32_t fail_open(int message)
     if (message >= 0)
         ShowErrorOnce(GetEngineMessage(message));
     dvd_close_title();
+    g_title.session.error_end = 1;
     return 0;
 }
 
@@ -90,7 +92,8 @@ int32_t title_last_sector(const _TITLE_INFO& title)
 {
     int64_t last = -1;
     for (int32_t i = 0; i < title.cell_count; ++i)
-        last = std::max<int64_t>(last, title.cells[i].last_sector);
+        if (!dvd_read_cell_masked(title.cells[i]))
+            last = std::max<int64_t>(last, title.cells[i].last_sector);
     return int32_t(std::min<int64_t>(last, INT32_MAX));
 }
 
@@ -174,7 +177,8 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     g_title.session.open = 1;
     const _TITLE_INFO& title = g_title_list.titles[a.title];
     const int32_t start = int32_t(title.cells[0].first_sector);
-    g_title.session.last_sector = title_last_sector(title);
+    // Over the cells of the chosen angle (the reading session's copy).
+    g_title.session.last_sector = title_last_sector(*dvd_read_open_title());
 
     ps_reset_streams();
     ps_set_chunk_source(dvd_title_fill);
@@ -280,6 +284,12 @@ void dvd_close_title()
     g_title.session.decoder_initialised = 0;
     g_title.session.open = 0;
     g_title.session.draining = 0;
+    g_title.session.skip_pending = 0;
+}
+
+int32_t dvd_title_ended_by_error()
+{
+    return g_title.session.error_end;
 }
 
 int32_t dvd_title_is_open()

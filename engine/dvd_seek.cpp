@@ -45,6 +45,7 @@ int32_t dvd_resync(int32_t sector, int32_t show_message)
     frame_queue_free();
     dvd_reset_queues();
     g_title.session.draining = 0;
+    g_title.session.skip_pending = 0;
     subpic_init();
     resample_init();
     dvd_input_restart();

@@ -107,6 +107,9 @@ int32_t dvd_fps_equals(double rate);
 // the end or on failure (the title is then closed).
 int32_t dvd_get_next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height,
                            const int16_t** pcm, int32_t* count);
+// 1 when the last title opened ended, or is ending, by an error (a message
+// was shown) rather than at the end of its data; cleared by the next open.
+int32_t dvd_title_ended_by_error();
 // The head of the frame queue without taking it (planes owned by the
 // queue); 0 when it is empty.
 int32_t dvd_peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height);

@@ -38,6 +38,8 @@ struct TitleSession {
     int32_t chroma_format = 1;
     int32_t last_sector = -1;         // the title's last sector: skip-ahead stays below it
     int32_t draining = 0;             // the data ended: the queued pictures are handed out
+    int32_t skip_pending = 0;         // a read error: skip ahead once the queue is handed out
+    int32_t error_end = 0;            // the title ended (or is ending) by an error; kept after close
 };
 
 struct TitleState {

@@ -1,13 +1,16 @@
 #include "engine/demux/demux.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/reading_session.h"
+#include "engine/io/reading_session_state.h"
 
 double ps_elapsed_seconds()
 {
-    const int32_t index = dvd_read_title_index();
-    if (index < 0 || index >= g_title_list.count || !g_title_list.titles)
+    // The reading session's copy of the title: its cells of other angles
+    // count no seconds.
+    const _TITLE_INFO* open = dvd_read_open_title();
+    if (!open || !open->cells)
         return 0.0;
-    const _TITLE_INFO& title = g_title_list.titles[index];
+    const _TITLE_INFO& title = *open;
     double seconds = 0.0;
     if (title.loose_files) {
         // One cell per file, numbered from 1 in vob_id.

@@ -20,16 +20,20 @@ void close_current(_FIO_FILE* file)
 
 bool has_current(const _FIO_FILE* file) { return file->fd >= 0 || file->extent; }
 
-// Reads until n bytes or the end of the file: a regular file may still give
-// short reads (signals, network file systems), and the stream must only end
-// at the real end.
-int32_t read_full(_FIO_FILE* file, uint8_t* buffer, int32_t n)
+// Reads until n bytes, the end of the file or a read error (*failed): a
+// regular file may still give short reads (signals, network file systems),
+// and the stream must only end at the real end. What was read before a
+// read error is returned.
+int32_t read_full(_FIO_FILE* file, uint8_t* buffer, int32_t n, bool* failed)
 {
+    *failed = false;
     int32_t total = 0;
     while (total < n) {
         int32_t got = fio_read(file, buffer + total, n - total);
-        if (got < 0)
-            return got;
+        if (got < 0) {
+            *failed = true;
+            break;
+        }
         if (got == 0)
             break;
         total += got;
@@ -170,8 +174,9 @@ int32_t fio_next_buffer(_FIO_FILE* file)
         return -1;
     for (;;) {
         if (has_current(file) && !file->at_end) {
-            int32_t got = read_full(file, file->buffer, kFioBufferSize);
-            if (got < 0) {
+            bool failed = false;
+            int32_t got = read_full(file, file->buffer, kFioBufferSize, &failed);
+            if (got == 0 && failed) {
                 file->buffer_len = 0;
                 file->buffer_pos = 0;
                 file->at_end = 1;
@@ -180,8 +185,10 @@ int32_t fio_next_buffer(_FIO_FILE* file)
             if (got > 0) {
                 file->buffer_len = uint32_t(got);
                 file->buffer_pos = 0;
-                // A short read met the end: the next refill moves on.
-                if (got < kFioBufferSize)
+                // A short read met the end: the next refill moves on. One
+                // cut short by a read error hands out the sectors before it,
+                // and the next refill meets the error.
+                if (got < kFioBufferSize && !failed)
                     file->at_end = 1;
                 return 0;
             }

@@ -46,9 +46,15 @@ int32_t fio_raw_read(_FIO_FILE* file, void* buffer, int32_t n)
     uint32_t blocks = uint32_t(n) / extent.block_size;
     if (blocks > end - extent.current_block)
         blocks = end - extent.current_block;
+    uint32_t good = 0;
     if (aspi_read_sectors(extent.drive, extent.current_block, blocks, extent.block_size,
-                          static_cast<uint8_t*>(buffer), false) != kAspiCompleted)
-        return -2;
+                          static_cast<uint8_t*>(buffer), false, &good) != kAspiCompleted) {
+        // The blocks before a failing one are handed out; the next read
+        // starts at the failing block and meets the error itself.
+        if (good == 0 || good >= blocks)
+            return -2;
+        blocks = good;
+    }
     extent.current_block += blocks;
     return int32_t(blocks * extent.block_size);
 }

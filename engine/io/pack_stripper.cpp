@@ -47,6 +47,39 @@ PesHeader read_packet_header(_FIO_BLOCK* reader, uint32_t length)
                             [reader](uint32_t n) { skip(reader, n); });
 }
 
+constexpr uint32_t kPackStartCode = 0x1BA;
+
+bool starts_with_pack_header(_FIO_BLOCK* reader)
+{
+    return reader->size >= 4 && (uint32_t(reader->data[0]) << 24 | uint32_t(reader->data[1]) << 16 |
+                                 uint32_t(reader->data[2]) << 8 | reader->data[3]) == kPackStartCode;
+}
+
+// A readable sector whose content is not a pack (zeroed, or garbage left by
+// a bad copy) costs that sector alone: the stripper passes it over, and any
+// following ones like it, and goes on at the next sector that starts with a
+// pack header. Only sectors that cannot be read stay read errors.
+void resync_at_next_pack(_STRIP_STATE* state)
+{
+    _FIO_BLOCK* reader = state->reader;
+    // A code that ran over from the previous pack's tail into a good pack:
+    // only that tail was not a pack.
+    if (reader->pos < 4 && starts_with_pack_header(reader)) {
+        reader->pos = 0;
+        return;
+    }
+    // Packets of this sector kept before the damage still go out with it;
+    // the demultiplexer's start-code search passes over the rest.
+    uint32_t skipped = 0;
+    do {
+        ++skipped;
+        reader->pos = reader->size;
+        fio_block_next(reader);
+    } while (reader->status == kFioBlockReading && !starts_with_pack_header(reader));
+    state->skipped_sectors += skipped;
+    strip_report_skipped(skipped, reader->count);
+}
+
 void mark_kept(_STRIP_STATE* state, _STREAM_ENTRY* entry, uint8_t* id_byte, bool* stop)
 {
     _FIO_BLOCK* reader = state->reader;
@@ -234,7 +267,7 @@ int32_t strip_process_pack(_STRIP_STATE* state, _STREAM_ENTRY* streams, _STREAM_
             // The input ended or failed while the code was read.
         } else if (code == 0x1B9) {
             // Program end: nothing more is read.
-        } else if (code == 0x1BA) {
+        } else if (code == kPackStartCode) {
             ++state->packs;
             if ((fio_block_peek_byte(0, reader) & 0xF0) == 0x20) {
                 skip(reader, 8);   // MPEG-1 pack header: SCR and mux rate
@@ -249,8 +282,7 @@ int32_t strip_process_pack(_STRIP_STATE* state, _STREAM_ENTRY* streams, _STREAM_
             reader->has_system_header = 1;
             skip(reader, read_be(reader, 2));
         } else if ((code >> 8) != 1) {
-            strip_close(state);
-            return kStripLost;
+            resync_at_next_pack(state);
         } else {
             process_packet(state, streams, subs, int32_t(code & 0xFF), cell_count, cells, check,
                            &stop);

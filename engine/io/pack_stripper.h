@@ -42,7 +42,7 @@ enum : int32_t {
     kStripNotOpen = 3,
     kStripUnreadable = 4,    // strip_init: the input does not open
     kStripOutputFull = 6,
-    kStripLost = 8,          // read error or lost start code
+    kStripLost = 8,          // read error
 };
 
 struct _STRIP_STATE {
@@ -66,6 +66,10 @@ struct _STRIP_STATE {
     // The reader's pack number when it was closed, so that the reading
     // session can still name the sector where a read error ended it.
     int32_t closed_at_pack = 0;
+    // Readable sectors passed over, wholly or from the damage on, because
+    // they did not hold packs (zeroed or garbage sectors of a damaged copy),
+    // since the last reset.
+    uint32_t skipped_sectors = 0;
 };
 
 extern _STRIP_STATE g_strip;

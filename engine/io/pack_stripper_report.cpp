@@ -106,6 +106,14 @@ void strip_report_cell(const _STRIP_STATE& state, bool wanted, int32_t vob_id, i
     EngineLogLine(text);
 }
 
+void strip_report_skipped(uint32_t sectors, int32_t resumed_at)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "  Skipped %u sector(s) without a pack header [@LBA %u]",
+                  unsigned(sectors), unsigned(resumed_at));
+    EngineLogLine(text);
+}
+
 void strip_report_sequence(uint32_t size_word, uint8_t aspect_rate_byte)
 {
     char text[64];

@@ -34,10 +34,9 @@ public:
 SessionSink g_session_sink;
 
 // Cells of other angles get ids that no navigation pack carries.
-void mask_angles(_TITLE_INFO* title, int32_t angle)
+void mask_angles(std::vector<_CELL_INFO>& cells, int32_t angle)
 {
-    for (int32_t i = 0; i < title->cell_count; ++i) {
-        _CELL_INFO& c = title->cells[i];
+    for (_CELL_INFO& c : cells) {
         const int32_t count = c.angle >> 4;
         const int32_t number = c.angle & 15;
         if (count >= angle && number != angle) {
@@ -52,10 +51,8 @@ void mask_angles(_TITLE_INFO* title, int32_t angle)
 
 _TITLE_INFO* dvd_read_open_title()
 {
-    const int32_t t = g_read_session.files.title;
-    if (t < 0 || t >= g_title_list.count || !g_title_list.titles)
-        return nullptr;
-    return &g_title_list.titles[t];
+    ReadSessionFiles& files = g_read_session.files;
+    return files.has_title ? &files.title_view : nullptr;
 }
 
 bool dvd_read_cell_masked(const _CELL_INFO& cell)
@@ -133,15 +130,22 @@ int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
         files.name_text.push_back('\0');
     }
 
-    _TITLE_INFO* t = dvd_read_open_title();
-    if (t && angle > 0)
-        mask_angles(t, angle);
-    if (t) {
+    if (title >= 0) {
+        _TITLE_INFO& caller = g_title_list.titles[title];
+        if (caller.cells && caller.cell_count > 0)
+            files.cells.assign(caller.cells, caller.cells + caller.cell_count);
+        if (angle > 0)
+            mask_angles(files.cells, angle);
         double duration = 0.0;
-        for (int32_t i = 0; i < t->cell_count; ++i)
-            duration += t->cells[i].seconds;
-        t->duration = duration;
+        for (const _CELL_INFO& c : files.cells)
+            duration += c.seconds;
+        caller.duration = duration;
+        files.title_view = caller;
+        files.title_view.cells = files.cells.empty() ? nullptr : files.cells.data();
+        files.title_view.cell_count = int32_t(files.cells.size());
+        files.has_title = 1;
     }
+    _TITLE_INFO* t = dvd_read_open_title();
     files.open = 1;
     fio_set_output_sink(&g_session_sink);
     int32_t start = 0;
@@ -222,6 +226,8 @@ int32_t dvd_read_seek(int32_t sector)
     p.kept_sectors = 0;
     p.bad_sector = 0;
     p.bad_pending = 0;
+    p.data_missing = 0;
+    p.bad_block_met = 0;
     p.ended = 0;
     return result;
 }
@@ -239,6 +245,16 @@ int32_t dvd_read_current_sector()
 int32_t dvd_read_bad_sector()
 {
     return g_read_session.position.bad_sector;
+}
+
+int32_t dvd_read_data_missing()
+{
+    return g_read_session.position.data_missing;
+}
+
+int32_t dvd_read_bad_block_met()
+{
+    return g_read_session.position.bad_block_met;
 }
 
 int32_t dvd_read_current_file()

@@ -38,11 +38,33 @@ void bad_block()
 {
     ReadSessionPosition& p = g_read_session.position;
     p.bad_sector = dvd_read_input_sector();
+    p.bad_block_met = 1;
     if (g_bulk_read)
         p.bad_pending = 1;
     else
         ShowErrorOnce(GetEngineMessage(kMsgInvalidBlock));
     p.ended = 1;
+}
+
+// The title's cells reach past the end of its files (a VOB part missing or
+// cut short): what the files hold is handed out, then reading fails in
+// either style at the first sector that is not there, so the title ends as
+// an error rather than as the end of its data.
+void data_missing(int32_t sector)
+{
+    ReadSessionPosition& p = g_read_session.position;
+    p.bad_sector = sector;
+    p.bad_pending = 1;
+    p.data_missing = 1;
+    p.ended = 1;
+}
+
+int64_t files_sectors()
+{
+    int64_t total = 0;
+    for (const int32_t size : g_read_session.files.file_sizes)
+        total += size;
+    return total;
 }
 
 // Read mode 4: the reader's current pack copied as it is.
@@ -185,7 +207,10 @@ int32_t dvd_read_sectors(int32_t n)
             if (at != int32_t(cell.first_sector) &&
                 (at < int32_t(cell.first_sector) || at > int32_t(cell.last_sector))) {
                 if (dvd_read_seek_file(int32_t(cell.first_sector)) < 0) {
-                    p.ended = 1;
+                    if (!title->loose_files && int64_t(cell.first_sector) >= files_sectors())
+                        data_missing(int32_t(files_sectors()));
+                    else
+                        p.ended = 1;
                     break;
                 }
             }
@@ -198,8 +223,13 @@ int32_t dvd_read_sectors(int32_t n)
             break;
         }
         if (result == kStripEnd) {
-            // The input ended inside this cell: the next cell may lie
-            // earlier in the files.
+            const int32_t at = dvd_read_input_sector();
+            if (!title->loose_files && at <= int32_t(cell.last_sector)) {
+                data_missing(at);
+                break;
+            }
+            // The input ended with this cell: the next cell may lie earlier
+            // in the files.
             ++p.current_cell;
             p.cell_entered = 0;
             continue;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ifo/title_list.h"
+
 struct ReadSessionFiles {
     // Lives from dvd_read_open to dvd_read_close.
     std::string name_text;            // the stripper's input name (NULs inside for a list)
@@ -14,6 +16,13 @@ struct ReadSessionFiles {
     int64_t buffer_size = 0;
     int32_t mode = 1;
     int32_t title = -1;
+    // The engine's own copy of the title being read: its cells with those
+    // of other angles masked, so the caller's title list stays as it was
+    // and a later open can choose another angle. The other fields are the
+    // caller's title's (not owned).
+    std::vector<_CELL_INFO> cells;
+    _TITLE_INFO title_view{};
+    int32_t has_title = 0;
     int32_t aspi_loaded = 0;
     int32_t open = 0;
 };
@@ -28,6 +37,8 @@ struct ReadSessionPosition {
     int32_t current_sector = 0;
     int32_t bad_sector = 0;
     int32_t bad_pending = 0;          // bulk: a bad block follows the data on hand
+    int32_t data_missing = 0;         // the files ended before the title's cells did
+    int32_t bad_block_met = 0;        // reading ended at a block that cannot be read
     int32_t ended = 0;                // no more data
     // Input position: the reader's pack `base_count` is sector `base_sector`.
     int32_t base_sector = 0;
@@ -42,10 +53,7 @@ struct ReadSession {
 
 extern ReadSession g_read_session;
 
-struct _TITLE_INFO;
-struct _CELL_INFO;
-
-// The title being read, or null.
+// The title being read (the session's copy, see ReadSessionFiles), or null.
 _TITLE_INFO* dvd_read_open_title();
 // A cell of another angle (its ids were cleared at open).
 bool dvd_read_cell_masked(const _CELL_INFO& cell);

@@ -1,4 +1,5 @@
 // READ CAPACITY and READ(10) with retries over the open drives' transports.
+#include <algorithm>
 #include <vector>
 
 #include "engine/scsi/aspi.h"
@@ -80,8 +81,11 @@ bool aspi_find_drive(const char* path, int32_t* drive, std::string* inner_path)
 }
 
 int32_t aspi_exec_cdb(int32_t drive, int32_t tries, ScsiDirection direction, const uint8_t* cdb,
-                      int32_t cdb_length, uint8_t* buffer, uint32_t buffer_length)
+                      int32_t cdb_length, uint8_t* buffer, uint32_t buffer_length,
+                      uint32_t* valid_bytes)
 {
+    if (valid_bytes)
+        *valid_bytes = 0;
     ScsiTransport* transport = aspi_drive_transport(drive);
     if (!transport)
         return kAspiError;
@@ -89,6 +93,8 @@ int32_t aspi_exec_cdb(int32_t drive, int32_t tries, ScsiDirection direction, con
     for (int32_t attempt = 0; attempt < tries; ++attempt) {
         ScsiResult result =
             transport->exec(cdb, cdb_length, direction, buffer, buffer_length, kAspiTimeoutMs);
+        if (valid_bytes)
+            *valid_bytes = result.completed ? buffer_length : std::min(result.valid_bytes, buffer_length);
         if (result.completed)
             return kAspiCompleted;
         status = kAspiError;
@@ -116,8 +122,10 @@ bool aspi_read_capacity(int32_t drive, uint32_t* block_length, uint32_t* last_bl
 }
 
 int32_t aspi_read_sectors(int32_t drive, uint32_t first, uint32_t count, uint32_t block_size,
-                          uint8_t* buffer, bool cache)
+                          uint8_t* buffer, bool cache, uint32_t* blocks_read)
 {
+    if (blocks_read)
+        *blocks_read = 0;
     if (cache || block_size == 0 || block_size > uint32_t(kAspiMaxTransfer) || !buffer)
         return kAspiError;
     const uint32_t per_command = uint32_t(kAspiMaxTransfer) / block_size;
@@ -125,8 +133,11 @@ int32_t aspi_read_sectors(int32_t drive, uint32_t first, uint32_t count, uint32_
         uint32_t blocks = count < per_command ? count : per_command;
         uint8_t cdb[kScsiCdb10Length];
         scsi_cdb_read10(cdb, first, uint16_t(blocks));
+        uint32_t valid = 0;
         int32_t status = aspi_exec_cdb(drive, kAspiTries, ScsiDirection::In, cdb,
-                                       kScsiCdb10Length, buffer, blocks * block_size);
+                                       kScsiCdb10Length, buffer, blocks * block_size, &valid);
+        if (blocks_read)
+            *blocks_read += valid / block_size;
         if (status != kAspiCompleted)
             return status;
         first += blocks;

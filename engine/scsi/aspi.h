@@ -42,13 +42,17 @@ bool aspi_find_drive(const char* path, int32_t* drive, std::string* inner_path);
 bool aspi_read_capacity(int32_t drive, uint32_t* block_length, uint32_t* last_block);
 // Reads `count` blocks from `first` in commands of at most 64 KB, each with
 // two tries; 1 when every block was read, else the failed command's status.
-// `cache` (read-ahead) is not supported and must be false.
+// `cache` (read-ahead) is not supported and must be false. `blocks_read`
+// (optional) receives the leading blocks of the buffer that hold good data,
+// also when the read failed part-way.
 int32_t aspi_read_sectors(int32_t drive, uint32_t first, uint32_t count, uint32_t block_size,
-                          uint8_t* buffer, bool cache);
+                          uint8_t* buffer, bool cache, uint32_t* blocks_read = nullptr);
 // Sends one CDB up to `tries` times; stops early on success or UNIT
-// ATTENTION. Returns the last status.
+// ATTENTION. Returns the last status; `valid_bytes` (optional) receives the
+// last try's good leading bytes of a failed read (all of a completed one).
 int32_t aspi_exec_cdb(int32_t drive, int32_t tries, ScsiDirection direction, const uint8_t* cdb,
-                      int32_t cdb_length, uint8_t* buffer, uint32_t buffer_length);
+                      int32_t cdb_length, uint8_t* buffer, uint32_t buffer_length,
+                      uint32_t* valid_bytes = nullptr);
 
 // Drives by handle. aspi_open_drive adds a transport and returns its handle
 // (handles are never reused); aspi_drive_transport gives null for an unknown

@@ -1,4 +1,6 @@
 // A disc image as a drive, for tests of the raw-disc road.
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,16 +67,23 @@ ScsiResult ImageTransport::exec(const uint8_t* cdb, int cdb_length, ScsiDirectio
         uint32_t lba = scsi_be32(cdb + 2);
         uint32_t count = uint32_t(cdb[7]) << 8 | cdb[8];
         if (direction != ScsiDirection::In || !buffer ||
-            uint64_t(count) * kImageBlockSize > buffer_length ||
-            uint64_t(lba) + count > blocks_)
+            uint64_t(count) * kImageBlockSize > buffer_length || lba >= blocks_)
             return check_condition(kScsiSenseIllegalRequest);
-        for (uint32_t block = lba; block < lba + count; ++block)
+        // A read running past the image's end (an image cut short) transfers
+        // the blocks that are there; the first block past the end fails it.
+        const uint32_t there = uint32_t(std::min<uint64_t>(count, blocks_ - lba));
+        for (uint32_t block = lba; block < lba + there; ++block)
             if (failing_blocks.count(block))
                 return check_condition(kScsiSenseMediumError);
-        size_t want = size_t(count) * kImageBlockSize;
+        size_t want = size_t(there) * kImageBlockSize;
         ssize_t got = ::pread(fd_, buffer, want, off_t(lba) * kImageBlockSize);
         if (got != ssize_t(want))
             return check_condition(kScsiSenseMediumError);
+        if (there < count) {
+            ScsiResult past_end = check_condition(kScsiSenseIllegalRequest);
+            past_end.valid_bytes = uint32_t(want);
+            return past_end;
+        }
         return good;
     }
     return check_condition(kScsiSenseIllegalRequest);

@@ -12,6 +12,9 @@ struct ScsiResult {
     bool completed = false;     // the command ran and the target reported GOOD
     uint8_t target_status = 0;  // SCSI status byte (2 = CHECK CONDITION)
     uint8_t sense_key = 0;      // from the sense data when CHECK CONDITION
+    // A read that failed part-way: the leading bytes of the buffer that
+    // hold good data (whole blocks before the failing one); 0 when unknown.
+    uint32_t valid_bytes = 0;
 };
 
 // SCSI status and sense values the engine looks at (SPC).

@@ -1,7 +1,9 @@
 // lumadra-dump decode (--ifo PATH --title N | --file PATH) [options]: opens
 // the title through the title decoder, takes every frame and writes the
 // pictures as raw planar 4:2:0 at the coded size and the PCM as s16le
-// stereo; prints a JSON summary.
+// stereo; prints a JSON summary with every message the engine showed, and
+// exits 1 when the title ended by an error. --bulk reads as a conversion
+// does (whole-buffer refills, bad blocks skipped).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +12,9 @@
 #include "engine/callouts.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/ifo.h"
+#include "engine/io/reading_session.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_source.h"
 
 namespace {
@@ -21,7 +25,7 @@ const DumpCommand decode_command(
     "decode (--ifo PATH --title N | --file PATH) [--audio K] [--audio-format F] "
     "[--subpicture S] [--angle A] [--frame-rate IDX] [--field-mode M] [--idct I] "
     "[--audio-output O] [--mode 1|2|3] [--detect-film 0|1] [--force-film 0|1] [--frames N] "
-    "[--yuv OUT] [--pcm OUT]",
+    "[--yuv OUT] [--pcm OUT] [--bulk]",
     run_decode);
 
 int option_int(const DumpArgs& args, const char* flag, int fallback)
@@ -32,6 +36,7 @@ int option_int(const DumpArgs& args, const char* flag, int fallback)
 
 int run_decode(const DumpArgs& args)
 {
+    DumpMessages messages;
     const std::string ifo = dump_option(args, "--ifo");
     const std::string file = dump_option(args, "--file");
     std::vector<std::string> names;
@@ -77,9 +82,12 @@ int run_decode(const DumpArgs& args)
     TitleOpenResult info;
     if (!dvd_open_title(open, &info)) {
         std::fprintf(stderr, "open failed: %s\n", LastErrorText.c_str());
+        std::printf("{\"pictures\": 0, \"error_end\": 1, %s}\n", messages.json().c_str());
         dvd_free_titles();
         return 1;
     }
+    if (dump_has_flag(args, "--bulk"))
+        dvd_set_bulk_read(1);
     const std::string yuv_path = dump_option(args, "--yuv");
     const std::string pcm_path = dump_option(args, "--pcm");
     FILE* yuv = yuv_path.empty() ? nullptr : std::fopen(yuv_path.c_str(), "wb");
@@ -110,12 +118,12 @@ int run_decode(const DumpArgs& args)
                                                 ? open.target_rate : kFrameRateDefault];
     std::printf("{\"width\": %d, \"height\": %d, \"chroma_format\": %d, "
                 "\"source_frame_rate\": %.6f, \"target_frame_rate\": %.6f, "
-                "\"pictures\": %d, \"samples\": %lld}\n",
+                "\"pictures\": %d, \"samples\": %lld, \"error_end\": %d, %s}\n",
                 info.width, info.height, info.chroma_format, info.frame_rate, target.value(),
-                pictures, samples);
+                pictures, samples, dvd_title_ended_by_error(), messages.json().c_str());
     dvd_close_title();
     dvd_free_titles();
-    return 0;
+    return dvd_title_ended_by_error() ? 1 : 0;
 }
 
 }  // namespace

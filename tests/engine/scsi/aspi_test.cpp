@@ -99,6 +99,31 @@ TEST_F(AspiTest, ReadPastTheDiscFailsAndUnknownDriveFails)
     EXPECT_NE(aspi_read_sectors(drive, 0, 1, 2048, buffer, true), kAspiCompleted);
 }
 
+TEST_F(AspiTest, ReadCrossingTheImageEndGivesTheBlocksBeforeIt)
+{
+    // Blocks 290-299 exist; 300-305 lie past the end of the image.
+    std::vector<uint8_t> buffer(16 * 2048, 0xEE);
+    uint32_t blocks_read = 99;
+    EXPECT_NE(aspi_read_sectors(drive, 290, 16, 2048, buffer.data(), false, &blocks_read),
+              kAspiCompleted);
+    EXPECT_EQ(blocks_read, 10u);
+    for (uint32_t b = 0; b < 16; ++b)
+        ASSERT_EQ(buffer[size_t(b) * 2048 + 7], b < 10 ? uint8_t(290 + b) : 0xEE) << b;
+    // A read that starts past the end transfers nothing; one within the
+    // image is whole.
+    EXPECT_NE(aspi_read_sectors(drive, 300, 1, 2048, buffer.data(), false, &blocks_read),
+              kAspiCompleted);
+    EXPECT_EQ(blocks_read, 0u);
+    EXPECT_EQ(aspi_read_sectors(drive, 284, 16, 2048, buffer.data(), false, &blocks_read),
+              kAspiCompleted);
+    EXPECT_EQ(blocks_read, 16u);
+    // A failing block before the end still fails the whole command.
+    transport->failing_blocks = {295};
+    EXPECT_NE(aspi_read_sectors(drive, 290, 16, 2048, buffer.data(), false, &blocks_read),
+              kAspiCompleted);
+    EXPECT_EQ(blocks_read, 0u);
+}
+
 TEST(AspiLoad, LoadTwiceUnloadOnceStaysLoaded)
 {
     ASSERT_FALSE(aspi_loaded());

@@ -10,6 +10,7 @@
 #include "engine/ifo/title_list.h"
 #include "engine/io/block_file.h"
 #include "engine/io/pack_stripper.h"
+#include "engine/io/reading_session_state.h"
 #include "engine/scsi/aspi.h"
 #include "engine/scsi/image_transport.h"
 #include "engine/scsi/raw_disc_mapper.h"
@@ -157,13 +158,32 @@ TEST(Session, AngleMaskingAndDuration)
     const std::string path = fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB").string();
     const char* names[] = {path.c_str()};
     ASSERT_EQ(dvd_read_open(1, names, 1, 0, 2, 0, 0, 0, 1), 1);
-    EXPECT_EQ(cells[1].vob_id, 0);
-    EXPECT_EQ(cells[1].cell_id, 0);
-    EXPECT_EQ(cells[1].seconds, 0.0);
-    EXPECT_EQ(cells[2].cell_id, 3);
-    EXPECT_EQ(cells[3].cell_id, 0);
-    EXPECT_EQ(cells[0].cell_id, 1);
-    EXPECT_EQ(cells[4].cell_id, 5);
+    // The session masks its own copy of the cells.
+    const _TITLE_INFO* read = dvd_read_open_title();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->cell_count, 5);
+    ASSERT_NE(read->cells, cells);
+    EXPECT_EQ(read->cells[1].vob_id, 0);
+    EXPECT_EQ(read->cells[1].cell_id, 0);
+    EXPECT_EQ(read->cells[1].seconds, 0.0);
+    EXPECT_EQ(read->cells[2].cell_id, 3);
+    EXPECT_EQ(read->cells[3].cell_id, 0);
+    EXPECT_EQ(read->cells[0].cell_id, 1);
+    EXPECT_EQ(read->cells[4].cell_id, 5);
+    EXPECT_DOUBLE_EQ(title.duration, 1.5 + 2.0 + 5394.5);
+    // The caller's list keeps every angle.
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(cells[c].vob_id, 1) << c;
+        EXPECT_EQ(cells[c].cell_id, c + 1) << c;
+    }
+    EXPECT_EQ(cells[1].seconds, 2.0);
+    dvd_read_close();
+    // A second open with another angle keeps that angle's cell.
+    ASSERT_EQ(dvd_read_open(1, names, 1, 0, 3, 0, 0, 0, 1), 1);
+    read = dvd_read_open_title();
+    EXPECT_EQ(read->cells[1].cell_id, 0);
+    EXPECT_EQ(read->cells[2].cell_id, 0);
+    EXPECT_EQ(read->cells[3].cell_id, 4);
     EXPECT_DOUBLE_EQ(title.duration, 1.5 + 2.0 + 5394.5);
     dvd_read_close();
     g_title_list = {0, nullptr};

@@ -189,16 +189,33 @@ TEST(Stripper, NavigationPackNamingAnotherCellDropsItsPacks)
     EXPECT_EQ(g_strip.cell_id, 3);
 }
 
-TEST(Stripper, LostStartCodeAndUnreadableInput)
+TEST(Stripper, SectorsWithoutAPackArePassedOverAndUnreadableInputFails)
 {
     ScriptedCallouts callouts;
     PsBuilder ps;
-    ps.pack().packet(0xE0, std::vector<uint8_t>(100, 0x22)).bytes({0x12, 0x34, 0x56, 0x78});
+    ps.pack().packet(0xE0, std::vector<uint8_t>(100, 0x11)).end_pack();
+    ps.bytes(std::vector<uint8_t>(2048, 0));                 // a zeroed sector
+    std::vector<uint8_t> garbage(2048);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(i * 7 + 3);
+    ps.bytes(garbage);                                       // and one of garbage
     ps.pack().packet(0xE0, std::vector<uint8_t>(100, 0x22)).end_pack();
-    const std::string path = write_temp("stripper-lost.mpg", ps.data());
+    // A pack damaged after its first packet: the packet is kept, the rest
+    // of the pack passed over.
+    ps.pack().packet(0xE0, std::vector<uint8_t>(100, 0x33)).bytes({0x12, 0x34, 0x56, 0x78}).end_pack();
+    ps.pack().packet(0xE0, std::vector<uint8_t>(100, 0x44)).end_pack();
+    const auto& data = ps.data();
+    ASSERT_EQ(data.size(), 6u * 2048);
+    const std::string path = write_temp("stripper-lost.mpg", data);
     RecordingSink sink;
-    EXPECT_EQ(strip_file(path, sink, {}, 0), kStripLost);
-    EXPECT_EQ(g_strip.open, 0);
+    EXPECT_EQ(strip_file(path, sink, {}, 0), kStripEnd);
+    std::vector<uint8_t> expected(data.begin(), data.begin() + 2048);
+    expected.insert(expected.end(), data.begin() + 3 * 2048, data.end());
+    EXPECT_TRUE(sink.out == expected);
+    EXPECT_EQ(sink.kept, 4);
+    EXPECT_EQ(g_strip.skipped_sectors, 3u);
+    EXPECT_EQ(g_strip_streams[0xE0].packets, 4u);
+    EXPECT_TRUE(callouts.boxes.empty());
     EXPECT_EQ(strip_file("/nonexistent/x.vob", sink, {}, 0), kStripUnreadable);
     ASSERT_EQ(callouts.boxes.size(), 1u);
     EXPECT_NE(callouts.boxes[0].text.find("\"/nonexistent/x.vob\""), std::string::npos);
