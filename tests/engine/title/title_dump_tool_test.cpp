@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/fixtures.h"
@@ -23,7 +25,8 @@ std::string dump_tool()
         .string();
 }
 
-std::string run(const std::string& command)
+// The command's standard output; its exit status in *status.
+std::string run(const std::string& command, int* status = nullptr)
 {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -33,7 +36,9 @@ std::string run(const std::string& command)
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out.append(buffer, n);
-    pclose(pipe);
+    const int ended = pclose(pipe);
+    if (status)
+        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     return out;
 }
 
@@ -80,6 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "lpcm16.mpg", "2", 1764},
         DumpCase{"loose_telecined", "--file @title/hard-film.mpg", "title/hard-film.mpg", "3", 0},
         DumpCase{"loose_elementary", "--file @video-mpeg2enc/dvd.m2v", "video-mpeg2enc/dvd.m2v", "2", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BulkCase {
+    const char* name;
+    const char* folder;   // below damaged/
+    const char* options;
+    int status;
+    long pictures;
+    const char* messages;
+};
+
+class DumpDamaged : public ::testing::TestWithParam<BulkCase> {};
+
+// Every box the engine showed is listed, and a title that ended by an error
+// ends the tool with status 1.
+TEST_P(DumpDamaged, MessagesAndExitStatus)
+{
+    const BulkCase& c = GetParam();
+    const std::string ifo = fixture_path(std::string("damaged/") + c.folder + "/VIDEO_TS/VTS_01_0.IFO").string();
+    int status = -1;
+    const std::string json = run("'" + dump_tool() + "' decode --ifo '" + ifo + "' --title 1 " + c.options, &status);
+    EXPECT_EQ(status, c.status) << json;
+    EXPECT_EQ(json_number(json, "pictures"), c.pictures) << json;
+    EXPECT_EQ(json_number(json, "error_end"), c.status) << json;
+    EXPECT_NE(json.find(std::string("\"messages\": ") + c.messages + "}"), std::string::npos) << json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recipe, DumpDamaged,
+    ::testing::Values(
+        BulkCase{"zeroed_bulk", "zeroed", "--bulk", 0, 75, "[]"},
+        BulkCase{"truncated_bulk", "truncated", "--bulk", 1, 54,
+                 "[\"Ocurred error while reading DVD video\"]"},
+        BulkCase{"part_removed", "part-removed", "", 1, 54,
+                 "[\"Ocurred error while reading DVD video\"]"},
+        BulkCase{"angle_2_bulk", "angles", "--angle 2 --bulk", 0, 50, "[]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DumpScan, PrintsThePseudoTitle)

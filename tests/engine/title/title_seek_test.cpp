@@ -248,6 +248,37 @@ TEST_F(TitleBadBlock, DecodingSkipsAheadAndGoesOn)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
+// The pictures decoded before a bad block are handed out before the
+// skip-ahead: in bulk every picture finished before it, as interactively,
+// where the title ends there and the end of the data also lets the picture
+// that the bad block cut short finish.
+TEST_F(TitleBadBlock, PicturesDecodedBeforeTheBadBlockAreHandedOut)
+{
+    ScriptedCallouts callouts;
+    open_failing_at(320);
+    const TitleRun interactive = take_frames(0);
+    ASSERT_EQ(callouts.boxes.size(), 1u);
+    EXPECT_EQ(callouts.boxes[0].text, GetEngineMessage(kMsgInvalidBlock));
+    EXPECT_EQ(dvd_title_ended_by_error(), 1);
+    EXPECT_EQ(dvd_title_is_open(), 0);
+    open_failing_at(320);
+    dvd_set_bulk_read(1);
+    const TitleRun bulk = take_frames(0);
+    EXPECT_EQ(dvd_title_ended_by_error(), 0);
+    ASSERT_GT(interactive.pictures, 10);
+    ASSERT_GT(bulk.pictures, interactive.pictures);
+    // Pictures 0 .. m-1, then the bulk run restarts after the gap.
+    std::vector<int32_t> before(size_t(interactive.pictures - 1));
+    for (size_t k = 0; k < before.size(); ++k)
+        before[k] = int32_t(k);
+    before.push_back(0);
+    EXPECT_EQ(std::vector<int32_t>(bulk.numbers.begin(), bulk.numbers.begin() + long(before.size())),
+              before);
+    before.back() = interactive.pictures - 1;
+    EXPECT_EQ(interactive.numbers, before);
+    EXPECT_EQ(callouts.boxes.size(), 1u);
+}
+
 TEST_F(TitleBadBlock, NoRoomToSkipWithinTheTitleEndsWithMessage5)
 {
     ScriptedCallouts callouts;
