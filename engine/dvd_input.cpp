@@ -4,7 +4,9 @@
 // picture that no start code follows; a sequence end code after the data
 // lets that picture finish. In a program stream the end code travels in a
 // video packet of its own (MPEG-1 style header, readable in both systems
-// layers).
+// layers). Data that stops at a read error (a bad block in bulk reading,
+// files that end before the title's cells) is closed the same way before
+// the error is passed on, so the picture it cut short is finished too.
 #include <algorithm>
 #include <cstring>
 
@@ -34,7 +36,7 @@ void dvd_input_restart()
 int dvd_title_fill(uint8_t* buffer, int length)
 {
     const int got = dvd_read_fill(buffer, length);
-    if (got != 0 || g_end_given || length <= 0)
+    if (got > 0 || g_end_given || length <= 0)
         return got;
     g_end_given = true;
     std::memset(buffer, 0, size_t(length));

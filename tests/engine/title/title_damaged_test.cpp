@@ -130,18 +130,20 @@ struct MissingCase {
 class DamagedMissing : public DamagedTitle, public ::testing::WithParamInterface<MissingCase> {};
 
 // The IFO's cells run to sector 1237, the files end at sector 900: the
-// pictures before the end are handed out, then message 5, as an error.
+// pictures before the end are handed out (as many as libavcodec decodes
+// from the files), then message 5, as an error.
 TEST_P(DamagedMissing, CellsPastTheFilesEndWithMessage5AsAnError)
 {
     ScriptedCallouts callouts;
     const TitleRun run = decode(GetParam().folder, GetParam().bulk);
-    EXPECT_EQ(run.pictures, 54);
+    EXPECT_EQ(run.pictures, 55);
+    EXPECT_EQ(oracle_count_pictures(damaged_vob(GetParam().folder).string()), 55);
     ASSERT_EQ(callouts.boxes.size(), 1u);
     EXPECT_EQ(callouts.boxes[0].text, GetEngineMessage(kMsgReadError));
     EXPECT_EQ(dvd_title_ended_by_error(), 1);
     EXPECT_EQ(dvd_title_is_open(), 0);
-    std::vector<int32_t> numbers(54);
-    for (int32_t k = 0; k < 54; ++k)
+    std::vector<int32_t> numbers(55);
+    for (int32_t k = 0; k < 55; ++k)
         numbers[size_t(k)] = k;
     EXPECT_EQ(run.numbers, numbers);
 }

@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     Recipe, DumpDamaged,
     ::testing::Values(
         BulkCase{"zeroed_bulk", "zeroed", "--bulk", 0, 75, "[]"},
-        BulkCase{"truncated_bulk", "truncated", "--bulk", 1, 54,
+        BulkCase{"truncated_bulk", "truncated", "--bulk", 1, 55,
                  "[\"Ocurred error while reading DVD video\"]"},
-        BulkCase{"part_removed", "part-removed", "", 1, 54,
+        BulkCase{"part_removed", "part-removed", "", 1, 55,
                  "[\"Ocurred error while reading DVD video\"]"},
         BulkCase{"angle_2_bulk", "angles", "--angle 2 --bulk", 0, 50, "[]"}),
     [](const auto& info) { return std::string(info.param.name); });

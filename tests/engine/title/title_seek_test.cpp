@@ -249,9 +249,8 @@ TEST_F(TitleBadBlock, DecodingSkipsAheadAndGoesOn)
 }
 
 // The pictures decoded before a bad block are handed out before the
-// skip-ahead: in bulk every picture finished before it, as interactively,
-// where the title ends there and the end of the data also lets the picture
-// that the bad block cut short finish.
+// skip-ahead: in bulk the same pictures as interactively, where the title
+// ends there.
 TEST_F(TitleBadBlock, PicturesDecodedBeforeTheBadBlockAreHandedOut)
 {
     ScriptedCallouts callouts;
@@ -267,15 +266,15 @@ TEST_F(TitleBadBlock, PicturesDecodedBeforeTheBadBlockAreHandedOut)
     EXPECT_EQ(dvd_title_ended_by_error(), 0);
     ASSERT_GT(interactive.pictures, 10);
     ASSERT_GT(bulk.pictures, interactive.pictures);
-    // Pictures 0 .. m-1, then the bulk run restarts after the gap.
-    std::vector<int32_t> before(size_t(interactive.pictures - 1));
+    // Pictures 0 .. m-1 of both runs, then the bulk run restarts after the
+    // gap.
+    std::vector<int32_t> before(size_t(interactive.pictures));
     for (size_t k = 0; k < before.size(); ++k)
         before[k] = int32_t(k);
+    EXPECT_EQ(interactive.numbers, before);
     before.push_back(0);
     EXPECT_EQ(std::vector<int32_t>(bulk.numbers.begin(), bulk.numbers.begin() + long(before.size())),
               before);
-    before.back() = interactive.pictures - 1;
-    EXPECT_EQ(interactive.numbers, before);
     EXPECT_EQ(callouts.boxes.size(), 1u);
 }
 
