@@ -386,6 +386,45 @@ TEST_P(TitleSubtitles, BurnedFromStartToStopWithinOneFrame)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
+TEST_F(TitleTest, PeekingAtEachPictureFirstLeavesTheBurnedPicturesAlone)
+{
+    // A peek blends the head when its subtitle has been read; the frame
+    // handed out next must be the same either way, blended once.
+    ScriptedCallouts callouts;
+    std::vector<std::vector<uint8_t>> taken[2];
+    int peeked_differently = 0;
+    for (int peek = 0; peek < 2; ++peek) {
+        TitleSource source = ifo_source("subs");
+        TitleOpenArgs args;
+        source.fill(args);
+        args.field_mode = kFieldAsDecoded;
+        args.subpic_stream = 0;
+        ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+        _FRAME_INFO frame, head;
+        int32_t w = 0, h = 0, count = 0;
+        const int16_t* pcm = nullptr;
+        for (;;) {
+            std::vector<uint8_t> seen;
+            if (peek && dvd_peek_frame(&head, &w, &h))
+                seen.assign(head.y, head.y + size_t(w) * size_t(h));
+            if (!dvd_get_next_frame(&frame, &w, &h, &pcm, &count))
+                break;
+            taken[peek].emplace_back(frame.y, frame.y + size_t(w) * size_t(h));
+            if (!seen.empty() && seen != taken[peek].back())
+                ++peeked_differently;
+        }
+    }
+    ASSERT_EQ(taken[0].size(), 75u);
+    EXPECT_TRUE(taken[0] == taken[1]);
+    // A peek before the demultiplexer has read as far as the head's time
+    // shows the head without its subtitle (a peek never decodes); while
+    // the subtitle is on, some peeks do.
+    EXPECT_GT(peeked_differently, 0);
+    EXPECT_LT(peeked_differently, 33 + 26);
+    RecordProperty("peeked_without_subtitle", std::to_string(peeked_differently));
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Subs, TitleSubtitles,
     ::testing::Values(SubtitleCase{"white_bar", 0, {{0.5, 1.5}, {2.0, 2.8}}},
