@@ -1,6 +1,7 @@
 // The frame and PCM queues: pictures arrive from the video decoder in
-// display order and are prepared on arrival (field mode, luminance filter,
-// subtitle overlay); PCM arrives from the demultiplexer and the resampler.
+// display order and are prepared on arrival (field mode, luminance filter)
+// and on hand-out (subtitle overlay); PCM arrives from the demultiplexer
+// and the resampler.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -66,16 +67,39 @@ void match_pcm_to_pictures()
     q.count = wanted;
 }
 
-void blend_subtitle(const _FRAME_INFO& frame)
+// Notes when a stored picture is presented; its subtitle is blended when
+// it is handed out (the subtitle packets of its time are usually read only
+// after the picture is decoded, as video is multiplexed ahead).
+PendingSubtitle note_subtitle(const _FRAME_INFO& frame)
 {
+    PendingSubtitle note;
     if (!subpic_stream_is_chosen(g_title.settings.subpic_stream))
-        return;
+        return note;
     subpic_set_picture_geometry(g_mpeg2.coded_width, g_mpeg2.coded_height, g_mpeg2.chroma_format);
     const PsStreams& st = g_ps.streams;
-    const double at = ps_elapsed_seconds() + double(st.noted_video_pts / 90) / 1000.0 +
-                      double(frame.picture - st.noted_picture_count + 1) / g_source_frame_rate;
-    if (subpic_is_shown_at(at))
-        subpic_blend(frame.y, frame.u, frame.v);
+    note.pending = 1;
+    note.time = ps_elapsed_seconds() + double(st.noted_video_pts / 90) / 1000.0 +
+                double(frame.picture - st.noted_picture_count + 1) / g_source_frame_rate;
+    note.width = g_mpeg2.coded_width;
+    note.height = g_mpeg2.coded_height;
+    return note;
+}
+
+// Every subtitle packet of the picture's time has been read once the
+// demultiplexer's clock reference has passed that time: a subpicture unit
+// arrives before it is shown.
+bool subtitle_read(const PendingSubtitle& note)
+{
+    double read_to = 0.0;
+    return !ps_read_time_seconds(&read_to) || read_to >= note.time;
+}
+
+void blend_subtitle(const _FRAME_INFO& frame, PendingSubtitle& note)
+{
+    if (!note.pending)
+        return;
+    note.pending = 0;
+    subpic_blend_at(note.time, note.width, note.height, frame.y, frame.u, frame.v);
 }
 
 }  // namespace
@@ -105,7 +129,9 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
         fq.history_bytes = fq.history ? int32_t(size.total()) : 0;
         first = true;
     }
-    if (fq.count >= kFrameQueueNearlyFull && g_decode_mode != kDecodeVideoOnly)
+    // The raw AC-3 output leaves the PCM queue empty.
+    if (fq.count >= kFrameQueueNearlyFull && g_decode_mode != kDecodeVideoOnly &&
+        g_audio_out_mode != kAudioOutAc3File)
         match_pcm_to_pictures();
     if (fq.count >= kFrameQueueSlots) {
         ShowErrorOnce(GetEngineMessage(kMsgFramesBufferOverflow));
@@ -137,7 +163,7 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     }
     if (s.luma_filter)
         frame_luma_filter(frame.y, frame.y, size.luma, s.luma_gain, s.luma_offset);
-    blend_subtitle(frame);
+    fq.subtitles[fq.count] = note_subtitle(frame);
     fq.slots[fq.count++] = frame;
 }
 
@@ -175,11 +201,28 @@ void dvd_pop_frame(_FRAME_INFO* frame)
         return;
     std::free(fq.current.y);
     fq.current = fq.slots[0];
+    blend_subtitle(fq.current, fq.subtitles[0]);
     std::move(fq.slots + 1, fq.slots + fq.count, fq.slots);
+    std::move(fq.subtitles + 1, fq.subtitles + fq.count, fq.subtitles);
     --fq.count;
     fq.slots[fq.count] = _FRAME_INFO{};
+    fq.subtitles[fq.count] = PendingSubtitle{};
     if (frame)
         *frame = fq.current;
+}
+
+int32_t dvd_subtitle_waiting()
+{
+    const FrameQueue& fq = g_frame_queue;
+    return fq.count > 0 && fq.count < kFrameQueueSubtitleHold && !g_title.session.draining &&
+           fq.subtitles[0].pending && !subtitle_read(fq.subtitles[0]);
+}
+
+void dvd_ready_head()
+{
+    FrameQueue& fq = g_frame_queue;
+    if (fq.count > 0 && fq.subtitles[0].pending && subtitle_read(fq.subtitles[0]))
+        blend_subtitle(fq.slots[0], fq.subtitles[0]);
 }
 
 void dvd_move_pcm(const int16_t** pcm, int32_t* count)
@@ -212,6 +255,7 @@ void frame_queue_free()
     for (int32_t i = 0; i < kFrameQueueSlots; ++i) {
         std::free(fq.slots[i].y);
         fq.slots[i] = _FRAME_INFO{};
+        fq.subtitles[i] = PendingSubtitle{};
     }
     fq.count = 0;
     std::free(fq.current.y);

@@ -11,12 +11,27 @@ constexpr int32_t kFrameQueueSlots = 50;
 // to match the pictures so the next picture still finds a slot.
 constexpr int32_t kFrameQueueNearlyFull = 49;
 constexpr int32_t kPcmQueueValues = 200000;
+// Pictures queued at most while the head waits for the demultiplexer to
+// read its subtitle: below the nearly-full mark, so holding pictures never
+// reshapes the PCM queue; 1.6 s at 25 frames per second, more than the
+// delay a DVD multiplexes video ahead of its subtitles.
+constexpr int32_t kFrameQueueSubtitleHold = 40;
+
+// The subtitle of a queued picture: blended when the picture is handed out,
+// by when the demultiplexer has read the subtitle packets of its time.
+struct PendingSubtitle {
+    int32_t pending = 0;              // a subtitle stream is chosen; not blended yet
+    double time = 0.0;                // presentation time in title seconds
+    int32_t width = 0;                // the picture's size
+    int32_t height = 0;
+};
 
 // Decoded pictures waiting to be handed out. A queued picture's three
 // planes share one heap block that starts at `y`.
 struct FrameQueue {
     // Reset by open, seek and close.
     _FRAME_INFO slots[kFrameQueueSlots] = {};
+    PendingSubtitle subtitles[kFrameQueueSlots] = {};   // beside slots, same index
     int32_t count = 0;
     _FRAME_INFO current = {};         // the picture handed out last (owned)
     int32_t delivered = 0;            // frames handed out since open or seek (n)

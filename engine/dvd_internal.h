@@ -24,8 +24,15 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number);
 int32_t dvd_pcm_rate();
 // g_audio_out_mode of the raw AC-3 output: the PCM queue stays empty.
 constexpr int32_t kAudioOutAc3File = 3;
-// Takes the head of the frame queue into the current slot.
+// Takes the head of the frame queue into the current slot, its subtitle
+// blended.
 void dvd_pop_frame(_FRAME_INFO* frame);
+// 1 while the head of the frame queue waits for the demultiplexer to read
+// the subtitle packets of its time (at most kFrameQueueSubtitleHold
+// pictures queued; never while the queue drains).
+int32_t dvd_subtitle_waiting();
+// Blends the head's subtitle when its packets have been read (for a peek).
+void dvd_ready_head();
 // Hands the samples due out of the PCM queue.
 void dvd_move_pcm(const int16_t** pcm, int32_t* count);
 // Copies every second line (from `first_line`) of a plane.

@@ -180,7 +180,8 @@ int32_t dvd_audio_samples_due()
 
 int32_t dvd_need_more()
 {
-    const bool no_picture = g_frame_queue.count == 0;
+    // A picture whose subtitle is not read yet does not count as on hand.
+    const bool no_picture = g_frame_queue.count == 0 || dvd_subtitle_waiting();
     const bool pcm_short = g_pcm_queue.count < 2 * dvd_audio_samples_due();
     switch (g_decode_mode) {
     case kDecodeAudioVideo:
@@ -256,6 +257,7 @@ int32_t dvd_peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height)
 {
     if (!g_title.session.open || g_frame_queue.count == 0)
         return 0;
+    dvd_ready_head();
     if (frame)
         *frame = g_frame_queue.slots[0];
     if (width)

@@ -27,8 +27,6 @@ namespace {
 
 constexpr int32_t kAudioOutputAc3File = 2;
 constexpr int32_t kAudioFormatAc3 = 0;
-constexpr int32_t kAc3Decode = 2;
-constexpr int32_t kAc3ToFile = 1;
 // A pack header first: the input is a program stream.
 constexpr uint32_t kPackStartCode = 0x1BA;
 
@@ -65,7 +63,7 @@ void store_settings(const TitleOpenArgs& a)
     TitleSettings s;
     s.accepted_type = a.audio_format + 1;
     s.audio_stream = a.audio_stream;
-    s.ac3_handling = kAc3Decode;
+    s.ac3_handling = kPsAc3Decode;
     s.raw_ac3_path = a.raw_ac3_path ? a.raw_ac3_path : "";
     s.subpic_stream = a.subpic_stream;
     s.subtitle_shift = a.subtitle_shift;
@@ -161,7 +159,7 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     if (a.audio_output == kAudioOutputAc3File) {
         if (a.audio_format != kAudioFormatAc3)
             return fail_open(kMsgUnknownAudioTrack);
-        s.ac3_handling = kAc3ToFile;
+        s.ac3_handling = kPsAc3ToFile;
     }
     if (!audio_question_accepted(s))
         return fail_open(-1);
@@ -184,6 +182,7 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     ps_set_chunk_source(dvd_title_fill);
     dvd_input_restart();
     ps_set_selection(s.audio_stream, s.accepted_type, s.subpic_stream, s.av_sync);
+    ps_set_ac3_output(s.ac3_handling, s.raw_ac3_path.c_str());
     ps_set_pcm_sink(dvd_store_pcm);
     resample_set_sink(dvd_store_pcm);
     mpeg2_set_picture_sink(dvd_picture_done);
@@ -278,6 +277,7 @@ void dvd_close_title()
     ps_set_chunk_source(nullptr);
     ps_enable_audio(0);
     frame_queue_free();
+    ps_close_ac3_output();
     dvd_read_close();
     mpeg2_decoder_free();
     mpeg2_picture_reset();

@@ -21,8 +21,9 @@ int32_t dvd_start_at_i_picture()
             return 0;
     } while (g_mpeg2.picture_coding_type != kPictureI);
     ps_note_i_picture(g_mpeg2.picture_count);
-    // Audio before the first I picture has no picture to go with.
-    ps_enable_audio(g_decode_mode != kDecodeVideoOnly ? 1 : 0);
+    // Audio before the first I picture has no picture to go with. The raw
+    // AC-3 file is written whatever is decoded.
+    ps_enable_audio(g_decode_mode != kDecodeVideoOnly || g_ps.session.ac3_handling == kPsAc3ToFile);
     mpeg2_decode_picture();
     if (g_fault >= kFaultFatal)
         return 0;

@@ -85,7 +85,28 @@ void ps_hand_on(int64_t& delay_bytes, const int16_t* data, int32_t bytes,
 // The largest start delay that is inserted or dropped.
 constexpr int32_t kPsMaxDelaySeconds = 5;
 
+// --- Raw AC-3 output (ps_raw_ac3.cpp) ------------------------------------------
+
+// The title decoder's choice for the selected AC-3 stream: decode it
+// (kPsAc3Decode) or write it unchanged to `path` (kPsAc3ToFile). Closes a
+// file left from an earlier choice.
+void ps_set_ac3_output(int32_t handling, const char* path);
+// Closes the raw AC-3 file (at title close); message 11 when its last
+// bytes could not be written.
+void ps_close_ac3_output();
+// The payload of the selected AC-3 stream before it started: from the first
+// sync word on (which may lie in this payload or span the previous one) it
+// is written to the raw AC-3 file, created then. 1 when the stream started.
+int32_t ps_start_raw_ac3(const uint8_t* data, int32_t length);
+// Appends a payload of the started stream. A file that cannot be created or
+// written shows message 11 once; nothing more is written in the session.
+void ps_write_raw_ac3(const uint8_t* data, int32_t length);
+
 // --- Position (ps_elapsed.cpp) --------------------------------------------------
 
 // Seconds of the open title before the current position.
 double ps_elapsed_seconds();
+// The title time the demultiplexer has read up to: ps_elapsed_seconds plus
+// the last pack header's clock reference. False before a pack header was
+// met since open or seek (elementary streams never have one).
+bool ps_read_time_seconds(double* seconds);

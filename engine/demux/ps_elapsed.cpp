@@ -1,3 +1,5 @@
+// Where the demultiplexer stands in the title: seconds of the cells before
+// the current one, and the time it has read up to.
 #include "engine/demux/demux.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/reading_session.h"
@@ -24,4 +26,14 @@ double ps_elapsed_seconds()
     for (int32_t i = 0; i < title.cell_count && title.cells[i].vob_id < vob_id; ++i)
         seconds += title.cells[i].seconds;
     return seconds;
+}
+
+bool ps_read_time_seconds(double* seconds)
+{
+    const PsStreams& st = g_ps.streams;
+    if (!st.has_scr)
+        return false;
+    // Milliseconds truncated, as the subpicture and picture times are.
+    *seconds = ps_elapsed_seconds() + double(st.scr / 90) * 0.001;
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
 #include "engine/demux/pes_header.h"
+#include "engine/demux/ps_pts.h"
 #include "engine/demux/ps_scan.h"
 #include "engine/engine_globals.h"
 #include "engine/subpic/subpic.h"
@@ -28,8 +29,7 @@ enum : uint32_t {
 // sub-stream id and the DSI general information's pack SCR, LBN and the
 // four VOBU end addresses).
 constexpr uint32_t kDsiVobIdOffset = 25;
-// The pack header's SCR and mux rate; the stuffing after them is passed by
-// the next start-code search.
+// The pack header's SCR and mux rate.
 constexpr uint32_t kPackHeaderSkip = 8;
 // AC-3 sub-stream header: frame count and first access unit pointer.
 constexpr uint32_t kAc3HeaderBytes = 3;
@@ -54,6 +54,27 @@ void start_accepting(int32_t type)
 {
     if (g_ps.session.accepted_type == kPsAcceptAny)
         g_ps.session.accepted_type = type;
+}
+
+// Reads the pack header's clock reference; the stuffing after it is passed
+// by the next start-code search. MPEG-2 packs begin with the bits 01,
+// MPEG-1 packs with 0010 (their clock reference is laid out like a PTS).
+void read_pack_header()
+{
+    uint8_t b[kPackHeaderSkip];
+    for (uint8_t& byte : b)
+        byte = ps_read_byte();
+    PsStreams& st = g_ps.streams;
+    st.dsi_count = 0;
+    if (g_fault >= kFaultFatal)
+        return;
+    if ((b[0] & 0xC0) == 0x40)
+        st.scr = scr_from_mpeg2_pack(b);
+    else if ((b[0] & 0xF0) == 0x20)
+        st.scr = pts_from_bytes(b);
+    else
+        return;
+    st.has_scr = 1;
 }
 
 // Finds the next start code; 0 once the input has ended.
@@ -90,11 +111,22 @@ void handle_ac3(int32_t n, uint32_t left)
             return;
         }
         start_accepting(kPsAcceptAc3);
+        if (g_ps.session.ac3_handling == kPsAc3ToFile) {
+            // The raw stream starts at its first sync word.
+            const uint8_t* payload = ps_gather(left);
+            if (payload)
+                st.ac3_started[n] = ps_start_raw_ac3(payload, int32_t(left));
+            return;
+        }
         ac3_init();
         st.ac3_started[n] = 1;
     }
     const uint8_t* payload = ps_gather(left);
-    if (payload)
+    if (!payload)
+        return;
+    if (g_ps.session.ac3_handling == kPsAc3ToFile)
+        ps_write_raw_ac3(payload, int32_t(left));
+    else
         ps_decode_ac3_payload(payload, int32_t(left));
 }
 
@@ -271,8 +303,7 @@ void ps_next_packet()
         if (code == 0)
             return;
         if (code == kCodePack) {
-            ps_skip(kPackHeaderSkip);
-            g_ps.streams.dsi_count = 0;
+            read_pack_header();
             continue;
         }
         // Lower codes (video start codes, program end) carry no length.

@@ -12,6 +12,16 @@ inline int64_t pts_from_bytes(const uint8_t* b)
            (int64_t(b[2] >> 1) << 15) | (int64_t(b[3]) << 7) | int64_t(b[4] >> 1);
 }
 
+// The 33-bit system clock reference base of an MPEG-2 pack header (the
+// bytes after the start code: 01, then the bits 32-30, 29-15 and 14-0 with
+// a marker after each group).
+inline int64_t scr_from_mpeg2_pack(const uint8_t* b)
+{
+    return (int64_t((b[0] >> 3) & 7) << 30) | (int64_t(b[0] & 3) << 28) | (int64_t(b[1]) << 20) |
+           (int64_t(b[2] >> 3) << 15) | (int64_t(b[2] & 3) << 13) | (int64_t(b[3]) << 5) |
+           int64_t(b[4] >> 3);
+}
+
 // a - b in ticks, taking the shorter way round the 33-bit wrap.
 inline int64_t pts_difference(int64_t a, int64_t b)
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 struct SwrContext;
 struct _TITLE_INFO;
@@ -72,6 +74,12 @@ enum PsAcceptedType : int32_t {
 
 constexpr int kPsAudioStreams = 8;
 
+// What becomes of the selected AC-3 stream.
+enum PsAc3Handling : int32_t {
+    kPsAc3ToFile = 1,   // its bytes go unchanged to the raw AC-3 file
+    kPsAc3Decode = 2,
+};
+
 // Set when a title is opened; kept across seeks.
 struct PsSession {
     PsChunkSource source = nullptr;   // null: the reading session's dvd_read_fill
@@ -81,7 +89,16 @@ struct PsSession {
     int32_t accepted_type = kPsAcceptAny;
     int32_t subpic_stream = -1;       // 0-31, other values: none
     int32_t av_sync = 0;              // correct audio drift on MPEG-2 sources
+    int32_t ac3_handling = kPsAc3Decode;
     _TITLE_INFO* scan_title = nullptr;// scan mode: where stream texts go (null: g_title_list title 0)
+};
+
+// The raw AC-3 file: held from the title's open to its close, across seeks,
+// so that every stretch decoded lands in one file.
+struct PsRawAc3 {
+    std::string path;
+    FILE* file = nullptr;             // created at the first payload written
+    int32_t failed = 0;               // a create or write failed: nothing more is written
 };
 
 // Per-stream audio state: reset at open and at every seek.
@@ -101,6 +118,14 @@ struct PsStreams {
     int32_t has_audio_pts = 0;
     int32_t has_video_ref_pts = 0;
     int32_t dsi_count = 0;            // private-stream-2 packets since the last pack header
+    // System clock reference of the last pack header, 90 kHz ticks: how far
+    // into the stream's time the demultiplexer has read.
+    int64_t scr = 0;
+    int32_t has_scr = 0;
+    // The last bytes of the selected AC-3 stream read before its first sync
+    // word: a sync word and header may be split over two packets.
+    uint8_t ac3_lead[8] = {};
+    int32_t ac3_lead_len = 0;
     uint16_t vob_id = 0;              // from the last DSI
     // The I picture the title decoder noted last, for ps_update_audio_delay.
     int32_t noted = 0;
@@ -128,6 +153,7 @@ struct PsWork {
 
 struct PsState {
     PsSession session;
+    PsRawAc3 raw_ac3;
     PsInput input;
     PsBits bits;
     PsStreams streams;

@@ -16,8 +16,10 @@
 //   demux: per private-stream-1 packet of the chosen sub-stream,
 //          subpic_begin_packet, then subpic_add_data for each piece of its
 //          payload
-//   store: per picture, subpic_set_picture_geometry (no-op while unchanged),
-//          then subpic_blend when subpic_is_shown_at(picture time)
+//   store: per picture, subpic_set_picture_geometry (no-op while unchanged)
+//   hand-out: per picture, subpic_blend_at(picture time, ...), once the
+//          demultiplexer has read past that time (a subtitle's packets
+//          travel behind the video of its time)
 #pragma once
 
 #include <cstdint>
@@ -76,7 +78,17 @@ int subpic_add_data(const uint8_t* payload, int length);
 // is shown until the next unit replaces it.
 bool subpic_is_shown_at(double seconds);
 
-// Blends the overlay's band into a picture of the current geometry: Y is
+// Blends into a picture of `width` x `height` (4:2:0 planes as for
+// subpic_blend) the unit whose display holds `seconds`: of the units parsed
+// lately, the last one whose display start is at or before `seconds`, when
+// `seconds` is at or before its stop (a unit replaces the one before it
+// from its start on). False, and the picture untouched, when none shows or
+// the size is not the current geometry.
+bool subpic_blend_at(double seconds, int32_t width, int32_t height, uint8_t* y, uint8_t* u,
+                     uint8_t* v);
+
+// Blends the overlay's band of the unit parsed last into a picture of the
+// current geometry: Y is
 // width x height bytes, U and V (for 4:2:0) width/2 x height/2, rows
 // packed. Only 4:2:0 blends chroma; the video decoder accepts no other
 // chroma format. No-op without planes or overlay.

@@ -72,6 +72,7 @@ void subpic_set_picture_geometry(int32_t width, int32_t height, int32_t chroma_f
     if (!g_subpic.planes.alpha.empty() || width == 0) {
         allocate_planes();
         g_subpic.unit = SubpicUnit{};
+        g_subpic.history = SubpicHistory{};
     }
 }
 
@@ -82,12 +83,14 @@ void subpic_init()
     g_subpic.packets = SubpicPackets{};
     g_subpic.counters = SubpicCounters{};
     g_subpic.unit = SubpicUnit{};
+    g_subpic.history = SubpicHistory{};
 }
 
 void subpic_free_planes()
 {
     g_subpic.planes = SubpicPlanes{};
     g_subpic.unit.on_hand = false;
+    g_subpic.history = SubpicHistory{};
 }
 
 void subpic_begin_packet(int32_t has_time_stamp, double time_base_seconds)

@@ -127,6 +127,10 @@ void subpic_parse_control()
     if (u.x2 < u.x1 || u.y2 < u.y1) {
         g_subpic.unit = SubpicUnit{};
         std::fill(g_subpic.planes.alpha.begin(), g_subpic.planes.alpha.end(), uint8_t{0});
+        // It still ends the display of the unit before it.
+        g_subpic.unit.display_start = u.display_start;
+        g_subpic.unit.display_stop = u.display_stop;
+        subpic_keep_unit();
         return;
     }
 
@@ -142,4 +146,5 @@ void subpic_parse_control()
     if (parsed.bottom_offset >= 4 && parsed.bottom_offset < control)
         subpic_decode_field(parsed.bottom_offset, field_end(parsed.bottom_offset, parsed, control), 1);
     g_subpic.unit.on_hand = !g_subpic.planes.alpha.empty();
+    subpic_keep_unit();
 }

@@ -32,3 +32,7 @@ void subpic_fill_line(int value);
 // Decodes the run-length codes of one field from byte `start` up to byte
 // `end` of the unit, beginning at area line `first_line` (0 top, 1 bottom).
 void subpic_decode_field(int start, int end, int first_line);
+
+// Keeps the unit just parsed (its interval and its band rows) for
+// subpic_blend_at; the oldest kept unit goes beyond kSubpicKeptUnits.
+void subpic_keep_unit();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -75,6 +76,31 @@ struct SubpicUnit {
     int32_t band_last = -1;
 };
 
+// A parsed unit as the title decoder blends it into pictures it hands out
+// later: its display interval and a copy of the overlay's band rows.
+struct SubpicKeptUnit {
+    double display_start = 0.0;
+    double display_stop = std::numeric_limits<double>::infinity();
+    int32_t band_first = 0;        // picture rows of the band; empty when first > last
+    int32_t band_last = -1;
+    // Band rows only, picture width bytes each.
+    std::vector<uint8_t> y;
+    std::vector<uint8_t> cb;
+    std::vector<uint8_t> cr;
+    std::vector<uint8_t> alpha;
+};
+
+// The pictures waiting in the title decoder's frame queue reach back this
+// many units at most: the queue holds under two seconds of pictures, and a
+// subtitle that lasts less than a quarter of a second is rare.
+constexpr int32_t kSubpicKeptUnits = 8;
+
+// The last units parsed, oldest first; emptied by subpic_init,
+// subpic_free_planes and a change of geometry.
+struct SubpicHistory {
+    std::deque<SubpicKeptUnit> units;
+};
+
 // Reading and drawing inside one unit's parse.
 struct SubpicRender {
     int32_t read_position = 0;     // byte index into the buffer
@@ -97,6 +123,7 @@ struct SubpicState {
     SubpicPackets packets;
     SubpicCounters counters;
     SubpicUnit unit;
+    SubpicHistory history;
     SubpicRender render;
     std::array<uint8_t, kSubpicUnitBufferSize> buffer{};
 };

@@ -1,9 +1,10 @@
 // lumadra-dump decode (--ifo PATH --title N | --file PATH) [options]: opens
 // the title through the title decoder, takes every frame and writes the
 // pictures as raw planar 4:2:0 at the coded size and the PCM as s16le
-// stereo; prints a JSON summary with every message the engine showed, and
-// exits 1 when the title ended by an error. --bulk reads as a conversion
-// does (whole-buffer refills, bad blocks skipped).
+// stereo (or, with --audio-output 2, the AC-3 track raw to --ac3-out);
+// prints a JSON summary with every message the engine showed, and exits 1
+// when the title ended by an error. --bulk reads as a conversion does
+// (whole-buffer refills, bad blocks skipped).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,7 +26,7 @@ const DumpCommand decode_command(
     "decode (--ifo PATH --title N | --file PATH) [--audio K] [--audio-format F] "
     "[--subpicture S] [--angle A] [--frame-rate IDX] [--field-mode M] [--idct I] "
     "[--audio-output O] [--mode 1|2|3] [--detect-film 0|1] [--force-film 0|1] [--frames N] "
-    "[--yuv OUT] [--pcm OUT] [--bulk]",
+    "[--yuv OUT] [--pcm OUT] [--bulk] [--ac3-out PATH]",
     run_decode);
 
 int option_int(const DumpArgs& args, const char* flag, int fallback)
@@ -76,6 +77,10 @@ int run_decode(const DumpArgs& args)
     open.audio_output = option_int(args, "--audio-output", 0);
     open.detect_film = option_int(args, "--detect-film", 1);
     open.force_film = option_int(args, "--force-film", 0);
+    // With --audio-output 2 the chosen AC-3 track is written there unchanged.
+    const std::string ac3_path = dump_option(args, "--ac3-out");
+    if (!ac3_path.empty())
+        open.raw_ac3_path = ac3_path.c_str();
     dvd_set_decode_mode(option_int(args, "--mode", 1));
     const int frames_wanted = option_int(args, "--frames", -1);
 

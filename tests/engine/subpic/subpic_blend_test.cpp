@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/subpic/subpic.h"
+#include "engine/subpic/subpic_internal.h"
 #include "engine/subpic/subpic_state.h"
 #include "tests/engine/subpic/spu_builder.h"
 #include "tests/engine/subpic/subpic_test_support.h"
@@ -149,11 +150,31 @@ TEST(SubpicBlend, GivesTheFormulaValuesAtTheShiftedRows)
     }
 }
 
-TEST(SubpicBlendUnit, AnOpaqueBoxOverAGreyPicture)
+TEST(SubpicBlend, KeptBandBlendsAsTheUnitJustParsed)
 {
-    // A box of value 1 (entry 5, contrast 15 -> alpha 240) over rows 20-23;
-    // the picture is flat, so every blended pixel has one known value.
-    subpic_test_open(kWidth, kHeight, 1, 2);
+    // The title decoder blends a kept copy of the band when it hands a
+    // picture out; it must give the very bytes of the overlay planes' blend.
+    for (const BlendCase& c : kBlendCases) {
+        SCOPED_TRACE(c.name);
+        subpic_test_open(kWidth, kHeight, 1, c.shift);
+        random_overlay(c.first, c.last, 3u + c.last * 17u + c.shift);
+        subpic_keep_unit();
+        Picture direct(21), kept(21), untouched(21);
+        subpic_blend(direct.y.data(), direct.u.data(), direct.v.data());
+        EXPECT_TRUE(subpic_blend_at(0.0, kWidth, kHeight, kept.y.data(), kept.u.data(), kept.v.data()));
+        EXPECT_NE(kept.y.bytes, untouched.y.bytes);
+        EXPECT_EQ(kept.y.bytes, direct.y.bytes);
+        EXPECT_EQ(kept.u.bytes, direct.u.bytes);
+        EXPECT_EQ(kept.v.bytes, direct.v.bytes);
+    }
+}
+
+// A box of pixel value 1 in palette entry `entry` (contrast 15) over columns
+// 8-27 and the four rows from y1, shown from `start_ticks` to `stop_ticks`
+// (1/88 s, -1: no stop sequence) after a time base of 0. An area whose x2
+// lies before x1 draws nothing.
+std::vector<uint8_t> box_unit(int y1, int entry, int start_ticks, int stop_ticks, bool empty = false)
+{
     NibbleWriter top, bottom;
     top.end_of_line(1);
     top.end_of_line(1);
@@ -162,9 +183,104 @@ TEST(SubpicBlendUnit, AnOpaqueBoxOverAGreyPicture)
     SpuLayout layout;
     layout.top = top.bytes();
     layout.bottom = bottom.bytes();
-    layout.commands = spu_join({spu_colour(0x0050), spu_contrast(0x00F0), spu_area(8, 27, 20, 23)});
-    layout.stop_delay = 88;
-    subpic_test_feed(spu_build(layout));
+    layout.commands = spu_join({spu_colour(static_cast<uint16_t>(entry << 4)), spu_contrast(0x00F0),
+                                empty ? spu_area(27, 8, y1, y1 + 3) : spu_area(8, 27, y1, y1 + 3)});
+    layout.start_delay = start_ticks;
+    layout.stop_delay = stop_ticks;
+    return spu_build(layout);
+}
+
+struct BoxUnit {
+    int y1;            // first row of the box; -1: an empty unit
+    int start_ticks;
+    int stop_ticks;
+};
+
+struct ShownCase {
+    const char* name;
+    std::vector<BoxUnit> units;   // parsed in this order before any picture is blended
+    double seconds;               // the picture's time
+    int shown_y1;                 // first row of the box blended (after the shift), -1: none
+};
+
+// Rows 20, 30 and 40 keep the boxes apart and inside the rows 10..H-10.
+const ShownCase kShownCases[] = {
+    {"BeforeTheFirstStart", {{20, 88, 176}, {30, 176, 264}}, 0.99, -1},
+    {"AtTheFirstStart", {{20, 88, 176}, {30, 176, 264}}, 1.0, 20},
+    {"JustBeforeTheSecondStart", {{20, 88, 176}, {30, 176, 264}}, 1.99, 20},
+    // The first unit's stop (2.0 + 0.3 s) reaches past the second start:
+    // the second replaces it there.
+    {"AtTheSecondStart", {{20, 88, 176}, {30, 176, 264}}, 2.0, 30},
+    {"InsideBothIntervals", {{20, 88, 176}, {30, 176, 264}}, 2.3, 30},
+    {"AtTheSecondStopWithItsExtraTime", {{20, 88, 176}, {30, 176, 264}}, 3.3, 30},
+    {"AfterTheSecondStop", {{20, 88, 176}, {30, 176, 264}}, 3.31, -1},
+    {"GapBetweenTwoUnits", {{20, 88, 132}, {30, 264, 300}}, 2.0, -1},
+    // A unit that stops soon after its start still ends the one before.
+    {"ReplacedPastTheNextUnitsOwnStop", {{20, 88, 264}, {30, 176, 150}}, 2.2, -1},
+    {"NoStopSequenceShowsUntilReplaced", {{20, 88, -1}, {30, 880, -1}}, 9.9, 20},
+    {"ReplacedByTheNextAtItsStart", {{20, 88, -1}, {30, 880, -1}}, 10.0, 30},
+    {"AnEmptyUnitEndsTheDisplay", {{20, 88, -1}, {-1, 176, -1}}, 2.5, -1},
+    {"BeforeTheEmptyUnitStarts", {{20, 88, -1}, {-1, 176, -1}}, 1.5, 20},
+    {"OnlyTheLastEightUnitsAreKept",
+     {{20, 88, 100}, {30, 176, 200}, {40, 264, 300}, {30, 352, 400}, {40, 440, 500},
+      {30, 528, 600}, {40, 616, 700}, {30, 704, 800}, {40, 792, 900}},
+     1.1, -1},
+    {"TheEighthLastIsStillKept",
+     {{20, 88, 100}, {30, 176, 200}, {40, 264, 300}, {30, 352, 400}, {40, 440, 500},
+      {30, 528, 600}, {40, 616, 700}, {30, 704, 800}, {40, 792, 900}},
+     2.1, 30},
+};
+
+TEST(SubpicBlendAt, ShowsTheLatestUnitBegunWhileItsIntervalHolds)
+{
+    for (const ShownCase& c : kShownCases) {
+        SCOPED_TRACE(c.name);
+        subpic_test_open(kWidth, kHeight);
+        for (const BoxUnit& b : c.units)
+            subpic_test_feed(box_unit(b.y1 < 0 ? 20 : b.y1, 5, b.start_ticks, b.stop_ticks, b.y1 < 0));
+        std::vector<uint8_t> y(kWidth * kHeight, 128), u(kWidth * kHeight / 4, 100), v(kWidth * kHeight / 4, 150);
+        const bool blended = subpic_blend_at(c.seconds, kWidth, kHeight, y.data(), u.data(), v.data());
+        EXPECT_EQ(blended, c.shown_y1 >= 0);
+        std::vector<int> rows;
+        for (int row = 0; row < kHeight; ++row)
+            if (y[static_cast<size_t>(row) * kWidth + 8] != 128)
+                rows.push_back(row);
+        const std::vector<int> want =
+            c.shown_y1 < 0 ? std::vector<int>{}
+                           : std::vector<int>{c.shown_y1, c.shown_y1 + 1, c.shown_y1 + 2, c.shown_y1 + 3};
+        EXPECT_EQ(rows, want);
+    }
+}
+
+TEST(SubpicBlendAt, OtherSizesAndAReopenBlendNothing)
+{
+    subpic_test_open(kWidth, kHeight);
+    subpic_test_feed(box_unit(20, 5, 0, 88));
+    Picture picture(6), untouched(6);
+    // A picture of another size than the bands were drawn for.
+    EXPECT_FALSE(subpic_blend_at(0.5, kWidth, kHeight - 16, picture.y.data(), picture.u.data(), picture.v.data()));
+    EXPECT_FALSE(subpic_blend_at(0.5, kWidth - 16, kHeight, picture.y.data(), picture.u.data(), picture.v.data()));
+    EXPECT_EQ(picture.y.bytes, untouched.y.bytes);
+    // A seek starts the decoder afresh; a change of size drops the units too.
+    subpic_init();
+    EXPECT_FALSE(subpic_blend_at(0.5, kWidth, kHeight, picture.y.data(), picture.u.data(), picture.v.data()));
+    subpic_test_feed(box_unit(20, 5, 0, 88));
+    subpic_set_picture_geometry(kWidth, kHeight + 16, 1);
+    subpic_set_picture_geometry(kWidth, kHeight, 1);
+    EXPECT_FALSE(subpic_blend_at(0.5, kWidth, kHeight, picture.y.data(), picture.u.data(), picture.v.data()));
+    subpic_test_feed(box_unit(20, 5, 0, 88));
+    subpic_free_planes();
+    EXPECT_FALSE(subpic_blend_at(0.5, kWidth, kHeight, picture.y.data(), picture.u.data(), picture.v.data()));
+    EXPECT_EQ(picture.y.bytes, untouched.y.bytes);
+    EXPECT_EQ(picture.u.bytes, untouched.u.bytes);
+}
+
+TEST(SubpicBlendUnit, AnOpaqueBoxOverAGreyPicture)
+{
+    // A box of value 1 (entry 5, contrast 15 -> alpha 240) over rows 20-23;
+    // the picture is flat, so every blended pixel has one known value.
+    subpic_test_open(kWidth, kHeight, 1, 2);
+    subpic_test_feed(box_unit(20, 5, 0, 88));
     ASSERT_EQ(g_subpic.unit.band_first, 20);
     ASSERT_EQ(g_subpic.unit.band_last, 23);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/dvd_title.h"
 #include "tests/engine/title/title_test_util.h"
@@ -320,13 +322,22 @@ TEST_F(TitleTest, VideoOnlyGivesNoPcmAndAudioOnlyNoPicture)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
-TEST_F(TitleTest, ChosenSubtitleIsBurnedInWithinItsDisplayTime)
+struct SubtitleCase {
+    const char* name;
+    int32_t stream;
+    // Display start and stop of each subtitle in seconds after the first
+    // picture, as given to spumux.
+    std::vector<std::pair<double, double>> shows;
+};
+
+class TitleSubtitles : public TitleTest, public ::testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(TitleSubtitles, BurnedFromStartToStopWithinOneFrame)
 {
     ScriptedCallouts callouts;
-    // Stream 0x20 of the subtitled title shows a white bar from 0.5 to
-    // 1.5 s after the first picture.
+    const SubtitleCase& c = GetParam();
     TitleRun plain, burned;
-    for (int32_t stream : {-1, 0}) {
+    for (int32_t stream : {-1, c.stream}) {
         TitleSource source = ifo_source("subs");
         TitleOpenArgs args;
         source.fill(args);
@@ -339,35 +350,85 @@ TEST_F(TitleTest, ChosenSubtitleIsBurnedInWithinItsDisplayTime)
         ASSERT_EQ(dvd_peek_frame(&head, &w, &h), 1);
         EXPECT_EQ(head.picture, 0);
         EXPECT_EQ(w, 720);
-        (stream < 0 ? plain : burned) = take_frames(48, 48);
+        (stream < 0 ? plain : burned) = take_frames(1 << 20);
     }
-    ASSERT_EQ(plain.kept.size(), 48u);
-    ASSERT_EQ(burned.kept.size(), 48u);
-    auto changed = [&](int k) {
+    ASSERT_EQ(plain.pictures, 75);
+    ASSERT_EQ(burned.pictures, 75);
+    ASSERT_EQ(burned.numbers, plain.numbers);
+    // The runs of pictures that differ from the plain decode.
+    std::vector<std::pair<int, int>> runs;
+    for (int k = 0; k < burned.pictures; ++k) {
         const auto& a = plain.kept[size_t(k)].y;
         const auto& b = burned.kept[size_t(k)].y;
-        int n = 0;
+        int changed = 0;
         for (size_t i = 0; i < a.size(); ++i)
-            n += a[i] != b[i];
-        return n;
-    };
-    // A picture is blended when it is stored, and the subtitle's packet
-    // lies in the stream behind the pictures decoded ahead of it, so the
-    // bar appears some pictures after its start; it stays to its stop time
-    // (plus the decoder's 0.3 s), 2.34 s: picture 45 on is clean again.
-    int first = -1, last = -1;
-    for (int k = 0; k < 48; ++k) {
-        if (changed(k) > 1000) {
-            if (first < 0)
-                first = k;
-            last = k;
+            changed += a[i] != b[i];
+        if (changed == 0)
+            continue;
+        // A subtitle covers thousands of pixels, never a few.
+        EXPECT_GT(changed, 10000) << "picture " << k;
+        if (!runs.empty() && runs.back().second == k - 1)
+            runs.back().second = k;
+        else
+            runs.push_back({k, k});
+    }
+    ASSERT_EQ(runs.size(), c.shows.size());
+    // Picture k is shown k / 25 s after the first; each subtitle stays 0.3 s
+    // past its stop, or to the last picture.
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const double first = c.shows[i].first * 25;
+        const double last = std::min((c.shows[i].second + 0.3) * 25, double(burned.pictures - 1));
+        EXPECT_LE(std::abs(runs[i].first - first), 1.0) << "subtitle " << i << " from " << runs[i].first;
+        EXPECT_LE(std::abs(runs[i].second - last), 1.0) << "subtitle " << i << " to " << runs[i].second;
+        RecordProperty("subtitle" + std::to_string(i), std::to_string(runs[i].first) + "-" +
+                                                          std::to_string(runs[i].second));
+    }
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
+TEST_F(TitleTest, PeekingAtEachPictureFirstLeavesTheBurnedPicturesAlone)
+{
+    // A peek blends the head when its subtitle has been read; the frame
+    // handed out next must be the same either way, blended once.
+    ScriptedCallouts callouts;
+    std::vector<std::vector<uint8_t>> taken[2];
+    int peeked_differently = 0;
+    for (int peek = 0; peek < 2; ++peek) {
+        TitleSource source = ifo_source("subs");
+        TitleOpenArgs args;
+        source.fill(args);
+        args.field_mode = kFieldAsDecoded;
+        args.subpic_stream = 0;
+        ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+        _FRAME_INFO frame, head;
+        int32_t w = 0, h = 0, count = 0;
+        const int16_t* pcm = nullptr;
+        for (;;) {
+            std::vector<uint8_t> seen;
+            if (peek && dvd_peek_frame(&head, &w, &h))
+                seen.assign(head.y, head.y + size_t(w) * size_t(h));
+            if (!dvd_get_next_frame(&frame, &w, &h, &pcm, &count))
+                break;
+            taken[peek].emplace_back(frame.y, frame.y + size_t(w) * size_t(h));
+            if (!seen.empty() && seen != taken[peek].back())
+                ++peeked_differently;
         }
     }
-    EXPECT_GE(first, 12);
-    EXPECT_EQ(last, 44);
-    EXPECT_GE(last - first, 10);
-    for (int k = first; k <= last; ++k)
-        EXPECT_GT(changed(k), 1000) << "picture " << k;
+    ASSERT_EQ(taken[0].size(), 75u);
+    EXPECT_TRUE(taken[0] == taken[1]);
+    // A peek before the demultiplexer has read as far as the head's time
+    // shows the head without its subtitle (a peek never decodes); while
+    // the subtitle is on, some peeks do.
+    EXPECT_GT(peeked_differently, 0);
+    EXPECT_LT(peeked_differently, 33 + 26);
+    RecordProperty("peeked_without_subtitle", std::to_string(peeked_differently));
+    EXPECT_TRUE(callouts.boxes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Subs, TitleSubtitles,
+    ::testing::Values(SubtitleCase{"white_bar", 0, {{0.5, 1.5}, {2.0, 2.8}}},
+                      SubtitleCase{"yellow_box", 1, {{1.0, 2.5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -123,6 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
         BulkCase{"angle_2_bulk", "angles", "--angle 2 --bulk", 0, 50, "[]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(DumpRawAc3, TrackEqualsFfmpegsStreamCopy)
+{
+    // Title 2's second AC-3 track (0x81) written raw, against ffmpeg's copy
+    // of the second audio track of the title's source.
+    const std::string dir = fixture_dir().string() + "/";
+    const std::string ours = test_temp_path("dump.ac3");
+    const std::string want = test_temp_path("dump-ffmpeg.ac3");
+    const std::string json = run("'" + dump_tool() + "' decode --ifo '" + dir +
+                                 "dvd1/VIDEO_TS/VTS_01_0.IFO' --title 2 --audio 1 --audio-format 0 "
+                                 "--audio-output 2 --ac3-out '" + ours + "'");
+    EXPECT_EQ(json_number(json, "pictures"), 50) << json;
+    EXPECT_EQ(json_number(json, "samples"), 0) << json;
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + dir + "dvd1-b.mpg' -map 0:a:1 -c copy -f ac3 '" +
+                           want + "'").c_str()), 0);
+    EXPECT_EQ(run("cmp '" + ours + "' '" + want + "' && echo same"), "same\n");
+    EXPECT_EQ(std::filesystem::file_size(ours), 112896u);
+    std::filesystem::remove(ours);
+    std::filesystem::remove(want);
+}
+
 TEST(DumpScan, PrintsThePseudoTitle)
 {
     const std::string json = run("'" + dump_tool() + "' scan '" + fixture_path("dvd1-a.mpg").string() + "'");
