@@ -1,5 +1,7 @@
 #include "convert/output_profiles.h"
 
+#include <strings.h>
+
 #include <string_view>
 
 #include "convert/option_setters.h"
@@ -95,7 +97,7 @@ const _OUTPUT_PROFILE* FindOutputProfile(const char* name)
     if (!name)
         return nullptr;
     for (const _OUTPUT_PROFILE* row = OutputProfileTable; row->name; ++row)
-        if (std::string_view(row->name) == name)
+        if (strcasecmp(row->name, name) == 0)
             return row;
     return nullptr;
 }

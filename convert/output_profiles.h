@@ -38,7 +38,7 @@ extern std::string g_outputing_path;
 
 void ApplyOutputProfile(const _OUTPUT_PROFILE* profile, _JOB_OPTIONS* job);
 void MakeOutputFileName(_JOB_OPTIONS* job, const _OUTPUT_PROFILE* profile);
-// The row of that name, or null.
+// The first row of that name ignoring letter case, or null.
 const _OUTPUT_PROFILE* FindOutputProfile(const char* name);
 // "name (*.ext)", as the profile lists show it.
 std::string OutputProfileListText(const _OUTPUT_PROFILE* profile);

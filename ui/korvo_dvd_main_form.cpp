@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,13 +32,12 @@ extern "C" {
 #include "platform/qt_prompts.h"
 #include "platform/settings_store.h"
 #include "platform/tick_source.h"
-#include "ui/about_form.h"
 #include "ui/main_window_settings.h"
+#include "ui/optical_drives.h"
 #include "ui/qt_language_load.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
 #include "ui/ui_texts.h"
-#include "ui/vexa_sel_skin_form.h"
 #include "ui/vob_list_model.h"
 
 TKorvoDVDMainForm* KorvoDVDMainForm = nullptr;
@@ -58,8 +58,16 @@ protected:
             return;
         QPainter painter(viewport());
         const QRect area = viewport()->rect();
-        const QPoint at(area.center().x() - picture_.width() / 2, area.center().y() - picture_.height() / 2);
+        const QPoint at(area.width() / 2 - picture_.width() / 2, area.height() / 2 - picture_.height() / 2 + 10);
         painter.drawPixmap(at, picture_);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTreeView::resizeEvent(event);
+        // The picture stays in the middle.
+        if (model() && model()->rowCount() == 0)
+            viewport()->update();
     }
 
 private:
@@ -93,11 +101,35 @@ QString profile_entry_text(const _OUTPUT_PROFILE& profile)
     return QString::fromStdString(OutputProfileListText(&profile));
 }
 
+QAction* new_action(QObject* parent, const char* text, const char* name)
+{
+    auto* action = new QAction(QString(text), parent);
+    action->setObjectName(name);
+    return action;
+}
+
+QMenu* new_menu(QWidget* parent, const char* text, const char* name)
+{
+    auto* menu = new QMenu(QString(text), parent);
+    menu->setObjectName(name);
+    return menu;
+}
+
+int& frame_rate_field(_VOB_INFO& record) { return record.reading.frame_rate_choice; }
+int& split_mode_field(_VOB_INFO& record) { return record.settings.split_mode; }
+int& aspect_mode_field(_VOB_INFO& record) { return record.settings.aspect_mode; }
+
 }  // namespace
 
-TKorvoDVDMainForm::TKorvoDVDMainForm(WindowServices& services, QWidget* owner)
-    : QMainWindow(owner), services_(services)
+TKorvoDVDMainForm::TKorvoDVDMainForm(WindowServices& services, QWidget* owner, WindowRunners runners,
+                                     DriveProvider* drives)
+    : QMainWindow(owner), services_(services), runners_(runners)
 {
+    if (!drives) {
+        own_drives_ = std::make_unique<MountTableDrives>();
+        drives = own_drives_.get();
+    }
+    drives_ = drives;
     setObjectName("TKorvoDVDMainForm");
     KorvoDVDMainForm = this;
     QApplication::setApplicationName(ui_text::kProductTitle);
@@ -121,87 +153,150 @@ TKorvoDVDMainForm::~TKorvoDVDMainForm()
         KorvoDVDMainForm = nullptr;
 }
 
-QAction* TKorvoDVDMainForm::add_action(QMenu* menu, const char* text, const char* name)
+void TKorvoDVDMainForm::build_hidden_group(QMenu* menu, const char* const* entries, int count, RecordField field)
 {
-    QAction* action = menu->addAction(QString(text));
-    action->setObjectName(name);
-    return action;
+    // Exclusive but optional: a stored value no entry stands for leaves
+    // every entry unchecked (the record is not changed by looking at it).
+    auto* group = new QActionGroup(menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int value = 0; value < count; ++value) {
+        QAction* entry = menu->addAction(entries[value]);
+        entry->setCheckable(true);
+        entry->setData(value);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, field, value] {
+            if (_VOB_INFO* record = selected_record())
+                field(*record) = value;
+        });
+    }
+    menu->menuAction()->setVisible(false);
 }
 
 void TKorvoDVDMainForm::build_menus()
 {
+    Open1 = new_action(this, ui_text::kOpen, "Open1");
+    OpenDVDRoot1 = new_action(this, ui_text::kOpenDvdRoot, "OpenDVDRoot1");
+    Exit1 = new_action(this, ui_text::kExit, "Exit1");
+    Skin1 = new_action(this, ui_text::kChangeSkin, "Skin1");
+    OutputFileMenuItem = new_action(this, ui_text::kChooseOutputFilename, "OutputFileMenuItem");
+    PropertiesMenuItem = new_action(this, ui_text::kProperties, "PropertiesMenuItem");
+    Setoutputframesize1 = new_action(this, ui_text::kSetFrameSize, "Setoutputframesize1");
+    Setoutputframerate1 = new_action(this, ui_text::kSetFrameRate, "Setoutputframerate1");
+    Setoutputaudisosmaplesrate1 = new_action(this, ui_text::kSetSampleRate, "Setoutputaudisosmaplesrate1");
+    Choosedefaultoutputdirectory1 =
+        new_action(this, ui_text::kChooseDefaultOutputDirectory, "Choosedefaultoutputdirectory1");
+    ViewCodecLogs1 = new_action(this, ui_text::kViewCodecLogs, "ViewCodecLogs1");
+    PSPVideoTransfer1 = new_action(this, ui_text::kPspVideoTransfer, "PSPVideoTransfer1");
+    Help2 = new_action(this, ui_text::kHelp, "Help2");
+    Support1 = new_action(this, ui_text::kSupport, "Support1");
+    Home1 = new_action(this, ui_text::kHome, "Home1");
+    About1 = new_action(this, ui_text::kAbout, "About1");
+    AddFileMenuItem = new_action(this, ui_text::kAddFile, "AddFileMenuItem");
+    DeleteMenuItem = new_action(this, ui_text::kDeleteSelectedItem, "DeleteMenuItem");
+    Gotooutputfolder1 = new_action(this, ui_text::kGoToOutputFolder, "Gotooutputfolder1");
+    ClipMenuItem = new_action(this, ui_text::kClipAndConvertVideo, "ClipMenuItem");
+    ConvertAllMenuItem = new_action(this, ui_text::kConvertAllCheckedVideoItem, "ConvertAllMenuItem");
+    BurnVCDMenuItem = new_action(this, ui_text::kBurnVcd, "BurnVCDMenuItem");
+    BurnVCDMenuItem->setVisible(false);
+
+    Chooseoutputtype1 = new_menu(this, ui_text::kChooseOutputProfile, "Chooseoutputtype1");
+    OutputTypeMenuItem = new_menu(this, ui_text::kChooseOutputProfile, "OutputTypeMenuItem");
+    AudioMenu = new_menu(this, ui_text::kChooseAudioLanguage, "AudioMenu");
+    SubtitleMenu = new_menu(this, ui_text::kChooseSubtitle, "SubtitleMenu");
+    FrameRateMenu = new_menu(this, ui_text::kChooseFrameRate, "FrameRateMenu");
+    SplitModeMenu = new_menu(this, ui_text::kChooseSplitMode, "SplitModeMenu");
+    ConvertRatioMenu = new_menu(this, ui_text::kChooseConvertRatio, "ConvertRatioMenu");
+    build_hidden_group(FrameRateMenu, ui_text::kFrameRateEntries, 5, frame_rate_field);
+    build_hidden_group(SplitModeMenu, ui_text::kSplitModeEntries, 5, split_mode_field);
+    build_hidden_group(ConvertRatioMenu, ui_text::kConvertRatioEntries, 4, aspect_mode_field);
+
     MainMenuFile = menuBar()->addMenu(ui_text::kMenuFile);
     MainMenuFile->setObjectName("File1");
-    add_action(MainMenuFile, ui_text::kOpen, "Open1")->setEnabled(false);
-    add_action(MainMenuFile, ui_text::kOpenDvdRoot, "OpenDVDRoot1")->setEnabled(false);
-    connect(add_action(MainMenuFile, ui_text::kExit, "Exit1"), &QAction::triggered, this,
-            &TKorvoDVDMainForm::Exit1Click);
+    MainMenuFile->addActions({Open1, OpenDVDRoot1, Exit1});
 
     MainMenuOption = menuBar()->addMenu(ui_text::kMenuOption);
     MainMenuOption->setObjectName("Option1");
-    connect(add_action(MainMenuOption, ui_text::kChangeSkin, "Skin1"), &QAction::triggered, this,
-            &TKorvoDVDMainForm::Skin1Click);
+    MainMenuOption->addAction(Skin1);
     MainMenuOption->addSeparator();
-    // Entries that act on selected sources: disabled until a source is chosen.
-    add_action(MainMenuOption, ui_text::kChooseOutputFilename, "OutputFileMenuItem")->setEnabled(false);
-    Chooseoutputtype1 = MainMenuOption->addMenu(ui_text::kChooseOutputProfile);
-    Chooseoutputtype1->setObjectName("Chooseoutputtype1");
-    Chooseoutputtype1->menuAction()->setEnabled(false);
-    QMenu* audio = MainMenuOption->addMenu(ui_text::kChooseAudioLanguage);
-    audio->setObjectName("AudioLanguageMenuItem");
-    audio->menuAction()->setEnabled(false);
-    QMenu* subtitle = MainMenuOption->addMenu(ui_text::kChooseSubtitle);
-    subtitle->setObjectName("SubtitleMenuItem");
-    subtitle->menuAction()->setEnabled(false);
-    for (const char* hidden : {ui_text::kChooseFrameRate, ui_text::kChooseSplitMode, ui_text::kChooseConvertRatio})
-        MainMenuOption->addMenu(hidden)->menuAction()->setVisible(false);
-    add_action(MainMenuOption, ui_text::kSetFrameSize, "SetFrameSizeMenuItem")->setEnabled(false);
-    add_action(MainMenuOption, ui_text::kSetFrameRate, "SetFrameRateMenuItem")->setEnabled(false);
-    add_action(MainMenuOption, ui_text::kSetSampleRate, "SetSampleRateMenuItem")->setEnabled(false);
+    MainMenuOption->addAction(OutputFileMenuItem);
+    MainMenuOption->addMenu(Chooseoutputtype1);
+    MainMenuOption->addMenu(AudioMenu);
+    MainMenuOption->addMenu(SubtitleMenu);
+    for (QMenu* hidden : {FrameRateMenu, SplitModeMenu, ConvertRatioMenu})
+        MainMenuOption->addAction(hidden->menuAction());
+    MainMenuOption->addActions({Setoutputframesize1, Setoutputframerate1, Setoutputaudisosmaplesrate1});
     MainMenuOption->addSeparator();
-    add_action(MainMenuOption, ui_text::kProperties, "PropertiesMenuItem")->setEnabled(false);
-    add_action(MainMenuOption, ui_text::kChooseDefaultOutputDirectory, "Choosedefaultoutputdirectory1")
-        ->setEnabled(false);
+    MainMenuOption->addActions({PropertiesMenuItem, Choosedefaultoutputdirectory1});
 
     MainMenuTools = menuBar()->addMenu(ui_text::kMenuTools);
     MainMenuTools->setObjectName("Tools1");
-    add_action(MainMenuTools, ui_text::kViewCodecLogs, "ViewCodecLogs1")->setEnabled(false);
+    MainMenuTools->addAction(ViewCodecLogs1);
     MainMenuTools->addSeparator();
-    add_action(MainMenuTools, ui_text::kPspVideoTransfer, "PSPVideoTransfer1")->setEnabled(false);
+    MainMenuTools->addAction(PSPVideoTransfer1);
 
     MainMenuHelp = menuBar()->addMenu(ui_text::kMenuHelp);
     MainMenuHelp->setObjectName("Help1");
-    add_action(MainMenuHelp, ui_text::kHelp, "Help2")->setEnabled(false);
+    MainMenuHelp->addAction(Help2);
     MainMenuHelp->addSeparator();
-    add_action(MainMenuHelp, ui_text::kSupport, "Support1")->setEnabled(false);
-    add_action(MainMenuHelp, ui_text::kHome, "Home1")->setEnabled(false);
+    MainMenuHelp->addActions({Support1, Home1});
     MainMenuHelp->addSeparator();
-    connect(add_action(MainMenuHelp, ui_text::kAbout, "About1"), &QAction::triggered, this,
-            &TKorvoDVDMainForm::About1Click);
+    MainMenuHelp->addAction(About1);
 
     VobPopupMenu = new QMenu(this);
     VobPopupMenu->setObjectName("VobPopupMenu");
-    add_action(VobPopupMenu, ui_text::kAddFile, "AddFileMenuItem")->setEnabled(false);
-    add_action(VobPopupMenu, ui_text::kDeleteSelectedItem, "DeleteMenuItem")->setEnabled(false);
+    VobPopupMenu->addActions({AddFileMenuItem, DeleteMenuItem});
     VobPopupMenu->addSeparator();
-    add_action(VobPopupMenu, ui_text::kGoToOutputFolder, "Gotooutputfolder1")->setEnabled(false);
+    VobPopupMenu->addAction(Gotooutputfolder1);
     VobPopupMenu->addSeparator();
-    add_action(VobPopupMenu, ui_text::kChooseOutputFilename, "PopupOutputFileMenuItem")->setEnabled(false);
-    OutputTypeMenuItem = VobPopupMenu->addMenu(ui_text::kChooseOutputProfile);
-    OutputTypeMenuItem->setObjectName("OutputTypeMenuItem");
-    OutputTypeMenuItem->menuAction()->setEnabled(false);
-    for (const char* hidden : {ui_text::kChooseFrameRate, ui_text::kChooseSplitMode, ui_text::kChooseConvertRatio})
-        VobPopupMenu->addMenu(hidden)->menuAction()->setVisible(false);
-    for (const char* text : {ui_text::kChooseAudioLanguage, ui_text::kChooseSubtitle})
-        VobPopupMenu->addMenu(text)->menuAction()->setEnabled(false);
-    for (const char* text : {ui_text::kSetFrameSize, ui_text::kSetFrameRate, ui_text::kSetSampleRate})
-        VobPopupMenu->addAction(text)->setEnabled(false);
+    VobPopupMenu->addAction(OutputFileMenuItem);
+    VobPopupMenu->addMenu(OutputTypeMenuItem);
+    for (QMenu* hidden : {FrameRateMenu, SplitModeMenu, ConvertRatioMenu})
+        VobPopupMenu->addAction(hidden->menuAction());
+    VobPopupMenu->addMenu(AudioMenu);
+    VobPopupMenu->addMenu(SubtitleMenu);
+    VobPopupMenu->addActions({Setoutputframesize1, Setoutputframerate1, Setoutputaudisosmaplesrate1});
     VobPopupMenu->addSeparator();
-    VobPopupMenu->addAction(ui_text::kProperties)->setEnabled(false);
+    VobPopupMenu->addAction(PropertiesMenuItem);
     VobPopupMenu->addSeparator();
-    add_action(VobPopupMenu, ui_text::kClipAndConvertVideo, "ClipMenuItem")->setEnabled(false);
-    add_action(VobPopupMenu, ui_text::kConvertAllCheckedVideoItem, "ConvertAllMenuItem")->setEnabled(false);
-    add_action(VobPopupMenu, ui_text::kBurnVcd, "BurnVCDMenuItem")->setVisible(false);
+    VobPopupMenu->addActions({ClipMenuItem, ConvertAllMenuItem, BurnVCDMenuItem});
+
+    connect(Open1, &QAction::triggered, this, &TKorvoDVDMainForm::Open1Click);
+    connect(AddFileMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::Open1Click);
+    connect(OpenDVDRoot1, &QAction::triggered, this, &TKorvoDVDMainForm::OpenDVDRoot1Click);
+    connect(Exit1, &QAction::triggered, this, &TKorvoDVDMainForm::Exit1Click);
+    connect(Skin1, &QAction::triggered, this, &TKorvoDVDMainForm::Skin1Click);
+    connect(OutputFileMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::OutputFileMenuItemClick);
+    connect(PropertiesMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::PropertiesMenuItemClick);
+    connect(Setoutputframesize1, &QAction::triggered, this, &TKorvoDVDMainForm::Setoutputframesize1Click);
+    connect(Setoutputframerate1, &QAction::triggered, this, &TKorvoDVDMainForm::Setoutputframerate1Click);
+    connect(Setoutputaudisosmaplesrate1, &QAction::triggered, this,
+            &TKorvoDVDMainForm::Setoutputaudisosmaplesrate1Click);
+    connect(Choosedefaultoutputdirectory1, &QAction::triggered, this,
+            &TKorvoDVDMainForm::Choosedefaultoutputdirectory1Click);
+    connect(ViewCodecLogs1, &QAction::triggered, this, &TKorvoDVDMainForm::ViewCodecLogs1Click);
+    connect(PSPVideoTransfer1, &QAction::triggered, this, &TKorvoDVDMainForm::PSPVideoTransfer1Click);
+    connect(Help2, &QAction::triggered, this, &TKorvoDVDMainForm::Help2Click);
+    connect(Support1, &QAction::triggered, this, &TKorvoDVDMainForm::Support1Click);
+    connect(Home1, &QAction::triggered, this, &TKorvoDVDMainForm::Home1Click);
+    connect(About1, &QAction::triggered, this, &TKorvoDVDMainForm::About1Click);
+    connect(DeleteMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::DeleteMenuItemClick);
+    connect(Gotooutputfolder1, &QAction::triggered, this, &TKorvoDVDMainForm::Gotooutputfolder1Click);
+    connect(ClipMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::ClipBtnClick);
+    connect(ConvertAllMenuItem, &QAction::triggered, this, &TKorvoDVDMainForm::ConvertWizBtnClick);
+    connect(MainMenuOption, &QMenu::aboutToShow, this, &TKorvoDVDMainForm::VobPopupMenuPopup);
+    connect(VobPopupMenu, &QMenu::aboutToShow, this, &TKorvoDVDMainForm::VobPopupMenuPopup);
+    connect(AudioMenu, &QMenu::triggered, this, &TKorvoDVDMainForm::AudioMenuItemClick);
+    connect(SubtitleMenu, &QMenu::triggered, this, &TKorvoDVDMainForm::SubtitleMenuItemClick);
+
+    // Windows not built into this program yet keep their commands off.
+    for (QAction* needs_wizard :
+         {PropertiesMenuItem, Setoutputframesize1, Setoutputframerate1, Setoutputaudisosmaplesrate1})
+        needs_wizard->setProperty("needs_wizard", true);
+    ViewCodecLogs1->setEnabled(runners_.tools != nullptr);
+    PSPVideoTransfer1->setEnabled(runners_.tools != nullptr);
+    enable_item_entries(false);
+    AudioMenu->menuAction()->setEnabled(false);
+    SubtitleMenu->menuAction()->setEnabled(false);
 }
 
 void TKorvoDVDMainForm::build_tool_bar()
@@ -232,14 +327,20 @@ void TKorvoDVDMainForm::build_tool_bar()
     bar->addSeparator();
     ClipBtn = button("ClipBtn", QStyle::SP_MediaSeekForward, ui_text::kHintClipConvert);
     ConvertWizBtn = button("ConvertWizBtn", QStyle::SP_MediaPlay, ui_text::kHintConvertAll);
-    for (QToolButton* tool : {bsSkinButton1, bsSkinButton2, DeleteBtn, PropertyBtn, BurnVCDBtn, ClipBtn,
-                              ConvertWizBtn})
-        tool->setEnabled(false);
+    DeleteBtn->setEnabled(false);
+    PropertyBtn->setEnabled(false);
+    BurnVCDBtn->setEnabled(false);
     // Hidden on its own QAction: a widget in a tool bar is shown by its action.
     for (QAction* action : bar->actions()) {
         if (bar->widgetForAction(action) == BurnVCDBtn)
             action->setVisible(false);
     }
+    connect(bsSkinButton1, &QToolButton::clicked, this, &TKorvoDVDMainForm::Open1Click);
+    connect(bsSkinButton2, &QToolButton::clicked, this, &TKorvoDVDMainForm::OpenDVDRoot1Click);
+    connect(DeleteBtn, &QToolButton::clicked, this, &TKorvoDVDMainForm::DeleteMenuItemClick);
+    connect(PropertyBtn, &QToolButton::clicked, this, &TKorvoDVDMainForm::PropertiesMenuItemClick);
+    connect(ClipBtn, &QToolButton::clicked, this, &TKorvoDVDMainForm::ClipBtnClick);
+    connect(ConvertWizBtn, &QToolButton::clicked, this, &TKorvoDVDMainForm::ConvertWizBtnClick);
 }
 
 void TKorvoDVDMainForm::build_central()
@@ -270,10 +371,19 @@ void TKorvoDVDMainForm::build_central()
     VobListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VobListView->setContextMenuPolicy(Qt::CustomContextMenu);
     VobListView->setAlternatingRowColors(true);
+    VobListView->setAcceptDrops(false);  // the window takes the drops
     for (int column = 0; column < VobListModel::kColumnCount; ++column)
         VobListView->setColumnWidth(column, ui_text::kColumnWidths[column]);
     layout->addWidget(VobListView, 1);
     setCentralWidget(central);
+
+    // Only the user's choice applies a profile; selecting a row shows its
+    // profile without applying it.
+    connect(OutputProfileComboBox, &QComboBox::activated, this, &TKorvoDVDMainForm::OutputProfileComboBoxChange);
+    connect(VobListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TKorvoDVDMainForm::VobListViewSelectItem);
+    connect(VobListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { VobPopupMenu->popup(VobListView->viewport()->mapToGlobal(at)); });
 }
 
 void TKorvoDVDMainForm::build_status_bar()
@@ -342,7 +452,7 @@ void TKorvoDVDMainForm::BuildProfileMenus()
     for (QMenu* menu : {Chooseoutputtype1, OutputTypeMenuItem}) {
         menu->clear();
         auto* group = new QActionGroup(menu);
-        group->setExclusive(true);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
         for (int row = 0; OutputProfileTable[row].name; ++row) {
             QAction* entry = menu->addAction(profile_entry_text(OutputProfileTable[row]));
             entry->setCheckable(true);
@@ -352,29 +462,24 @@ void TKorvoDVDMainForm::BuildProfileMenus()
             entry->setToolTip(OutputProfileTable[row].name);
             group->addAction(entry);
         }
+        connect(menu, &QMenu::triggered, this, &TKorvoDVDMainForm::ProfileMenuItemClick, Qt::UniqueConnection);
     }
 }
 
-void TKorvoDVDMainForm::Skin1Click()
+bool TKorvoDVDMainForm::event(QEvent* event)
 {
-    const SkinTableRows table = FilledSkinTable();
-    TVexaSelSkinForm chooser(this, table.data(), services_.settings);
-    chooser.exec();
+    // The long hint of whatever the pointer is over goes to the status panel.
+    if (event->type() == QEvent::StatusTip) {
+        TotalStatusPanel->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
-
-void TKorvoDVDMainForm::About1Click()
-{
-    TAboutForm about(this);
-    about.exec();
-}
-
-void TKorvoDVDMainForm::Exit1Click() { close(); }
 
 void TKorvoDVDMainForm::closeEvent(QCloseEvent* event)
 {
-    // An engine call that pumps messages is still on the stack: the window
-    // must outlive it.
-    if (EnginePumpActive()) {
+    // An engine call is still on the stack: the window must outlive it.
+    if (busy_ || EnginePumpActive()) {
         event->ignore();
         return;
     }

@@ -68,6 +68,21 @@ inline constexpr const char* kFailedToLoadLanguage = "Failed to load language!";
 inline constexpr const char* kCaptionError = "ERROR";
 inline constexpr const char* kCaptionWarning = "WARNING";
 inline constexpr const char* kCaptionInformation = "Information";
+inline constexpr const char* kConvertingDone = "Converting Done!";
+inline constexpr const char* kNoSelectedItemToClip =
+    "There is no selected DVD video item to clip and convert! Please select DVD video item!";
+// The batch's summary when not every source completed: this line, then one
+// line "name: outcome (why)" per source that did not.
+inline constexpr const char* kBatchNotAllConverted = "Not every source was converted:";
+inline constexpr const char* kOutcomeFailed = "failed";
+inline constexpr const char* kOutcomeNotOpened = "could not be opened";
+inline constexpr const char* kOutcomeStopped = "stopped";
+// Stream menus.
+inline constexpr const char* kNoSubtitle = "None";
+// Help: the page next to the program, the support address, the home page.
+inline constexpr const char* kHelpFile = "Lumadra.html";
+inline constexpr const char* kSupportMail = "mailto:support@vexaware.example?subject=Lumadra%20support";
+inline constexpr const char* kHomePage = "https://vexaware.example/lumadra";
 // The stored output folder is gone and cannot be made again: where output
 // goes instead. Arguments: the stored folder, the folder used.
 inline constexpr const char* kOutputFolderReplaced =

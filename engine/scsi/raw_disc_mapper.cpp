@@ -1,4 +1,5 @@
 // Maps paths to optical drives through the mount table.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -106,6 +107,27 @@ std::vector<MountEntry> raw_disc_parse_mountinfo(const std::string& text)
     return mounts;
 }
 
+namespace {
+
+// The longest mount point that holds `path`, or null.
+const MountEntry* innermost_mount(const std::string& path, const std::vector<MountEntry>& mounts,
+                                  std::string* best_inner)
+{
+    const MountEntry* best = nullptr;
+    std::string inner;
+    for (const auto& mount : mounts) {
+        if (inside(path, mount.mount_point, &inner) &&
+            (!best || strip_trailing_slashes(mount.mount_point).size() >
+                          strip_trailing_slashes(best->mount_point).size())) {
+            best = &mount;
+            *best_inner = inner;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 bool raw_disc_map(const std::string& path, const std::vector<MountEntry>& mounts,
                   RawDiscLocation* location)
 {
@@ -118,16 +140,8 @@ bool raw_disc_map(const std::string& path, const std::vector<MountEntry>& mounts
             return true;
         }
     }
-    const MountEntry* best = nullptr;
     std::string best_inner;
-    for (const auto& mount : mounts) {
-        if (inside(path, mount.mount_point, &inner) &&
-            (!best || strip_trailing_slashes(mount.mount_point).size() >
-                          strip_trailing_slashes(best->mount_point).size())) {
-            best = &mount;
-            best_inner = inner;
-        }
-    }
+    const MountEntry* best = innermost_mount(path, mounts, &best_inner);
     // Only the longest (innermost) mount holds the path; it must be an
     // optical drive, else the path is read through the file system.
     if (!best || best->major != kOpticalMajor)
@@ -185,4 +199,27 @@ int raw_disc_count_optical()
         if (mount.major == kOpticalMajor)
             ++count;
     return count;
+}
+
+std::vector<std::string> raw_disc_optical_mount_points()
+{
+    std::vector<std::string> points;
+    for (const auto& mount : live_mounts())
+        if (mount.major == kOpticalMajor)
+            points.push_back(mount.mount_point);
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+std::string raw_disc_mount_point_of(const std::string& path)
+{
+    std::string resolved = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
+    }
+    std::string inner;
+    const std::vector<MountEntry> mounts = live_mounts();
+    const MountEntry* mount = innermost_mount(resolved, mounts, &inner);
+    return mount ? mount->mount_point : "/";
 }

@@ -37,3 +37,8 @@ void raw_disc_register_image(const std::string& folder, const std::string& image
 void raw_disc_clear_images();
 // The optical mounts of the live mount table.
 int raw_disc_count_optical();
+// Their mount points, sorted.
+std::vector<std::string> raw_disc_optical_mount_points();
+// The mount point of the live mount table that holds `path` (resolved), or
+// "/".
+std::string raw_disc_mount_point_of(const std::string& path);

@@ -1,5 +1,6 @@
-// window-shots OUTDIR: renders every window of the program under every
-// skin into OUTDIR/<skin>-<window>.png, so their looks can be reviewed.
+// window-shots OUTDIR [SOURCE ...]: renders every window of the program
+// under every skin into OUTDIR/<skin>-<window>.png, so their looks can be
+// reviewed; the SOURCEs are added to the main window's list first.
 // Settings are kept in memory; nothing is stored.
 #include <cstdio>
 #include <functional>
@@ -38,8 +39,8 @@ void save(QWidget& window, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window-shots OUTDIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window-shots OUTDIR [SOURCE ...]\n");
         return 2;
     }
     LumadraApplication application(argc, argv);
@@ -51,11 +52,15 @@ int main(int argc, char** argv)
     SteadyTickSource ticks;
     WindowServices services{prompts, settings, shell, ticks};
     TKorvoDVDMainForm main_window(services);
+    // Two sources, when media are given, so the list is seen with rows.
+    for (int i = 2; i < argc; ++i)
+        main_window.AddSourceFile(argv[i]);
     const SkinTableRows table = FilledSkinTable();
     for (int row = 0; row < kSkinCount; ++row) {
         LoadSkinSheet(table[row].skin);
         const QString skin = QString(table[row].name).replace(' ', '_').replace('#', 'N');
         save(main_window, out.filePath(skin + "-main.png"));
+        main_window.VobPopupMenuPopup();
         main_window.VobPopupMenu->popup(main_window.mapToGlobal(QPoint(200, 200)));
         save(*main_window.VobPopupMenu, out.filePath(skin + "-popup.png"));
         main_window.VobPopupMenu->hide();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings_store.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/main_window_settings.h"
 #include "ui/skin_table.h"
 
@@ -68,16 +69,14 @@ class OutputFolder : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("lumadra-folder-" + std::to_string(getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "Documents");
         fs::create_directories(root / "home");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     std::string documents() const { return (root / "Documents").string(); }
     std::string home() const { return (root / "home").string(); }
-    fs::path root;
+    ScratchFolder scratch{"folder"};
+    const fs::path& root = scratch.path;
     MemorySettingsStore store;
 };
 

@@ -96,11 +96,15 @@ TEST(MainWindow, MenusToolBarAndListAreThoseOfTheDesign)
                                         "Choose Subtitle", "Set output frame size ...", "Set output frame rate ...",
                                         "Set output audiso smaples rate ...", "-", "Properties", "-",
                                         "Clip && Convert Video ...", "Convert All Checked Video Item"}));
-    // What works so far: the skin chooser, the about box and Exit.
+    // Without a selected source only the entries that need none are on.
     EXPECT_EQ(enabled_captions(menu_named(window.menuBar(), "Option")),
-              (std::vector<std::string>{"Change Skin ..."}));
-    EXPECT_EQ(enabled_captions(menu_named(window.menuBar(), "File")), (std::vector<std::string>{"Exit"}));
-    EXPECT_EQ(enabled_captions(menu_named(window.menuBar(), "Help")), (std::vector<std::string>{"About"}));
+              (std::vector<std::string>{"Change Skin ...", "Choose default output directory ..."}));
+    EXPECT_EQ(enabled_captions(menu_named(window.menuBar(), "File")),
+              (std::vector<std::string>{"Open ...", "Open DVD Root", "Exit"}));
+    EXPECT_EQ(enabled_captions(menu_named(window.menuBar(), "Help")),
+              (std::vector<std::string>{"Help", "Support", "Home", "About"}));
+    EXPECT_EQ(enabled_captions(window.VobPopupMenu),
+              (std::vector<std::string>{"Add File ...", "Convert All Checked Video Item"}));
 
     const std::map<std::string, std::string> hints = {{"bsSkinButton1", "Open DVD Video Files ..."},
                                                       {"bsSkinButton2", "Open DVD Disc ..."},

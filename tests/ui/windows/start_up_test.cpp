@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt_settings_store.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,7 @@ namespace {
 
 class StartUp : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        home = fs::temp_directory_path() / ("lumadra-home-" + std::to_string(getpid()));
-        fs::remove_all(home);
-        fs::create_directories(home / ".config");
-    }
-    void TearDown() override { fs::remove_all(home); }
+    void SetUp() override { fs::create_directories(home / ".config"); }
 
     // Runs the program until its window is up; its exit status.
     int run_program()
@@ -48,7 +43,8 @@ protected:
         return text.str();
     }
 
-    fs::path home;
+    ScratchFolder scratch{"home"};
+    const fs::path& home = scratch.path;
 };
 
 TEST_F(StartUp, FirstRunOpensTheWindowAndStoresTheSkin)

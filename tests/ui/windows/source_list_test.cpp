@@ -1,0 +1,539 @@
+// The main window's source list with the real engine on generated media:
+// adding files, drops and drive scans, and every list command, with fake
+// prompts, wizard, convert window and shell.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "convert/output_profiles.h"
+#include "engine/dvd_title.h"
+#include "engine/ifo/title_list.h"
+#include "platform/drive_provider.h"
+#include "tests/support/fake_window_services.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
+#include "ui/korvo_dvd_main_form.h"
+#include "ui/source_paths.h"
+#include "ui/vob_list_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeWizard final : public WizardRunner {
+public:
+    int run(QWidget*, _VOB_INFO* record, const char* focus_combo) override
+    {
+        seen.push_back(record);
+        focus.push_back(focus_combo ? focus_combo : "");
+        if (edit)
+            edit(*record, static_cast<int>(seen.size()));
+        return answer;
+    }
+    std::vector<_VOB_INFO*> seen;
+    std::vector<std::string> focus;
+    std::function<void(_VOB_INFO&, int run)> edit;
+    int answer = 1;
+};
+
+class FakeConvert final : public ConvertRunner {
+public:
+    ConvertResult run(QWidget*, _VOB_INFO* record, bool automatic) override
+    {
+        runs.push_back(record->source_path);
+        automatic_runs.push_back(automatic);
+        if (outcomes.empty())
+            return {};
+        const ConvertResult result = outcomes.front();
+        outcomes.erase(outcomes.begin());
+        return result;
+    }
+    std::vector<std::string> runs;
+    std::vector<bool> automatic_runs;
+    std::vector<ConvertResult> outcomes;
+};
+
+std::vector<std::string> row_cells(const VobListModel* model, int row)
+{
+    std::vector<std::string> cells;
+    for (int column = 0; column < VobListModel::kColumnCount; ++column)
+        cells.push_back(model->data(model->index(row, column), Qt::DisplayRole).toString().toStdString());
+    return cells;
+}
+
+class SourceList : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch / "out");
+        fakes.settings.values["outputing_path"] = (scratch / "out").string();
+        runners.wizard = &wizard;
+        runners.convert = &convert;
+        window = std::make_unique<TKorvoDVDMainForm>(fakes.services, nullptr, runners, &drives);
+    }
+    void TearDown() override { window.reset(); }
+
+    std::string dvd1_ifo() { return fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string(); }
+    VobListModel* list() { return window->vob_list(); }
+    void select_rows(std::initializer_list<int> rows)
+    {
+        QItemSelectionModel* selection = window->VobListView->selectionModel();
+        selection->clearSelection();
+        for (int row : rows)
+            selection->select(list()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // A title set laid out like a disc: VIDEO_TS with links to dvd1's files
+    // under the names of title set `number`, in the letter case given.
+    void make_title_set(const fs::path& video_ts, int number, bool small_letters)
+    {
+        fs::create_directories(video_ts);
+        const fs::path source = fixture_dir() / "dvd1" / "VIDEO_TS";
+        char name[32];
+        for (const char* part : {"0.IFO", "1.VOB"}) {
+            std::snprintf(name, sizeof name, "VTS_%02d_%s", number, part);
+            std::string target = name;
+            if (small_letters)
+                for (char& c : target)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            fs::create_symlink(source / (std::string("VTS_01_") + part), video_ts / target);
+        }
+    }
+
+    ScratchFolder scratch{"list"};
+    FakeWindowServices fakes;
+    FakeWizard wizard;
+    FakeConvert convert;
+    WindowRunners runners;
+    ListedDrives drives{{}};
+    std::unique_ptr<TKorvoDVDMainForm> window;
+};
+
+TEST_F(SourceList, AddingAnIfoMakesACheckedRowWithTheFirstProfile)
+{
+    const _READ_OPTIONS defaults = window->read_options;
+    const int row = window->AddSourceFile(dvd1_ifo());
+    ASSERT_EQ(row, 0);
+    EXPECT_EQ(row_cells(list(), 0), (std::vector<std::string>{"VTS_01_0.IFO", "PSP Video Format", "00:00:04",
+                                                              "VTS_01_0.mp4"}));
+    EXPECT_TRUE(list()->checked(0));
+    const _VOB_INFO* record = list()->record(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->titles.count, 2);
+    EXPECT_EQ(record->single_file, 0);
+    EXPECT_EQ(record->source_path, dvd1_ifo());
+    EXPECT_EQ(record->job.output_path, (scratch / "out" / "VTS_01_0.mp4").string());
+    EXPECT_EQ(record->job.audio_bit_rate, 64000);  // the PSP profile's own
+    EXPECT_EQ(record->settings.output_name, (fixture_dir() / "dvd1/VIDEO_TS/VTS_01_0.mpg").string());
+    // The engine's list went to the record; the probe's title is closed.
+    EXPECT_EQ(g_title_list.count, 0);
+    EXPECT_EQ(g_title_list.titles, nullptr);
+    EXPECT_EQ(dvd_title_is_open(), 0);
+    // The window's own defaults are those of every next source.
+    EXPECT_EQ(window->read_options.title_index, defaults.title_index);
+    EXPECT_EQ(window->read_options.frame_rate_choice, defaults.frame_rate_choice);
+    EXPECT_EQ(window->settings.output_name, "none.mpg");
+    // The wizard ran once on the new source, and the row is selected.
+    ASSERT_EQ(wizard.seen.size(), 1u);
+    EXPECT_EQ(wizard.seen[0], record);
+    EXPECT_EQ(window->GetSelectedItems(), std::vector<int>{0});
+}
+
+TEST_F(SourceList, TheSameSourceTwiceGetsTwoOutputNames)
+{
+    window->AddSourceFile(dvd1_ifo());
+    window->AddSourceFile(dvd1_ifo());
+    EXPECT_EQ(list()->record(0)->job.output_path, (scratch / "out" / "VTS_01_0.mp4").string());
+    EXPECT_EQ(list()->record(1)->job.output_path, (scratch / "out" / "VTS_01_0 (2).mp4").string());
+    EXPECT_EQ(row_cells(list(), 1)[3], "VTS_01_0 (2).mp4");
+}
+
+TEST_F(SourceList, NewJobsOfProfilesThatKeepTheAudioRateStartAt224k)
+{
+    window->OutputProfileComboBox->setCurrentIndex(
+        window->OutputProfileComboBox->findText("MPEG-2 Video Format (*.vob)"));
+    window->AddSourceFile(dvd1_ifo());
+    EXPECT_EQ(list()->record(0)->job.profile_name, "MPEG-2 Video Format");
+    EXPECT_EQ(list()->record(0)->job.audio_bit_rate, 224000);
+}
+
+TEST_F(SourceList, LooseFileAndRefusedFile)
+{
+    const int row = window->AddSourceFile(fixture_path("vcd.mpg").string());
+    ASSERT_EQ(row, 0);
+    EXPECT_EQ(row_cells(list(), 0), (std::vector<std::string>{"vcd.mpg", "PSP Video Format", "00:00:02", "vcd.mp4"}));
+    EXPECT_EQ(list()->record(0)->single_file, 1);
+    EXPECT_EQ(list()->record(0)->titles.count, 1);
+    // A file the engine refuses adds nothing; the engine said why.
+    std::ofstream(scratch / "junk.ifo") << "not an ifo";
+    EXPECT_EQ(window->AddSourceFile((scratch / "junk.ifo").string()), -1);
+    EXPECT_EQ(list()->rowCount(), 1);
+    EXPECT_EQ(wizard.seen.size(), 1u);
+    EXPECT_FALSE(window->busy());
+}
+
+TEST_F(SourceList, OpenDialogCancelledAddsNothing)
+{
+    window->Open1Click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].kind, "open");
+    EXPECT_EQ(fakes.prompts.asked[0].text, "IFO file(*.ifo)|*.ifo|VOB file(*.vob)|*.vob|*.*|*.*");
+    EXPECT_EQ(list()->rowCount(), 0);
+    fakes.prompts.paths.push_back(fixture_path("lpcm16.mpg").string());
+    window->bsSkinButton1->click();
+    EXPECT_EQ(list()->rowCount(), 1);
+}
+
+TEST_F(SourceList, DropTakesTheFirstFileOnly)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(fixture_path("vcd.mpg").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(fixture_path("lpcm16.mpg").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(dvd1_ifo()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_EQ(list()->rowCount(), 1);
+    EXPECT_EQ(row_cells(list(), 0)[0], "vcd.mpg");
+    EXPECT_EQ(wizard.seen.size(), 1u);
+}
+
+TEST_F(SourceList, DriveScanAddsEveryTitleSetAndCopiesTheWizardsJobPerDrive)
+{
+    const fs::path drive1 = scratch / "cdrom0", drive2 = scratch / "cdrom1";
+    for (int n = 1; n <= 3; ++n)
+        make_title_set(drive1 / "VIDEO_TS", n, false);
+    for (int n = 1; n <= 2; ++n)
+        make_title_set(drive2 / "video_ts", n, true);
+    fs::create_directories(scratch / "cdrom2");  // no video folder: skipped
+    drives.mounts = {drive1.string(), drive2.string(), (scratch / "cdrom2").string()};
+    wizard.edit = [](_VOB_INFO& record, int run) { record.job.video_bit_rate = run * 100000; };
+
+    window->OpenDVDRoot1Click();
+    ASSERT_EQ(list()->rowCount(), 5);
+    ASSERT_EQ(wizard.seen.size(), 2u);
+    EXPECT_EQ(wizard.seen[0], list()->record(0));
+    EXPECT_EQ(wizard.seen[1], list()->record(3));
+    const int rates[] = {100000, 100000, 100000, 200000, 200000};
+    const char* const names[] = {"VTS_01_0", "VTS_02_0", "VTS_03_0", "vts_01_0", "vts_02_0"};
+    for (int row = 0; row < 5; ++row) {
+        const _VOB_INFO* record = list()->record(row);
+        EXPECT_EQ(record->job.video_bit_rate, rates[row]) << row;
+        const fs::path drive = row < 3 ? drive1 : drive2;
+        const std::string folder = row < 3 ? "VIDEO_TS" : "video_ts";
+        EXPECT_EQ(record->source_path, (drive / folder / (std::string(names[row]) + (row < 3 ? ".IFO" : ".ifo"))).string());
+        // The parts were found in their own letter case; the disc's sources
+        // get their default names in the output folder.
+        EXPECT_EQ(record->reading.title_duration > 0, true) << row;
+        EXPECT_EQ(record->settings.output_name, (scratch / "out" / (std::string(names[row]) + ".mpg")).string());
+        EXPECT_EQ(row_cells(list(), row)[0], std::string(names[row]) + (row < 3 ? ".IFO" : ".ifo") + " (" +
+                                                  drive.string() + ")");
+    }
+    // Each keeps its own output file, made unique over the list.
+    EXPECT_EQ(list()->record(3)->job.output_path, (scratch / "out" / "vts_01_0.mp4").string());
+    // Each drive's OK selects that drive's title sets.
+    EXPECT_EQ(window->GetSelectedItems(), (std::vector<int>{3, 4}));
+}
+
+TEST_F(SourceList, DriveScanWizardCancelledCopiesNothing)
+{
+    for (int n = 1; n <= 2; ++n)
+        make_title_set(scratch / "cdrom0" / "VIDEO_TS", n, false);
+    drives.mounts = {(scratch / "cdrom0").string()};
+    wizard.answer = 2;
+    wizard.edit = [](_VOB_INFO& record, int) { record.job.video_bit_rate = 5; };
+    window->OpenDVDRoot1Click();
+    ASSERT_EQ(list()->rowCount(), 2);
+    _JOB_OPTIONS fresh;
+    fresh.video_bit_rate = 1150000;
+    ApplyOutputProfile(&OutputProfileTable[0], &fresh);
+    EXPECT_EQ(list()->record(1)->job.video_bit_rate, fresh.video_bit_rate);
+    EXPECT_NE(fresh.video_bit_rate, 5);
+}
+
+// A record with a hand-made title of two audio tracks and one subtitle.
+std::unique_ptr<_VOB_INFO> record_with_streams(const std::string& source)
+{
+    auto record = std::make_unique<_VOB_INFO>();
+    ReadOptionsInit(&record->reading);
+    ConvertSettingsInit(&record->settings);
+    record->source_path = source;
+    record->job.source_path = source;
+    ApplyOutputProfile(&OutputProfileTable[0], &record->job);
+    record->titles.count = 1;
+    record->titles.titles = static_cast<_TITLE_INFO*>(std::calloc(1, sizeof(_TITLE_INFO)));
+    _TITLE_INFO& title = record->titles.titles[0];
+    title.audio_count = 2;
+    title.audio_text[0] = ifo_copy_text("AC3 en");
+    title.audio_text[1] = ifo_copy_text("AC3 de");
+    title.subpic_count = 1;
+    title.subpic_text[0] = ifo_copy_text("fr");
+    return record;
+}
+
+std::vector<std::string> texts(const QMenu* menu)
+{
+    std::vector<std::string> out;
+    for (const QAction* action : menu->actions())
+        out.push_back(action->text().toStdString() + (action->isChecked() ? "*" : ""));
+    return out;
+}
+
+TEST_F(SourceList, StreamMenusFollowTheSelectedSource)
+{
+    list()->add_row(record_with_streams("/a.vob"), {"a", "", "", ""});
+    list()->record(0)->reading.audio_track_index = 1;
+    select_rows({0});
+    EXPECT_EQ(texts(window->AudioMenu), (std::vector<std::string>{"AC3 en", "AC3 de*"}));
+    EXPECT_EQ(texts(window->SubtitleMenu), (std::vector<std::string>{"None*", "fr"}));
+    EXPECT_TRUE(window->AudioMenu->menuAction()->isEnabled());
+    window->SubtitleMenu->actions()[1]->trigger();
+    EXPECT_EQ(list()->record(0)->reading.subtitle_index, 1);
+    window->AudioMenu->actions()[0]->trigger();
+    EXPECT_EQ(list()->record(0)->reading.audio_track_index, 0);
+    // Two selected rows: no stream menus.
+    list()->add_row(record_with_streams("/b.vob"), {"b", "", "", ""});
+    select_rows({0, 1});
+    EXPECT_FALSE(window->AudioMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(window->SubtitleMenu->menuAction()->isEnabled());
+}
+
+TEST_F(SourceList, LookingAtASourceNeverChangesIt)
+{
+    list()->add_row(record_with_streams("/a.vob"), {"a", "", "", ""});
+    _VOB_INFO* record = list()->record(0);
+    record->settings.split_mode = 5;
+    record->settings.aspect_mode = 4;
+    record->reading.frame_rate_choice = 3;
+    select_rows({0});
+    window->VobPopupMenuPopup();
+    EXPECT_EQ(record->settings.split_mode, 5);
+    EXPECT_EQ(record->settings.aspect_mode, 4);
+    for (QMenu* menu : {window->SplitModeMenu, window->ConvertRatioMenu})
+        for (const QAction* entry : menu->actions())
+            EXPECT_FALSE(entry->isChecked()) << entry->text().toStdString();
+    EXPECT_TRUE(window->FrameRateMenu->actions()[3]->isChecked());
+    // The hidden entries write their value into the selected source.
+    window->SplitModeMenu->actions()[2]->trigger();
+    EXPECT_EQ(record->settings.split_mode, 2);
+    EXPECT_FALSE(window->SplitModeMenu->menuAction()->isVisible());
+}
+
+TEST_F(SourceList, ProfileComboAppliesToTheSelectedRowsAndShowsTheSelectedOnesProfile)
+{
+    for (const char* name : {"/m/a.vob", "/m/b.vob", "/m/c.vob"}) {
+        list()->add_row(record_with_streams(name), {"", "", "", ""});
+        window->UpdateItemCaptions(list()->rowCount() - 1);
+    }
+    ApplyOutputProfile(FindOutputProfile("MP3 - MPEG Layer-3 Audio"), &list()->record(0)->job);
+    EXPECT_EQ(list()->record(0)->job.video_disable, 1);
+    select_rows({0, 1});
+    const int divx = window->OutputProfileComboBox->findText("DivX Movie (*.avi)");
+    ASSERT_GE(divx, 0);
+    window->OutputProfileComboBox->setCurrentIndex(divx);
+    emit window->OutputProfileComboBox->activated(divx);
+    for (int row : {0, 1}) {
+        EXPECT_EQ(list()->record(row)->job.profile_name, "DivX Movie") << row;
+        EXPECT_EQ(list()->record(row)->job.video_disable, 0) << row;  // the audio profile's switch is gone
+        EXPECT_EQ(row_cells(list(), row)[1], "DivX Movie");
+    }
+    EXPECT_EQ(row_cells(list(), 0)[3], "a.avi");
+    EXPECT_EQ(list()->record(2)->job.profile_name, "PSP Video Format");
+    // Selecting a row shows its profile in the combo without applying it.
+    list()->record(2)->job.video_bit_rate = 4321;
+    select_rows({2});
+    EXPECT_EQ(window->OutputProfileComboBox->currentIndex(), 0);
+    select_rows({0});
+    EXPECT_EQ(window->OutputProfileComboBox->currentIndex(), divx);
+    EXPECT_EQ(list()->record(2)->job.video_bit_rate, 4321);
+    // The profile menus check the selected row's profile.
+    window->VobPopupMenuPopup();
+    EXPECT_TRUE(window->Chooseoutputtype1->actions()[divx]->isChecked());
+    EXPECT_FALSE(window->OutputTypeMenuItem->actions()[0]->isChecked());
+    // A profile menu entry applies too.
+    select_rows({2});
+    window->OutputTypeMenuItem->actions()[divx]->trigger();
+    EXPECT_EQ(list()->record(2)->job.profile_name, "DivX Movie");
+}
+
+TEST_F(SourceList, PropertiesCopiesTheFirstJobToTheOthers)
+{
+    for (const char* name : {"/m/a.vob", "/m/b.vob", "/m/c.vob"})
+        list()->add_row(record_with_streams(name), {"", "", "", ""});
+    list()->record(1)->reading.title_index = 0;
+    wizard.edit = [](_VOB_INFO& record, int) {
+        ApplyOutputProfile(FindOutputProfile("DivX Movie"), &record.job);
+        record.job.video_bit_rate = 999000;
+        record.reading.audio_track_index = 1;
+    };
+    select_rows({0, 1, 2});
+    window->PropertiesMenuItemClick();
+    ASSERT_EQ(wizard.seen.size(), 1u);
+    for (int row : {1, 2}) {
+        const _VOB_INFO* record = list()->record(row);
+        EXPECT_EQ(record->job.video_bit_rate, 999000);
+        EXPECT_EQ(record->job.profile_name, "DivX Movie");
+        EXPECT_EQ(record->reading.audio_track_index, 0);  // reading choices stay with the first
+    }
+    EXPECT_EQ(list()->record(1)->job.source_path, "/m/b.vob");
+    EXPECT_EQ(FileNameOf(list()->record(1)->job.output_path), "b.avi");
+    EXPECT_EQ(FileNameOf(list()->record(2)->job.output_path), "c.avi");
+    EXPECT_EQ(row_cells(list(), 2)[3], "c.avi");
+}
+
+TEST_F(SourceList, SetOutputCommandsFocusTheirComboAndCopyOneValue)
+{
+    for (const char* name : {"/m/a.vob", "/m/b.vob"})
+        list()->add_row(record_with_streams(name), {"", "", "", ""});
+    wizard.edit = [](_VOB_INFO& record, int) {
+        record.job.frame_width = 320;
+        record.job.frame_height = 240;
+        record.job.audio_sample_rate = 22050;
+    };
+    select_rows({0, 1});
+    window->Setoutputframesize1->trigger();
+    EXPECT_EQ(list()->record(1)->job.frame_width, 320);
+    EXPECT_EQ(list()->record(1)->job.audio_sample_rate, list()->record(1)->job.audio_sample_rate);
+    EXPECT_NE(list()->record(1)->job.audio_sample_rate, 22050);
+    window->Setoutputaudisosmaplesrate1->trigger();
+    EXPECT_EQ(list()->record(1)->job.audio_sample_rate, 22050);
+    window->Setoutputframerate1->trigger();
+    EXPECT_EQ(wizard.focus, (std::vector<std::string>{"FrameSizeComboBox", "SampleRateComboBox", "FrameRateComboBox"}));
+}
+
+TEST_F(SourceList, DeleteRemovesEverySelectedRowAndItsRecord)
+{
+    const int before = _VOB_INFO::live_count();
+    for (const char* name : {"/m/a.vob", "/m/b.vob", "/m/c.vob"}) {
+        list()->add_row(record_with_streams(name), {"", "", "", ""});
+        window->UpdateItemCaptions(list()->rowCount() - 1);
+    }
+    select_rows({0, 2});
+    EXPECT_TRUE(window->DeleteBtn->isEnabled());
+    window->DeleteBtn->click();
+    ASSERT_EQ(list()->rowCount(), 1);
+    EXPECT_EQ(row_cells(list(), 0)[0], "b.vob");
+    EXPECT_EQ(_VOB_INFO::live_count(), before + 1);
+    EXPECT_FALSE(window->DeleteBtn->isEnabled());
+    select_rows({0});
+    window->DeleteMenuItem->trigger();
+    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_EQ(_VOB_INFO::live_count(), before);
+}
+
+TEST_F(SourceList, OutputFileAndFolders)
+{
+    list()->add_row(record_with_streams("/m/a.vob"), {"", "", "", ""});
+    select_rows({0});
+    fakes.prompts.paths.push_back("/videos/new name.mp4");
+    window->OutputFileMenuItem->trigger();
+    ASSERT_EQ(fakes.prompts.asked.back().kind, "save");
+    EXPECT_EQ(fakes.prompts.asked.back().text, "All Files(*.*)|*.*");
+    EXPECT_EQ(list()->record(0)->job.output_path, "/videos/new name.mp4");
+    EXPECT_EQ(list()->record(0)->settings.output_name, "/videos/new name.mp4");
+    EXPECT_EQ(row_cells(list(), 0)[3], "new name.mp4");
+    window->Gotooutputfolder1->trigger();
+    EXPECT_EQ(fakes.shell.opened, std::vector<std::string>{"/videos"});
+    fakes.prompts.paths.push_back((scratch / "chosen").string());
+    window->Choosedefaultoutputdirectory1->trigger();
+    EXPECT_EQ(fakes.prompts.asked.back().kind, "folder");
+    EXPECT_EQ(fakes.prompts.asked.back().text, "Select folder");
+    EXPECT_EQ(fakes.settings.values["outputing_path"], (scratch / "chosen").string());
+    EXPECT_EQ(window->output_folder, (scratch / "chosen").string());
+    EXPECT_EQ(g_outputing_path, (scratch / "chosen").string());
+    window->Support1->trigger();
+    window->Home1->trigger();
+    EXPECT_EQ(fakes.shell.opened[1], "mailto:support@vexaware.example?subject=Lumadra%20support");
+    EXPECT_EQ(fakes.shell.opened[2], "https://vexaware.example/lumadra");
+}
+
+struct BatchCase {
+    const char* name;
+    std::vector<bool> checked;
+    std::vector<ConvertOutcome> outcomes;
+    std::vector<std::string> runs;
+    std::string box;  // empty: no box
+};
+
+class Batch : public SourceList, public testing::WithParamInterface<BatchCase> {};
+
+TEST_P(Batch, RunsTheCheckedSourcesAndReportsHonestly)
+{
+    const BatchCase& c = GetParam();
+    const char* const names[] = {"/m/a.vob", "/m/b.vob", "/m/c.vob"};
+    for (int row = 0; row < 3; ++row) {
+        list()->add_row(record_with_streams(names[row]), {"", "", "", ""});
+        list()->setData(list()->index(row, 0), c.checked[row] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    for (ConvertOutcome outcome : c.outcomes)
+        convert.outcomes.push_back({outcome, outcome == ConvertOutcome::Failed ? "codec not opened" : ""});
+    window->ConvertWizBtn->click();
+    EXPECT_EQ(convert.runs, c.runs);
+    for (bool automatic : convert.automatic_runs)
+        EXPECT_TRUE(automatic);
+    if (c.box.empty()) {
+        EXPECT_TRUE(fakes.prompts.asked.empty());
+    } else {
+        ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+        EXPECT_EQ(fakes.prompts.asked[0].text, c.box);
+    }
+}
+
+using O = ConvertOutcome;
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, Batch,
+    testing::Values(
+        BatchCase{"all_done", {true, true, true}, {O::Completed, O::Completed, O::Completed},
+                  {"/m/a.vob", "/m/b.vob", "/m/c.vob"}, "Converting Done!"},
+        BatchCase{"stop_ends_the_batch", {true, true, true}, {O::Completed, O::Stopped},
+                  {"/m/a.vob", "/m/b.vob"}, "Not every source was converted:\nb.vob: stopped"},
+        BatchCase{"failure_goes_on", {true, true, true}, {O::Completed, O::Failed, O::Completed},
+                  {"/m/a.vob", "/m/b.vob", "/m/c.vob"},
+                  "Not every source was converted:\nb.vob: failed (codec not opened)"},
+        BatchCase{"unchecked_skipped", {false, true, false}, {O::NotOpened}, {"/m/b.vob"},
+                  "Not every source was converted:\nb.vob: could not be opened"},
+        BatchCase{"nothing_checked", {false, false, false}, {}, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SourceList, ClipAndConvertNeedsASelectedSource)
+{
+    window->ClipBtn->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text,
+              "There is no selected DVD video item to clip and convert! Please select DVD video item!");
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "WARNING");
+    list()->add_row(record_with_streams("/m/a.vob"), {"", "", "", ""});
+    list()->add_row(record_with_streams("/m/b.vob"), {"", "", "", ""});
+    select_rows({0, 1});
+    window->ClipBtn->click();
+    EXPECT_EQ(convert.runs, std::vector<std::string>{"/m/a.vob"});
+    EXPECT_EQ(convert.automatic_runs, std::vector<bool>{false});
+    EXPECT_EQ(window->GetSelectedItems(), std::vector<int>{0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,193 @@
+// The path rules and command rules of the source list, without a window.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/callout_host.h"
+#include "convert/output_profiles.h"
+#include "convert/source_record.h"
+#include "ui/list_commands.h"
+#include "ui/source_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SourcePaths, KindNameAndFolder)
+{
+    EXPECT_TRUE(IsIfoPath("/dvd/VIDEO_TS/VTS_01_0.IFO"));
+    EXPECT_TRUE(IsIfoPath("vts_01_0.ifo"));
+    EXPECT_TRUE(IsIfoPath("a.b.Ifo"));
+    EXPECT_FALSE(IsIfoPath("/dvd/VTS_01_1.VOB"));
+    EXPECT_FALSE(IsIfoPath("/dvd.ifo/film"));
+    EXPECT_FALSE(IsIfoPath("ifo"));
+    EXPECT_EQ(FileNameOf("/dvd/VIDEO_TS/VTS_01_0.IFO"), "VTS_01_0.IFO");
+    EXPECT_EQ(FileNameOf("C:\\DVD\\VTS_01_0.IFO"), "VTS_01_0.IFO");
+    EXPECT_EQ(FileNameOf("D:VTS_01_0.IFO"), "VTS_01_0.IFO");
+    EXPECT_EQ(FileNameOf("film.vob"), "film.vob");
+    EXPECT_EQ(FolderOf("/dvd/film.vob"), "/dvd/");
+    EXPECT_EQ(FolderOf("film.vob"), "");
+}
+
+struct OutputNameCase {
+    const char* path;
+    bool optical;
+    const char* output_folder;
+    const char* expected;
+};
+
+TEST(SourcePaths, DefaultOutputName)
+{
+    const OutputNameCase cases[] = {
+        {"/tmp/dvd/VTS_01_0.IFO", false, "/videos", "/tmp/dvd/VTS_01_0.mpg"},
+        {"/media/cdrom/VIDEO_TS/VTS_01_0.IFO", true, "/videos", "/videos/VTS_01_0.mpg"},
+        {"/media/cdrom/VIDEO_TS/VTS_01_0.IFO", true, "/videos/", "/videos/VTS_01_0.mpg"},
+        {"C:\\DVD\\VTS_01_0.IFO", false, "", "C:\\DVD\\VTS_01_0.mpg"},
+        {"film", false, "/videos", "film.mpg"},
+        {"/a.b/film.x.vob", false, "", "/a.b/film.x.mpg"},
+    };
+    for (const OutputNameCase& c : cases)
+        EXPECT_EQ(MakeDefaultOutputName(c.path, ".mpg", c.optical, c.output_folder), c.expected) << c.path;
+}
+
+TEST(SourcePaths, DurationAndCaption)
+{
+    EXPECT_EQ(DurationText(3725.9), "01:02:05");
+    EXPECT_EQ(DurationText(0), "N/A");
+    EXPECT_EQ(DurationText(59.999), "00:00:59");
+    EXPECT_EQ(DurationText(360000), "100:00:00");
+    EXPECT_EQ(SourceCaption("/media/cdrom0/VIDEO_TS/VTS_01_0.IFO", "/media/cdrom0"), "VTS_01_0.IFO (/media/cdrom0)");
+    EXPECT_EQ(SourceCaption("/home/me/film.vob", "/"), "film.vob");
+    EXPECT_EQ(SourceCaption("/home/me/film.vob", ""), "film.vob");
+}
+
+class VobParts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("lumadra-parts-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    void touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
+    std::string at(const std::string& name) const { return (folder / name).string(); }
+    fs::path folder;
+};
+
+TEST_F(VobParts, FoundInAnyLetterCaseInOrderUntilOneIsMissing)
+{
+    touch("VTS_01_0.IFO");
+    touch("VTS_01_1.VOB");
+    touch("vts_01_2.vob");
+    touch("VTS_01_4.VOB");  // part 3 is missing: 4 is not part of the set
+    touch("VTS_02_1.VOB");
+    EXPECT_EQ(FindVobParts(at("VTS_01_0.IFO"), false, 20),
+              (std::vector<std::string>{at("VTS_01_1.VOB"), at("vts_01_2.vob")}));
+    EXPECT_EQ(FindVobParts(at("vts_01_0.ifo"), false, 1), (std::vector<std::string>{at("VTS_01_1.VOB")}));
+    touch("VTS_01_0.VOB");
+    EXPECT_EQ(FindVobParts(at("VTS_01_0.IFO"), true, 20),
+              (std::vector<std::string>{at("VTS_01_0.VOB"), at("VTS_01_1.VOB"), at("vts_01_2.vob")}));
+    EXPECT_EQ(FindVobParts(at("VTS_03_0.IFO"), false, 20), std::vector<std::string>{});
+    EXPECT_EQ(ResolveCaseInsensitive(at("vts_02_1.VOB")), at("VTS_02_1.VOB"));
+    EXPECT_EQ(ResolveCaseInsensitive(at("none.vob")), "");
+    fs::create_directories(folder / "VTS_05_1.VOB");  // a folder is no part
+    EXPECT_EQ(ResolveCaseInsensitive(at("vts_05_1.vob")), "");
+}
+
+TEST(SourcePaths, UniqueOutputPath)
+{
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {}, {}), "/v/a.mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4"}, {}), "/v/a (2).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4", "/v/a (2).mp4"}, {}), "/v/a (3).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/x.vob", {}, {"/v/x.vob"}), "/v/x (2).vob");
+    EXPECT_EQ(UniqueOutputPath("/v.d/noext", {"/v.d/noext"}, {}), "/v.d/noext (2)");
+}
+
+TEST(ListCommands, OutputFolderToOpen)
+{
+    EXPECT_EQ(OutputFolderToOpen("/out/film.avi", "/cwd"), "/out");
+    EXPECT_EQ(OutputFolderToOpen("/film.avi", "/cwd"), "/");
+    EXPECT_EQ(OutputFolderToOpen("film.avi", "/cwd"), "/cwd");
+    EXPECT_EQ(OutputFolderToOpen("C:\\film.avi", "/cwd"), "C:");
+}
+
+TEST(ListCommands, BatchSummary)
+{
+    const auto report = [](std::vector<BatchEntry> entries) { return SummariseBatch(entries); };
+    const BatchReport all_done = report({{"a.vob", {ConvertOutcome::Completed, ""}},
+                                         {"b.vob", {ConvertOutcome::Completed, ""}}});
+    EXPECT_EQ(all_done.text, "Converting Done!");
+    EXPECT_EQ(all_done.caption, "Information");
+    EXPECT_EQ(all_done.type, unsigned(MB_OK | MB_ICONINFORMATION));
+    const BatchReport mixed = report({{"a.vob", {ConvertOutcome::Completed, ""}},
+                                      {"VTS_01_0.IFO (/media/cdrom)", {ConvertOutcome::Failed, "output file not opened"}},
+                                      {"c.vob", {ConvertOutcome::NotOpened, ""}},
+                                      {"d.vob", {ConvertOutcome::Stopped, ""}}});
+    EXPECT_EQ(mixed.text,
+              "Not every source was converted:\n"
+              "VTS_01_0.IFO (/media/cdrom): failed (output file not opened)\n"
+              "c.vob: could not be opened\n"
+              "d.vob: stopped");
+    EXPECT_EQ(mixed.caption, "WARNING");
+    EXPECT_EQ(mixed.type, unsigned(MB_OK | MB_ICONWARNING));
+}
+
+TEST(ListCommands, SetOutputCopiesOnlyItsValue)
+{
+    struct Case {
+        SetOutputValue value;
+        const char* combo;
+        int width, height, rate, base, sample_rate;
+    };
+    const Case cases[] = {
+        {SetOutputValue::FrameSize, "FrameSizeComboBox", 320, 240, 25, 1, 44100},
+        {SetOutputValue::FrameRate, "FrameRateComboBox", 720, 480, 30000, 1001, 44100},
+        {SetOutputValue::SampleRate, "SampleRateComboBox", 720, 480, 25, 1, 22050},
+    };
+    for (const Case& c : cases) {
+        _VOB_INFO first, other;
+        first.job.frame_width = 320;
+        first.job.frame_height = 240;
+        first.job.frame_rate = 30000;
+        first.job.frame_rate_base = 1001;
+        first.job.audio_sample_rate = 22050;
+        first.job.video_bit_rate = 1;
+        other.job.frame_width = 720;
+        other.job.frame_height = 480;
+        other.job.frame_rate = 25;
+        other.job.frame_rate_base = 1;
+        other.job.audio_sample_rate = 44100;
+        other.job.video_bit_rate = 2;
+        CopySetOutputValue(c.value, first, other);
+        EXPECT_STREQ(FocusComboOf(c.value), c.combo);
+        EXPECT_EQ(other.job.frame_width, c.width) << c.combo;
+        EXPECT_EQ(other.job.frame_height, c.height) << c.combo;
+        EXPECT_EQ(other.job.frame_rate, c.rate) << c.combo;
+        EXPECT_EQ(other.job.frame_rate_base, c.base) << c.combo;
+        EXPECT_EQ(other.job.audio_sample_rate, c.sample_rate) << c.combo;
+        EXPECT_EQ(other.job.video_bit_rate, 2) << c.combo;
+    }
+}
+
+TEST(ListCommands, CopiedJobKeepsItsOwnFilesAndRenamesForItsProfile)
+{
+    _VOB_INFO first, other;
+    first.job.source_path = "/dvd/a.vob";
+    ApplyOutputProfile(FindOutputProfile("DivX Movie"), &first.job);
+    first.job.video_bit_rate = 777000;
+    other.job.source_path = "/dvd/b.vob";
+    other.job.output_path = "/out/b.mp4";
+    CopyJobToRecord(first, other);
+    EXPECT_EQ(other.job.video_bit_rate, 777000);
+    EXPECT_EQ(other.job.profile_name, "DivX Movie");
+    EXPECT_EQ(other.job.source_path, "/dvd/b.vob");
+    EXPECT_EQ(other.job.output_path, "/out/b.avi");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The main window's adding of sources: a chosen or dropped file, and a scan
+// of the optical drives for title sets.
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+
+#include "convert/output_profiles.h"
+#include "engine/ifo/title_list.h"
+#include "platform/drive_provider.h"
+#include "platform/qt_prompts.h"
+#include "ui/korvo_dvd_main_form.h"
+#include "ui/source_adding.h"
+#include "ui/source_paths.h"
+#include "ui/ui_texts.h"
+#include "ui/vob_list_model.h"
+#include "ui/window_busy.h"
+
+const _OUTPUT_PROFILE* TKorvoDVDMainForm::chosen_profile() const
+{
+    const int index = OutputProfileComboBox->currentIndex();
+    if (index < 0)
+        return &OutputProfileTable[0];
+    const int row = OutputProfileComboBox->itemData(index).toInt();
+    return row >= 0 && row < kOutputProfileCount ? &OutputProfileTable[row] : &OutputProfileTable[0];
+}
+
+bool TKorvoDVDMainForm::on_optical_disc(const std::string& path)
+{
+    for (const std::string& mount : drives_->optical_mount_points()) {
+        if (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
+            (path[mount.size()] == '/' || (!mount.empty() && mount.back() == '/')))
+            return true;
+    }
+    return false;
+}
+
+void TKorvoDVDMainForm::make_output_unique(int row)
+{
+    _VOB_INFO* record = vob_list_->record(row);
+    if (!record)
+        return;
+    std::vector<std::string> taken, sources;
+    for (int other = 0; other < vob_list_->rowCount(); ++other) {
+        const _VOB_INFO* source = vob_list_->record(other);
+        if (!source)
+            continue;
+        if (other != row)
+            taken.push_back(source->job.output_path);
+        sources.push_back(source->source_path);
+        for (const std::string& part : source->reading.file_names)
+            sources.push_back(part);
+    }
+    record->job.output_path = UniqueOutputPath(record->job.output_path, taken, sources);
+}
+
+void TKorvoDVDMainForm::add_record_row(std::unique_ptr<_VOB_INFO> record)
+{
+    const int row = vob_list_->add_row(std::move(record), {});
+    make_output_unique(row);
+    UpdateItemCaptions(row);
+}
+
+void TKorvoDVDMainForm::UpdateItemCaptions(int row)
+{
+    const _VOB_INFO* record = vob_list_->record(row);
+    if (!record)
+        return;
+    vob_list_->set_cell(row, VobListModel::kFileName, QString::fromStdString(SourceCaption(
+                                                          record->source_path, drives_->mount_root_of(record->source_path))));
+    vob_list_->set_cell(row, VobListModel::kTarget, QString::fromStdString(record->job.profile_name));
+    vob_list_->set_cell(row, VobListModel::kDuration,
+                        QString::fromStdString(DurationText(record->reading.title_duration)));
+    vob_list_->set_cell(row, VobListModel::kDestination, QString::fromStdString(FileNameOf(record->job.output_path)));
+}
+
+int TKorvoDVDMainForm::AddSourceFile(const std::string& path)
+{
+    if (busy_)
+        return -1;
+    std::unique_ptr<_VOB_INFO> record;
+    {
+        WindowBusy busy(this, busy_, MainGauge, CapacityText);
+        if (!ParseSourceFile(path, read_options))
+            return -1;
+        NewSourceDefaults defaults{read_options, settings, chosen_profile(), on_optical_disc(path), output_folder};
+        record = BuildSourceRecord(path, !IsIfoPath(path), defaults);
+    }
+    _VOB_INFO* kept = record.get();
+    add_record_row(std::move(record));
+    const int row = vob_list_->rowCount() - 1;
+    if (runners_.wizard && runners_.wizard->run(this, kept, nullptr) == 1) {
+        make_output_unique(row);
+        UpdateItemCaptions(row);
+    }
+    VobListView->selectionModel()->select(vob_list_->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return row;
+}
+
+void TKorvoDVDMainForm::Open1Click()
+{
+    if (busy_)
+        return;
+    const auto path = services_.prompts.open_file(this, ui_text::kOpenFilter);
+    if (!path)
+        return;
+    AddSourceFile(*path);
+}
+
+void TKorvoDVDMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!busy_ && event->mimeData()->hasUrls() && event->mimeData()->urls().front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TKorvoDVDMainForm::dropEvent(QDropEvent* event)
+{
+    // Only the first of several dropped files is taken.
+    if (busy_ || !event->mimeData()->hasUrls())
+        return;
+    const QUrl first = event->mimeData()->urls().front();
+    if (!first.isLocalFile())
+        return;
+    event->acceptProposedAction();
+    AddSourceFile(first.toLocalFile().toStdString());
+}
+
+void TKorvoDVDMainForm::OpenDVDRoot1Click()
+{
+    if (busy_)
+        return;
+    for (const std::string& mount : drives_->optical_mount_points()) {
+        // The video folder and its title-set IFO files in any letter case.
+        const QDir root(QString::fromStdString(mount));
+        QString video_ts;
+        for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (entry.compare("video_ts", Qt::CaseInsensitive) == 0)
+                video_ts = root.filePath(entry);
+        if (video_ts.isEmpty())
+            continue;
+        const QDir folder(video_ts);
+        const QStringList ifos =
+            folder.entryList({"vts_*.ifo"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        std::vector<_VOB_INFO*> drive_records;
+        std::vector<int> drive_rows;
+        for (const QString& name : ifos) {
+            const std::string path = folder.filePath(name).toStdString();
+            std::unique_ptr<_VOB_INFO> record;
+            {
+                WindowBusy busy(this, busy_, nullptr, nullptr);
+                if (!ParseSourceFile(path, read_options))
+                    continue;
+                NewSourceDefaults defaults{read_options, settings, chosen_profile(), true, output_folder};
+                record = BuildSourceRecord(path, false, defaults);
+            }
+            if (vob_list_->rowCount() == 0)
+                VobListView->viewport()->update();
+            drive_records.push_back(record.get());
+            add_record_row(std::move(record));
+            drive_rows.push_back(vob_list_->rowCount() - 1);
+        }
+        if (drive_records.empty() || !runners_.wizard)
+            continue;
+        if (runners_.wizard->run(this, drive_records.front(), nullptr) != 1)
+            continue;
+        QItemSelectionModel* selection = VobListView->selectionModel();
+        selection->clearSelection();
+        for (std::size_t i = 0; i < drive_records.size(); ++i) {
+            if (i > 0)
+                CopyJobToRecord(*drive_records.front(), *drive_records[i]);
+            make_output_unique(drive_rows[i]);
+            UpdateItemCaptions(drive_rows[i]);
+            selection->select(vob_list_->index(drive_rows[i], 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+}

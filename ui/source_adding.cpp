@@ -1,0 +1,112 @@
+#include "ui/source_adding.h"
+
+#include "convert/output_profiles.h"
+#include "engine/dvd_title.h"
+#include "engine/ifo/ifo.h"
+#include "engine/ifo/title_list.h"
+#include "ui/source_paths.h"
+
+bool ParseSourceFile(const std::string& path, _READ_OPTIONS& window_reading)
+{
+    if (IsIfoPath(path)) {
+        window_reading.source_path = path;
+        return ifo_parse_titles(path.c_str()) != nullptr;
+    }
+    const char* names[] = {path.c_str()};
+    return dvd_scan_files(1, names, window_reading.use_aspi, window_reading.read_mode, window_reading.detect_film,
+                          window_reading.force_film) != 0;
+}
+
+void FillTitleOpenArgs(const _READ_OPTIONS& reading, const std::vector<const char*>& names, TitleOpenArgs* args)
+{
+    args->file_count = static_cast<int32_t>(names.size());
+    args->file_names = names.data();
+    args->read_mode = reading.read_mode;
+    args->audio_stream = static_cast<int8_t>(reading.audio_stream_number);
+    args->audio_format = reading.audio_format;
+    args->subpic_stream = static_cast<int8_t>(reading.subpicture_stream_number);
+    args->subtitle_shift = reading.subtitle_vertical_shift;
+    args->subtitle_colour = reading.subtitle_colour;
+    args->use_aspi = reading.use_aspi;
+    args->audio_output = reading.audio_output_mode;
+    args->target_rate = reading.frame_rate_choice;
+    args->detect_film = reading.detect_film;
+    args->force_film = reading.force_film;
+    args->downmix_gain = reading.downmix_gain;
+    args->title = reading.title_index;
+    args->angle = reading.angle;
+    args->idct = reading.idct_choice;
+    args->luma_filter = reading.luminance_filter;
+    args->luma_gain = reading.luminance_gain;
+    args->luma_offset = reading.luminance_offset;
+    args->av_sync = reading.av_sync;
+    args->field_mode = reading.field_mode;
+    args->strip_flag = reading.stripper_flag;
+    args->dolby_downmix = reading.dolby_flag;
+    args->buffer_mb = reading.buffer_size;
+    args->tmp_mode = 0;
+    args->raw_ac3_path = reading.raw_ac3_path.c_str();
+}
+
+namespace {
+
+// Opens the title once so the reading session measures its duration, then
+// closes it again: an open title would hold the files (and keep an optical
+// disc from being ejected) and its buffers for nothing.
+void probe_title(_READ_OPTIONS& reading)
+{
+    std::vector<const char*> names;
+    for (const std::string& name : reading.file_names)
+        names.push_back(name.c_str());
+    TitleOpenArgs args;
+    FillTitleOpenArgs(reading, names, &args);
+    args.audio_format = -1;  // no audio track chosen yet: any
+    args.subpic_stream = -1;
+    args.tmp_mode = reading.temporary_file_mode;
+    TitleOpenResult result;
+    if (dvd_open_title(args, &result)) {
+        reading.source_frame_rate = result.frame_rate;
+        reading.chroma_format = result.chroma_format;
+        reading.picture_width = result.width;
+        reading.picture_height = result.height;
+    }
+    dvd_close_title();
+}
+
+}  // namespace
+
+std::unique_ptr<_VOB_INFO> BuildSourceRecord(const std::string& path, bool loose, NewSourceDefaults& defaults)
+{
+    auto record = std::make_unique<_VOB_INFO>();
+    record->settings = defaults.window_settings;
+    record->reading = defaults.window_reading;
+
+    _READ_OPTIONS& work = defaults.window_reading;
+    work.file_names = loose ? std::vector<std::string>{path}
+                            : FindVobParts(work.source_path, work.first_vob_flag != 0, kMaxVobParts);
+    work.file_count = static_cast<int>(work.file_names.size());
+    if (work.file_count > 0)
+        probe_title(work);
+
+    if (record->reading.title_index >= 0 && record->reading.title_index < g_title_list.count)
+        record->reading.title_duration = g_title_list.titles[record->reading.title_index].duration;
+    record->titles = g_title_list;
+    g_title_list = {0, nullptr};
+
+    _JOB_OPTIONS& job = record->job;
+    JobOptionsInit(job);
+    job.frame_width = 720;
+    job.frame_height = 480;
+    job.video_bit_rate = record->settings.video_kbps * 1000;
+    job.rc_max_rate = record->settings.max_video_kbps * 1000;
+    job.audio_bit_rate = kNewJobAudioBitRate;
+    job.source_path = path;
+    const _OUTPUT_PROFILE* profile = defaults.profile ? defaults.profile : &OutputProfileTable[0];
+    ApplyOutputProfile(profile, &job);
+
+    record->single_file = loose ? 1 : 0;
+    record->settings.output_name =
+        MakeDefaultOutputName(path, ".mpg", defaults.on_optical_disc, defaults.output_folder);
+    record->source_path = path;
+    return record;
+}

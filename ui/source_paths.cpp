@@ -1,0 +1,141 @@
+#include "ui/source_paths.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+size_t last_separator(const std::string& path)
+{
+    size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos)
+        at = path.rfind(':');
+    return at;
+}
+
+bool is_file(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool IsIfoPath(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && strcasecmp(path.c_str() + dot + 1, "ifo") == 0;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t at = last_separator(path);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t at = last_separator(path);
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::string MakeDefaultOutputName(const std::string& path, const std::string& extension, bool on_optical_disc,
+                                  const std::string& output_folder)
+{
+    std::string folder = FolderOf(path);
+    std::string name = FileNameOf(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    name += extension;
+    if (on_optical_disc) {
+        folder = output_folder;
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+    }
+    return folder + name;
+}
+
+std::string DurationText(double seconds)
+{
+    if (seconds == 0)
+        return "N/A";
+    const long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+std::string SourceCaption(const std::string& path, const std::string& mount_root)
+{
+    std::string caption = FileNameOf(path);
+    if (!mount_root.empty() && mount_root != "/")
+        caption += " (" + mount_root + ")";
+    return caption;
+}
+
+std::string ResolveCaseInsensitive(const std::string& path)
+{
+    if (is_file(path))
+        return path;
+    const size_t at = path.find_last_of('/');
+    const std::string folder = at == std::string::npos ? "." : (at == 0 ? "/" : path.substr(0, at));
+    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return {};
+    // The first match in name order, so the answer does not depend on the
+    // order the file system lists entries in.
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) != 0)
+            continue;
+        const std::string candidate = (at == std::string::npos ? std::string() : path.substr(0, at + 1)) + entry->d_name;
+        if (is_file(candidate) && (found.empty() || candidate < found))
+            found = candidate;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit)
+{
+    std::vector<std::string> parts;
+    const size_t dot = ifo_path.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return parts;
+    // ".../VTS_01_0.IFO" without its part number and extension.
+    const std::string base = ifo_path.substr(0, dot - 1);
+    for (int number = from_zero ? 0 : 1; static_cast<int>(parts.size()) < limit; ++number) {
+        const std::string found = ResolveCaseInsensitive(base + std::to_string(number) + ".vob");
+        if (found.empty())
+            break;
+        parts.push_back(found);
+    }
+    return parts;
+}
+
+std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
+                             const std::vector<std::string>& sources)
+{
+    const auto used = [&](const std::string& path) {
+        return std::find(taken.begin(), taken.end(), path) != taken.end() ||
+               std::find(sources.begin(), sources.end(), path) != sources.end();
+    };
+    if (!used(wanted))
+        return wanted;
+    const size_t dot = wanted.rfind('.');
+    const size_t slash = wanted.find_last_of("/\\");
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = has_extension ? wanted.substr(0, dot) : wanted;
+    const std::string extension = has_extension ? wanted.substr(dot) : std::string();
+    for (int copy = 2;; ++copy) {
+        const std::string candidate = stem + " (" + std::to_string(copy) + ")" + extension;
+        if (!used(candidate))
+            return candidate;
+    }
+}

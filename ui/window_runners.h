@@ -1,0 +1,49 @@
+// The windows the main window opens for a source, each behind a runner that
+// creates the window, runs it modally and deletes it. Tests give fakes; a
+// runner that is not there leaves its commands disabled.
+#pragma once
+
+#include <string>
+
+class QWidget;
+struct _VOB_INFO;
+
+class WizardRunner {
+public:
+    virtual ~WizardRunner() = default;
+    // The option wizard on `record`; `focus_combo` names the combo box to
+    // focus when it shows (null: none). 1 when the user pressed OK.
+    virtual int run(QWidget* owner, _VOB_INFO* record, const char* focus_combo) = 0;
+};
+
+// How one conversion of a batch ended.
+enum class ConvertOutcome { Completed, Failed, NotOpened, Stopped };
+
+struct ConvertResult {
+    ConvertOutcome outcome = ConvertOutcome::Completed;
+    std::string message;  // what went wrong, for the batch's summary
+};
+
+class ConvertRunner {
+public:
+    virtual ~ConvertRunner() = default;
+    // The convert window on `record`: automatic (converts at once, closes
+    // itself when done) or manual (Clip & Convert).
+    virtual ConvertResult run(QWidget* owner, _VOB_INFO* record, bool automatic) = 0;
+};
+
+class ToolWindowRunner {
+public:
+    virtual ~ToolWindowRunner() = default;
+    // The PSP transfer window starting in `folder`.
+    virtual void run_psp_transfer(QWidget* owner, const std::string& folder) = 0;
+    // Shows the codec-log window without a modal loop, creating it once.
+    virtual void show_codec_log(QWidget* owner) = 0;
+};
+
+// The runners a main window has; null ones are not built yet.
+struct WindowRunners {
+    WizardRunner* wizard = nullptr;
+    ConvertRunner* convert = nullptr;
+    ToolWindowRunner* tools = nullptr;
+};
