@@ -26,6 +26,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "convert/codec_log.h"
 #include "convert/output_profiles.h"
 #include "engine/callouts.h"
 #include "platform/qt_callout_host.h"
@@ -292,8 +293,7 @@ void TKorvoDVDMainForm::build_menus()
     for (QAction* needs_wizard :
          {PropertiesMenuItem, Setoutputframesize1, Setoutputframerate1, Setoutputaudisosmaplesrate1})
         needs_wizard->setProperty("needs_wizard", true);
-    ViewCodecLogs1->setEnabled(runners_.tools != nullptr);
-    PSPVideoTransfer1->setEnabled(runners_.tools != nullptr);
+    PSPVideoTransfer1->setEnabled(runners_.psp != nullptr);
     enable_item_entries(false);
     AudioMenu->menuAction()->setEnabled(false);
     SubtitleMenu->menuAction()->setEnabled(false);
@@ -413,6 +413,7 @@ void TKorvoDVDMainForm::FormCreate()
 {
     LoadWindowLanguage(language, this);
     codec_log.clear();
+    SetCodecLogTarget({&codec_log, &codec_log_lock});
     // FFmpeg has no getter for the installed callback; at this point the
     // library's own is the one installed.
     saved_log_callback = av_log_default_callback;
@@ -494,4 +495,5 @@ void TKorvoDVDMainForm::FormDestroy()
     vob_list_->clear();
     setAcceptDrops(false);
     delete log_window.data();
+    SetCodecLogTarget({});
 }

@@ -25,6 +25,7 @@
 #include "ui/source_paths.h"
 #include "ui/ui_texts.h"
 #include "ui/vexa_sel_skin_form.h"
+#include "ui/vexa_video_log_form.h"
 #include "ui/vob_list_model.h"
 
 std::vector<int> TKorvoDVDMainForm::GetSelectedItems() const
@@ -325,14 +326,17 @@ void TKorvoDVDMainForm::Choosedefaultoutputdirectory1Click()
 
 void TKorvoDVDMainForm::PSPVideoTransfer1Click()
 {
-    if (runners_.tools)
-        runners_.tools->run_psp_transfer(this, output_folder);
+    if (runners_.psp)
+        runners_.psp->run(this, output_folder);
 }
 
 void TKorvoDVDMainForm::ViewCodecLogs1Click()
 {
-    if (runners_.tools)
-        runners_.tools->show_codec_log(this);
+    // One window for the program's life: closing it only hides it.
+    if (!log_window)
+        log_window = new TVexaVideoLogForm(this, codec_log, codec_log_lock);
+    log_window->show();
+    log_window->raise();
 }
 
 void TKorvoDVDMainForm::Skin1Click()

@@ -77,6 +77,7 @@ inline constexpr const char* kBatchNotAllConverted = "Not every source was conve
 inline constexpr const char* kOutcomeFailed = "failed";
 inline constexpr const char* kOutcomeNotOpened = "could not be opened";
 inline constexpr const char* kOutcomeStopped = "stopped";
+inline constexpr const char* kCodecLogsCaption = "Codec Logs";
 // Stream menus.
 inline constexpr const char* kNoSubtitle = "None";
 // Help: the page next to the program, the support address, the home page.

@@ -32,18 +32,16 @@ public:
     virtual ConvertResult run(QWidget* owner, _VOB_INFO* record, bool automatic) = 0;
 };
 
-class ToolWindowRunner {
+class PspTransferRunner {
 public:
-    virtual ~ToolWindowRunner() = default;
+    virtual ~PspTransferRunner() = default;
     // The PSP transfer window starting in `folder`.
-    virtual void run_psp_transfer(QWidget* owner, const std::string& folder) = 0;
-    // Shows the codec-log window without a modal loop, creating it once.
-    virtual void show_codec_log(QWidget* owner) = 0;
+    virtual void run(QWidget* owner, const std::string& folder) = 0;
 };
 
 // The runners a main window has; null ones are not built yet.
 struct WindowRunners {
     WizardRunner* wizard = nullptr;
     ConvertRunner* convert = nullptr;
-    ToolWindowRunner* tools = nullptr;
+    PspTransferRunner* psp = nullptr;
 };

@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
 #include "ui/vexa_sel_skin_form.h"
+#include "ui/vexa_video_log_form.h"
 #include "ui/vob_list_model.h"
 
 namespace {
@@ -220,6 +223,39 @@ TEST(MainWindow, ClosingReleasesEveryRecordAndTheLogWindow)
     EXPECT_EQ(_VOB_INFO::live_count(), before);
     EXPECT_TRUE(log.isNull());
     EXPECT_EQ(KorvoDVDMainForm, nullptr);
+}
+
+TEST(MainWindow, CodecLogWindowFollowsTheLogAndIsKeptWhenClosed)
+{
+    FakeWindowServices fakes;
+    TKorvoDVDMainForm window(fakes.services);
+    {
+        std::lock_guard guard(window.codec_log_lock);
+        window.codec_log = {"[mpeg4 @ 0x1] first\n", "second\n", "third\n"};
+    }
+    window.ViewCodecLogs1->trigger();
+    auto* log = qobject_cast<TVexaVideoLogForm*>(window.log_window.data());
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->windowTitle(), "Codec Logs");
+    EXPECT_EQ(log->VideoCodecMemo->toPlainText(), "[mpeg4 @ 0x1] first\nsecond\nthird");
+    EXPECT_EQ(log->Timer1->interval(), 500);
+    EXPECT_TRUE(log->Timer1->isActive());
+    {
+        std::lock_guard guard(window.codec_log_lock);
+        window.codec_log.push_back("fourth\n");
+    }
+    log->Timer1Timer();
+    EXPECT_EQ(log->shown(), 4u);
+    EXPECT_EQ(log->VideoCodecMemo->toPlainText(), "[mpeg4 @ 0x1] first\nsecond\nthird\nfourth");
+    EXPECT_EQ(log->VideoCodecMemo->textCursor().blockNumber(), 3);
+    log->Timer1Timer();  // nothing new: nothing changes
+    EXPECT_EQ(log->VideoCodecMemo->blockCount(), 4);
+    log->close();
+    EXPECT_FALSE(log->isVisible());
+    window.ViewCodecLogs1->trigger();
+    EXPECT_EQ(window.log_window.data(), log);
+    EXPECT_TRUE(log->isVisible());
 }
 
 TEST(MainWindow, RemovingARowReleasesItsRecord)
