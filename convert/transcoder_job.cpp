@@ -144,3 +144,11 @@ int SecondsToFrames(double seconds, int frame_rate_choice)
         return 0;
     return frames >= 2147483647.0 ? 2147483647 : int(frames);
 }
+
+int64_t FramePeriodMicroseconds(int frame_rate_choice)
+{
+    if (frame_rate_choice < 0 || frame_rate_choice >= kFrameRateCount)
+        frame_rate_choice = kFrameRateDefault;
+    const FrameRate rate = FrameRateTable[frame_rate_choice];
+    return int64_t(1000000) * rate.den / rate.num;
+}

@@ -168,8 +168,12 @@ bool open_write_file(TranscodeRun& run)
         fail(run, kStatusCannotOpenOutput, format_text(kOutputIsInput, path));
         return false;
     }
+    // A file nobody may write to is the read-only file of other systems; its
+    // permission bits say so even to a user whom the system lets write anyway.
     std::error_code error;
-    if (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0) {
+    const fs::perms perms = fs::status(path, error).permissions();
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!error && fs::exists(path, error) && (perms & writable) == fs::perms::none) {
         const int answer = run.reporter->message_box(format_text(kReplaceReadOnly, path).c_str(),
                                                      kQueryCaption, MB_YESNO | MB_ICONQUESTION);
         if (answer != IDYES) {

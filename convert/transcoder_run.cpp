@@ -68,15 +68,6 @@ RunPicture picture_of(const _FRAME_INFO& frame, int width, int height, int chrom
     return p;
 }
 
-// The stretch of one frame period at the target rate, in whole microseconds.
-int64_t frame_period(int frame_rate_choice)
-{
-    if (frame_rate_choice < 0 || frame_rate_choice >= kFrameRateCount)
-        frame_rate_choice = kFrameRateDefault;
-    const FrameRate rate = FrameRateTable[frame_rate_choice];
-    return int64_t(1000000) * rate.den / rate.num;
-}
-
 class ConversionLoop {
 public:
     ConversionLoop(TranscodeRun& run, ConversionResult& result) : run_(run), result_(result) {}
@@ -175,7 +166,7 @@ private:
             if (run_.failed)
                 return Step::Failed;
         }
-        run_.clock += frame_period(input.frame_rate_choice);
+        run_.clock += FramePeriodMicroseconds(input.frame_rate_choice);
         if (input.preview_interval > 0 && has_picture && j % input.preview_interval == 0) {
             char text[96];
             std::snprintf(text, sizeof text, kConvertingFrame, result_.frames_done, total_);
