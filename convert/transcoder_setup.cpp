@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 }
 
 #include "convert/transcoder_state.h"
@@ -88,8 +89,13 @@ bool set_up_audio(TranscodeRun& run, _OUTPUT_STREAM& ost)
         return fail(run, 0, kNoOutputStream);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&ost.audio_resampler, &c->ch_layout, c->sample_fmt, c->sample_rate,
-                            &stereo, AV_SAMPLE_FMT_S16, run.pcm_rate, 0, nullptr) < 0 ||
-        swr_init(ost.audio_resampler) < 0)
+                            &stereo, AV_SAMPLE_FMT_S16, run.pcm_rate, 0, nullptr) < 0)
+        return fail(run, kStatusCannotResample, kCannotResample);
+    // swresample keeps a mix into integer samples within full scale but lets
+    // one into floats grow (a mono mix of equal channels 3 dB louder); the
+    // same bound for every encoder keeps the level and never clips.
+    av_opt_set_double(ost.audio_resampler, "rematrix_maxval", 1.0, 0);
+    if (swr_init(ost.audio_resampler) < 0)
         return fail(run, kStatusCannotResample, kCannotResample);
     return true;
 }

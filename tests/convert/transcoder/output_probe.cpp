@@ -81,31 +81,49 @@ double frame_time(const AVFormatContext* format, unsigned stream, const AVFrame*
     return double(pts) * av_q2d(format->streams[stream]->time_base);
 }
 
+// Sample `at` of channel `ch` as a fraction of full scale.
+double sample_value(const AVFrame* frame, int ch, int i)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+    const int plane = planar ? ch : 0;
+    const int at = planar ? i : i * channels + ch;
+    switch (frame->format) {
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(frame->data[plane])[at] / 32768.0;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P: return reinterpret_cast<const int32_t*>(frame->data[plane])[at] / 2147483648.0;
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(frame->data[plane])[at];
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_DBLP: return reinterpret_cast<const double*>(frame->data[plane])[at];
+    default: return 0;
+    }
+}
+
 // The largest sample magnitude of an audio frame as a fraction of full
 // scale, with the index of the first sample above `level`.
 int first_loud_sample(const AVFrame* frame, double level)
 {
-    const int channels = frame->ch_layout.nb_channels;
-    const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
-    for (int i = 0; i < frame->nb_samples; ++i) {
-        for (int ch = 0; ch < channels; ++ch) {
-            const int plane = planar ? ch : 0;
-            const int at = planar ? i : i * channels + ch;
-            double value = 0;
-            switch (frame->format) {
-            case AV_SAMPLE_FMT_S16:
-            case AV_SAMPLE_FMT_S16P: value = reinterpret_cast<const int16_t*>(frame->data[plane])[at] / 32768.0; break;
-            case AV_SAMPLE_FMT_S32:
-            case AV_SAMPLE_FMT_S32P: value = reinterpret_cast<const int32_t*>(frame->data[plane])[at] / 2147483648.0; break;
-            case AV_SAMPLE_FMT_FLT:
-            case AV_SAMPLE_FMT_FLTP: value = reinterpret_cast<const float*>(frame->data[plane])[at]; break;
-            default: return -1;
-            }
-            if (std::fabs(value) > level)
+    for (int i = 0; i < frame->nb_samples; ++i)
+        for (int ch = 0; ch < frame->ch_layout.nb_channels; ++ch)
+            if (std::fabs(sample_value(frame, ch, i)) > level)
                 return i;
-        }
-    }
     return -1;
+}
+
+// A video picture as RGB24 rows.
+void to_rgb(const AVFrame* frame, int* width, int* height, std::vector<uint8_t>* rgb)
+{
+    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                     frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    rgb->assign(size_t(frame->width) * size_t(frame->height) * 3, 0);
+    uint8_t* target[4] = {rgb->data()};
+    int linesize[4] = {frame->width * 3};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, target, linesize);
+    sws_freeContext(sws);
+    *width = frame->width;
+    *height = frame->height;
 }
 
 }  // namespace
@@ -172,31 +190,94 @@ FlashAndBeep find_flash_and_beep(const std::string& path)
 
 bool decode_picture_means(const std::string& path, int* width, int* height, double rgb[3])
 {
-    Demuxer d;
-    if (!d.open(path) || d.decoders.empty() || !d.decoders[0])
+    const DecodedPicture picture = decode_picture(path);
+    if (picture.rgb.empty())
         return false;
-    bool got = false;
-    d.decode_all([&](unsigned, const AVFrame* frame) {
-        if (got)
+    *width = picture.width;
+    *height = picture.height;
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = picture.mean(c, 0, 0, picture.width, picture.height);
+    return true;
+}
+
+DecodedPicture decode_picture(const std::string& path, int index)
+{
+    DecodedPicture picture;
+    Demuxer d;
+    if (!d.open(path))
+        return picture;
+    int seen = 0;
+    d.decode_all([&](unsigned s, const AVFrame* frame) {
+        if (d.format->streams[s]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || seen++ != index)
             return;
-        SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                         frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT,
-                                         nullptr, nullptr, nullptr);
-        std::vector<uint8_t> pixels(size_t(frame->width) * frame->height * 3);
-        uint8_t* target[4] = {pixels.data()};
-        int linesize[4] = {frame->width * 3};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, target, linesize);
-        sws_freeContext(sws);
-        double sums[3] = {};
-        for (size_t i = 0; i < pixels.size(); i += 3)
-            for (int c = 0; c < 3; ++c)
-                sums[c] += pixels[i + size_t(c)];
-        const double count = double(frame->width) * frame->height;
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = sums[c] / count;
-        *width = frame->width;
-        *height = frame->height;
-        got = true;
+        to_rgb(frame, &picture.width, &picture.height, &picture.rgb);
     });
-    return got;
+    return picture;
+}
+
+double DecodedPicture::mean(int component, int x, int y, int w, int h) const
+{
+    double sum = 0;
+    for (int row = y; row < y + h; ++row)
+        for (int column = x; column < x + w; ++column)
+            sum += rgb[(size_t(row) * size_t(width) + size_t(column)) * 3 + size_t(component)];
+    return sum / (double(w) * h);
+}
+
+DecodedAudio decode_audio(const std::string& path)
+{
+    DecodedAudio audio;
+    Demuxer d;
+    if (!d.open(path))
+        return audio;
+    int stream = -1;
+    for (unsigned i = 0; i < d.format->nb_streams && stream < 0; ++i)
+        if (d.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            stream = int(i);
+    d.decode_all([&](unsigned s, const AVFrame* frame) {
+        if (int(s) != stream)
+            return;
+        audio.sample_rate = frame->sample_rate;
+        audio.channels = frame->ch_layout.nb_channels;
+        audio.samples.resize(size_t(audio.channels));
+        for (int ch = 0; ch < audio.channels; ++ch)
+            for (int i = 0; i < frame->nb_samples; ++i)
+                audio.samples[size_t(ch)].push_back(float(sample_value(frame, ch, i)));
+    });
+    return audio;
+}
+
+double tone_frequency(const std::vector<float>& samples, int sample_rate)
+{
+    // Rising crossings of a small threshold (not zero: silence and dither
+    // would cross it), first to last.
+    constexpr float kLevel = 0.01f;
+    long first = -1, last = -1, crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < kLevel && samples[i] >= kLevel) {
+            if (first < 0)
+                first = long(i);
+            last = long(i);
+            ++crossings;
+        }
+    }
+    if (crossings < 2 || sample_rate <= 0)
+        return 0;
+    return double(crossings - 1) * sample_rate / double(last - first);
+}
+
+double peak_level(const std::vector<float>& samples)
+{
+    double peak = 0;
+    for (float v : samples)
+        peak = std::max(peak, double(std::fabs(v)));
+    return peak;
+}
+
+double rms_level(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float v : samples)
+        sum += double(v) * v;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }

@@ -36,6 +36,28 @@ struct FlashAndBeep {
 };
 FlashAndBeep find_flash_and_beep(const std::string& path);
 
+// The audio of the file's first audio stream, decoded.
+struct DecodedAudio {
+    int sample_rate = 0;
+    int channels = 0;
+    std::vector<std::vector<float>> samples;  // per channel
+};
+DecodedAudio decode_audio(const std::string& path);
+// Frequency of a tone from its rising zero crossings; 0 without any.
+double tone_frequency(const std::vector<float>& samples, int sample_rate);
+double peak_level(const std::vector<float>& samples);
+double rms_level(const std::vector<float>& samples);
+
+// Picture `index` (from 0) of the first video stream as RGB24 rows.
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    // Mean of one colour component over a rectangle.
+    double mean(int component, int x, int y, int w, int h) const;
+};
+DecodedPicture decode_picture(const std::string& path, int index = 0);
+
 // Mean red, green and blue of a picture file decoded through libavcodec
 // (a JPEG thumbnail), with its size; false when it does not decode.
 bool decode_picture_means(const std::string& path, int* width, int* height, double rgb[3]);
