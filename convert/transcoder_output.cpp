@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -377,8 +378,14 @@ void OpenOutputFile(TranscodeRun& run)
         fail(run, kStatusNoStreams, kNoStreams);
         return;
     }
-    if (job.timestamp)
-        av_dict_set_int(&container->metadata, "creation_time", job.timestamp * 1000000, 0);
+    if (job.timestamp) {
+        // The containers read the recording time as an ISO 8601 text.
+        const time_t seconds = time_t(job.timestamp);
+        struct tm utc {};
+        char text[64];
+        if (gmtime_r(&seconds, &utc) && std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc))
+            av_dict_set(&container->metadata, "creation_time", text, 0);
+    }
     set_metadata(container, "title", job.title);
     set_metadata(container, "author", job.author);
     set_metadata(container, "copyright", job.copyright);

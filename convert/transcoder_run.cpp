@@ -120,10 +120,14 @@ private:
                 return false;
             }
         }
+        const std::string shown_before = LastErrorText;
         const bool open = dvd_seek_sector(range.start_sector) != 0;
         report_source(open);
         if (!open) {
-            RunError(run_, kCannotReopen);
+            // The title decoder shows its seek error unless it showed the
+            // same text last; then the run says it.
+            if (LastErrorText == shown_before)
+                RunError(run_, GetEngineMessage(kMsgSeekError));
             return false;
         }
         dvd_set_bulk_read(1);

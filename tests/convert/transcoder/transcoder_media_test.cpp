@@ -3,6 +3,7 @@
 // says; and the job's encoder settings accepted by the encoders.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -222,6 +223,37 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
     EXPECT_EQ(reporter.source_changes, (std::vector<bool>{false, true}));
     EXPECT_EQ(result.frames_done, first.frames_done + 12);
     EXPECT_EQ(probe_output(output).first("video")->frames, first.frames_done + 12);
+    source.close();
+}
+
+TEST(TranscoderMedia, FailedSeekEndsTheRunAndKeepsTheEarlierFile)
+{
+    ConversionSource source;
+    ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
+    const fs::path folder = scratch_folder("seek");
+    const std::string output = (folder / "out.wav").string();
+    std::ofstream(output) << "an earlier output";
+    _JOB_OPTIONS job = profile_job("WAV Format", output);
+    ConversionClip nowhere = source.clip(0, 1.0);
+    nowhere.start_sector = 100000000;  // far past the title set's last sector
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        // Each run empties the decoder's box memory once its header is
+        // written, so the decoder shows its seek error every time and the
+        // run adds no second box.
+        RecordingReporter reporter;
+        const ConversionResult result = RunConversion(source.input(&job, {nowhere}), reporter);
+        EXPECT_EQ(result.end, ConversionEnd::Failed);
+        EXPECT_EQ(result.frames_done, 0);
+        EXPECT_EQ(LastErrorText, GetEngineMessage(kMsgSeekError));
+        EXPECT_EQ(reporter.boxes.size(), 0u);
+        EXPECT_EQ(reporter.source_changes, std::vector<bool>{false});
+        std::ifstream in(output);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "an earlier output");
+        ASSERT_TRUE(source.open_ifo((fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string(), 1));
+    }
     source.close();
 }
 
