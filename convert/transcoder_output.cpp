@@ -97,15 +97,6 @@ _OUTPUT_STREAM* new_output_stream(TranscodeRun& run, AVMediaType type, int codec
     return run.streams.back().get();
 }
 
-AVRational nearest_supported_rate(const AVCodec* codec, AVRational wanted)
-{
-    if (!codec || !codec->supported_framerates)
-        return wanted;
-    // av_find_nearest_q_idx compares by absolute difference and keeps the
-    // first of equally near rates.
-    return codec->supported_framerates[av_find_nearest_q_idx(wanted, codec->supported_framerates)];
-}
-
 AVPixelFormat supported_pixel_format(const AVCodec* codec, int wanted)
 {
     if (!codec || !codec->pix_fmts)
@@ -211,6 +202,14 @@ void set_metadata(AVFormatContext* container, const char* key, const std::string
 
 }  // namespace
 
+AVRational NearestListedRate(const AVRational* rates, AVRational wanted)
+{
+    if (!rates || !rates[0].num)
+        return wanted;
+    // Nearest by the absolute difference; the first of equally near rates.
+    return rates[av_find_nearest_q_idx(wanted, rates)];
+}
+
 void AddVideoStream(TranscodeRun& run)
 {
     _JOB_OPTIONS& job = *run.job;
@@ -226,8 +225,9 @@ void AddVideoStream(TranscodeRun& run)
     apply_named_options(job, c, AV_OPT_FLAG_VIDEO_PARAM);
     c->bit_rate = job.video_bit_rate;
     c->bit_rate_tolerance = job.video_bit_rate_tolerance;
-    const AVRational rate = nearest_supported_rate(
-        ost->codec, AVRational{job.frame_rate, job.frame_rate_base > 0 ? job.frame_rate_base : 1});
+    const AVRational rate =
+        NearestListedRate(ost->codec ? ost->codec->supported_framerates : nullptr,
+                          AVRational{job.frame_rate, job.frame_rate_base > 0 ? job.frame_rate_base : 1});
     c->time_base = av_inv_q(rate);
     c->framerate = rate;
     c->width = job.frame_width + job.pad_left + job.pad_right;

@@ -110,6 +110,8 @@ void MergeCheckedClips(const std::vector<ConversionClip>& clips, std::vector<Con
 
 // transcoder_output.cpp
 void OpenOutputFile(TranscodeRun& run);
+// The rate of a zero-ended list nearest to `wanted`; `wanted` without a list.
+AVRational NearestListedRate(const AVRational* rates, AVRational wanted);
 void AddVideoStream(TranscodeRun& run);
 void AddAudioStream(TranscodeRun& run);
 // Finishes the file: `keep` renames the written file over the output path,

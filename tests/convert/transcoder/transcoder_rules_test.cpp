@@ -105,6 +105,16 @@ TEST(TranscoderRules, EqualSecondsKeepTheRangesOwnSector)
     EXPECT_EQ(ranges[0].end_sector, 201);
 }
 
+TEST(TranscoderRules, NearestListedFrameRate)
+{
+    const AVRational pal_and_ntsc[] = {{25, 1}, {30, 1}, {0, 0}};
+    EXPECT_EQ(av_cmp_q(NearestListedRate(pal_and_ntsc, {30000, 1001}), AVRational{30, 1}), 0);
+    EXPECT_EQ(av_cmp_q(NearestListedRate(pal_and_ntsc, {24000, 1001}), AVRational{25, 1}), 0);
+    const AVRational around_25[] = {{24, 1}, {26, 1}, {0, 0}};
+    EXPECT_EQ(av_cmp_q(NearestListedRate(around_25, {25, 1}), AVRational{24, 1}), 0);  // the first of two
+    EXPECT_EQ(av_cmp_q(NearestListedRate(nullptr, {30000, 1001}), AVRational{30000, 1001}), 0);
+}
+
 TEST(TranscoderRules, ClockAndFrames)
 {
     EXPECT_EQ(100 * FramePeriodMicroseconds(2), 4000000);
