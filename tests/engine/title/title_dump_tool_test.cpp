@@ -10,45 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/dump_tool.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-// LUMADRA_TOOLS names the tools folder; without it, the build tree's, four
-// levels above this test (tests/engine/title).
-std::string dump_tool()
-{
-    if (const char* tools = std::getenv("LUMADRA_TOOLS"))
-        return std::string(tools) + "/lumadra-dump";
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path().parent_path().parent_path() / "tools" / "lumadra-dump")
-        .string();
-}
+std::string dump_tool() { return ::dump_tool(4); }  // tests/engine/title
 
 // The command's standard output; its exit status in *status.
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int ended = pclose(pipe);
-    if (status)
-        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
-    return out;
-}
-
-long json_number(const std::string& json, const std::string& key)
-{
-    const size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return -1;
-    return std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
-}
+std::string run(const std::string& command, int* status = nullptr) { return run_command(command, status); }
 
 struct DumpCase {
     const char* name;

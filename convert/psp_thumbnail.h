@@ -1,0 +1,44 @@
+// The PSP's video thumbnails: the first key picture of a video scaled to a
+// small RGB picture, and that picture written as a JPEG ".thm" beside the
+// video. Safe on any thread; nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture of 24-bit RGB rows, `width` x 3 bytes each, no padding.
+struct ThumbnailPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// The first key picture of the file's first video stream, scaled to
+// width x height; false when there is none. `duration` (may be null) gets
+// the container's duration in whole seconds (0 when it has none) once the
+// file has been opened and read; it is left alone when the file cannot be
+// read at all.
+bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailPicture* picture,
+                      int64_t* duration);
+
+// The ".thm" beside a video: the file name's extension replaced (a dot in a
+// folder name is not an extension), or ".thm" appended.
+std::string PspThumbnailPath(const std::string& video);
+
+enum class ThumbnailResult {
+    Written,
+    NoPicture,    // the video has no decodable picture: nothing is written
+    WriteFailed,  // the JPEG could not be made or saved
+};
+
+// Writes the thumbnail of `video` to `thumbnail` (empty: PspThumbnailPath).
+ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail = {},
+                                 int width = 160, int height = 120);
+
+// MakePspThumbnail with the PSP's size beside the video; false only when
+// writing failed.
+inline bool WritePspThumbnail(const std::string& video)
+{
+    return MakePspThumbnail(video) != ThumbnailResult::WriteFailed;
+}

@@ -1,0 +1,269 @@
+// A whole conversion run: preparation, the loop over the ranges, the end of
+// the file and the clean-up that every way out of the run goes through.
+#include <cstdio>
+#include <new>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include "convert/transcoder_state.h"
+#include "convert/transcoder_texts.h"
+#include "engine/callouts.h"
+#include "engine/dvd_internal.h"
+#include "engine/engine_globals.h"
+#include "engine/io/reading_session.h"
+
+using namespace transcoder_text;
+
+_OUTPUT_STREAM::~_OUTPUT_STREAM()
+{
+    if (log_file)
+        std::fclose(log_file);
+    av_audio_fifo_free(fifo);
+    if (resampled)
+        av_freep(&resampled[0]);
+    av_freep(&resampled);
+    av_freep(&pict_tmp[0]);
+    sws_freeContext(resample_ctx);
+    sws_freeContext(convert_ctx);
+    swr_free(&audio_resampler);
+    av_dict_free(&open_options);
+    if (encoder)
+        encoder->stats_in = nullptr;  // ours, freed below
+    avcodec_free_context(&encoder);
+    av_free(stats_in);
+}
+
+void RunError(TranscodeRun& run, const std::string& text)
+{
+    run.reporter->message_box(text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+double GetClockSeconds(const TranscodeRun& run) { return double(run.clock) * 1e-6; }
+
+namespace {
+
+AVPixelFormat title_format(int chroma_format)
+{
+    switch (chroma_format) {
+    case kChroma422: return AV_PIX_FMT_YUV422P;
+    case kChroma444: return AV_PIX_FMT_YUV444P;
+    default: return AV_PIX_FMT_YUV420P;
+    }
+}
+
+RunPicture picture_of(const _FRAME_INFO& frame, int width, int height, int chroma_format)
+{
+    RunPicture p;
+    p.format = title_format(chroma_format);
+    p.width = width;
+    p.height = height;
+    p.data[0] = frame.y;
+    p.data[1] = frame.u;
+    p.data[2] = frame.v;
+    const int chroma_width = chroma_format == kChroma444 ? width : (width + 1) / 2;
+    p.linesize[0] = width;
+    p.linesize[1] = p.linesize[2] = chroma_width;
+    return p;
+}
+
+class ConversionLoop {
+public:
+    ConversionLoop(TranscodeRun& run, ConversionResult& result) : run_(run), result_(result) {}
+
+    ConversionEnd run_ranges(int total)
+    {
+        const ConversionInput& input = *run_.input;
+        // A title shorter than one frame still divides the trackbar.
+        title_frames_ = std::max(SecondsToFrames(input.title_seconds, input.frame_rate_choice), 1);
+        total_ = total;
+        for (const ConversionClip& range : run_.ranges) {
+            if (!seek(range))
+                return ConversionEnd::Failed;
+            const int frames = SecondsToFrames(range.end_second - range.start_second, input.frame_rate_choice);
+            const int first = SecondsToFrames(range.start_second, input.frame_rate_choice);
+            for (int j = 0; j < frames;) {
+                const Step step = one_picture(j, first);
+                if (step == Step::Failed)
+                    return ConversionEnd::Failed;
+                if (step == Step::SourceEnded)
+                    break;
+                ++j;
+                if (run_.reporter->stop_requested())
+                    return ConversionEnd::Stopped;
+            }
+        }
+        return ConversionEnd::Complete;
+    }
+
+private:
+    enum class Step { Done, SourceEnded, Failed };
+
+    void report_source(bool open)
+    {
+        if (open != source_open_) {
+            source_open_ = open;
+            run_.reporter->source_open(open);
+        }
+    }
+
+    // The decoder closes the title at the end of its data and after read
+    // errors; a later range opens it again before seeking.
+    bool seek(const ConversionClip& range)
+    {
+        if (!dvd_title_is_open()) {
+            TitleOpenResult reopened;
+            if (!run_.input->reopen || !dvd_open_title(*run_.input->reopen, &reopened)) {
+                report_source(false);
+                RunError(run_, kCannotReopen);
+                return false;
+            }
+        }
+        const std::string shown_before = LastErrorText;
+        const bool open = dvd_seek_sector(range.start_sector) != 0;
+        report_source(open);
+        if (!open) {
+            // The title decoder shows its seek error unless it showed the
+            // same text last; then the run says it.
+            if (LastErrorText == shown_before)
+                RunError(run_, GetEngineMessage(kMsgSeekError));
+            return false;
+        }
+        dvd_set_bulk_read(1);
+        return true;
+    }
+
+    Step one_picture(int j, int first)
+    {
+        const ConversionInput& input = *run_.input;
+        _JOB_OPTIONS& job = *run_.job;
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0, values = 0;
+        const int16_t* pcm = nullptr;
+        const bool delivered = dvd_get_next_frame(&frame, &width, &height, &pcm, &values) != 0;
+        report_source(delivered);
+        if (!delivered)
+            return g_fault == kFaultReadError ? Step::Failed : Step::SourceEnded;
+        const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;
+        if (has_picture && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) {
+            char text[128];
+            std::snprintf(text, sizeof text, kBadPictureSize, width, height);
+            RunError(run_, text);
+            return Step::Failed;
+        }
+        RunPicture picture = picture_of(frame, width, height, input.chroma_format);
+        // The scalers were made for the title's size; a picture of another
+        // size is not fed to them.
+        const bool usable = has_picture && width == input.width && height == input.height;
+        if (usable)
+            PreprocessFrame(run_, &picture);
+        run_.pcm.assign(pcm, pcm + std::max(values, 0));
+        ApplyVolume(run_.pcm.data(), run_.pcm.size(), job.audio_volume);
+        for (auto& ost : run_.streams) {
+            if (ost->encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+                if (usable)
+                    EncodeVideoFrame(run_, picture, *ost);
+            } else if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+                EncodeAudioFrame(run_, run_.pcm.data(), int(run_.pcm.size()), *ost);
+            }
+            if (run_.failed)
+                return Step::Failed;
+        }
+        run_.clock += FramePeriodMicroseconds(input.frame_rate_choice);
+        if (input.preview_interval > 0 && has_picture && j % input.preview_interval == 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, kConvertingFrame, result_.frames_done, total_);
+            run_.reporter->preview(frame, width, height, text);
+        }
+        ++result_.frames_done;
+        run_.reporter->progress(result_.frames_done,
+                                int(int64_t(j + 1 + first) * 500 / title_frames_));
+        return Step::Done;
+    }
+
+    TranscodeRun& run_;
+    ConversionResult& result_;
+    int title_frames_ = 1;
+    int total_ = 0;
+    bool source_open_ = true;
+};
+
+bool finish_file(TranscodeRun& run)
+{
+    for (auto& ost : run.streams)
+        DrainEncoder(run, *ost);
+    if (run.failed)
+        return false;
+    if (av_write_trailer(run.container) < 0) {
+        RunError(run, kWriteFailed);
+        return false;
+    }
+    return true;
+}
+
+ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
+{
+    _JOB_OPTIONS& job = *run.job;
+    MergeCheckedClips(run.input->clips, &run.ranges);
+    PrepareJob(&job);
+    run.pcm_rate = dvd_pcm_rate();
+    // There is no source stream to copy from: a "copy" codec is refused as
+    // the missing codec it is.
+    if ((job.video_stream_copy && !job.video_disable) || (job.audio_stream_copy && !job.audio_disable)) {
+        job.status = kStatusNoCodec;
+        char text[64];
+        std::snprintf(text, sizeof text, kNoCodec, 0);
+        RunError(run, text);
+        return ConversionEnd::Failed;
+    }
+    OpenOutputFile(run);
+    if (job.status || !SetUpStreams(run))
+        return ConversionEnd::Failed;
+    double seconds = 0;
+    for (const ConversionClip& range : run.ranges)
+        seconds += range.end_second - range.start_second;
+    const int total = SecondsToFrames(seconds, run.input->frame_rate_choice);
+    run.reporter->clip_total(total);
+    ConversionLoop loop(run, result);
+    const ConversionEnd end = loop.run_ranges(total);
+    if (end == ConversionEnd::Failed || !finish_file(run))
+        return ConversionEnd::Failed;
+    return end;
+}
+
+}  // namespace
+
+ConversionResult RunConversion(const ConversionInput& input, ConversionReporter& reporter)
+{
+    TranscodeRun run;
+    run.input = &input;
+    run.reporter = &reporter;
+    run.job = input.job;
+    ConversionResult result;
+    try {
+        result.end = run_body(run, result);
+    } catch (const std::bad_alloc&) {
+        result.end = ConversionEnd::Failed;
+        RunError(run, kNoMemory);
+    } catch (...) {
+        result.end = ConversionEnd::Failed;
+        RunError(run, kUnknownError);
+    }
+    // Every way out comes here: the reader, the streams, the file.
+    dvd_set_bulk_read(0);
+    for (const auto& ost : run.streams) {
+        if (ost->encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            result.video_frames += ost->frame_number;
+        else if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            result.audio_samples += ost->sync_pts;
+    }
+    run.streams.clear();
+    const bool kept = CloseOutputFile(run, result.end != ConversionEnd::Failed);
+    if (!kept)
+        result.end = ConversionEnd::Failed;
+    av_log_set_callback(av_log_default_callback);
+    if (result.end == ConversionEnd::Complete)
+        reporter.state(1, kConvertComplete);
+    return result;
+}

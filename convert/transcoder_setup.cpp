@@ -1,0 +1,207 @@
+// Setting up a run once the container has its streams: how each picture
+// reaches its encoder (pass, crop, pad or scale), the audio converter and
+// FIFO, the two-pass logs, the encoders and the container header.
+#include <cstdio>
+#include <filesystem>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include "convert/transcoder_state.h"
+#include "convert/transcoder_texts.h"
+#include "engine/callouts.h"
+
+using namespace transcoder_text;
+
+namespace {
+
+bool fail(TranscodeRun& run, int status, const std::string& text)
+{
+    if (status)
+        run.job->status = status;
+    RunError(run, text);
+    return false;
+}
+
+AVPixelFormat title_pixel_format(int chroma_format)
+{
+    switch (chroma_format) {
+    case kChroma422: return AV_PIX_FMT_YUV422P;
+    case kChroma444: return AV_PIX_FMT_YUV444P;
+    default: return AV_PIX_FMT_YUV420P;
+    }
+}
+
+bool set_up_video(TranscodeRun& run, _OUTPUT_STREAM& ost)
+{
+    const _JOB_OPTIONS& job = *run.job;
+    const int W = run.input->width, H = run.input->height;
+    const int w = ost.encoder->width, h = ost.encoder->height;
+    const bool any_crop = job.crop_top || job.crop_bottom || job.crop_left || job.crop_right;
+    const bool any_pad = job.pad_top || job.pad_bottom || job.pad_left || job.pad_right;
+    ost.encoding_needed = 1;
+    if (w == W && h == H && !any_crop && !any_pad)
+        return true;
+    if (W - job.crop_left - job.crop_right == w && H - job.crop_top - job.crop_bottom == h) {
+        ost.video_crop = 1;
+        ost.crop_top = job.crop_top;
+        ost.crop_left = job.crop_left;
+        return true;
+    }
+    ost.pad_top = job.pad_top;
+    ost.pad_bottom = job.pad_bottom;
+    ost.pad_left = job.pad_left;
+    ost.pad_right = job.pad_right;
+    // Line size = width (alignment 1): the pad painter and the row copies
+    // address the planes by the encoder's width.
+    const bool pad_only = W + job.pad_left + job.pad_right == w && H + job.pad_top + job.pad_bottom == h;
+    if (av_image_alloc(ost.pict_tmp, ost.pict_tmp_linesize, w, h, AV_PIX_FMT_YUV420P, 1) < 0)
+        return fail(run, 0, pad_only ? kNoMemoryPad : kNoMemoryScale);
+    if (pad_only) {
+        ost.video_pad = 1;
+        return true;
+    }
+    ost.video_resample = 1;
+    const int source_w = W - job.crop_left - job.crop_right;
+    const int source_h = H - job.crop_top - job.crop_bottom;
+    const int target_w = w - job.pad_left - job.pad_right;
+    const int target_h = h - job.pad_top - job.pad_bottom;
+    if (source_w > 0 && source_h > 0 && target_w > 0 && target_h > 0)
+        ost.resample_ctx = sws_getContext(source_w, source_h, title_pixel_format(run.input->chroma_format),
+                                          target_w, target_h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                          nullptr, nullptr, nullptr);
+    if (!ost.resample_ctx)
+        return fail(run, 0, kNoMemoryScale);
+    return true;
+}
+
+// The title decoder's PCM (stereo s16 at its output rate) converted to what
+// the encoder takes: its layout, sample format and rate. swresample also
+// makes the drift corrections.
+bool set_up_audio(TranscodeRun& run, _OUTPUT_STREAM& ost)
+{
+    AVCodecContext* c = ost.encoder;
+    ost.fifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, 8192);
+    if (!ost.fifo)
+        return fail(run, 0, kNoOutputStream);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&ost.audio_resampler, &c->ch_layout, c->sample_fmt, c->sample_rate,
+                            &stereo, AV_SAMPLE_FMT_S16, run.pcm_rate, 0, nullptr) < 0)
+        return fail(run, kStatusCannotResample, kCannotResample);
+    // swresample keeps a mix into integer samples within full scale but lets
+    // one into floats grow (a mono mix of equal channels 3 dB louder); the
+    // same bound for every encoder keeps the level and never clips.
+    av_opt_set_double(ost.audio_resampler, "rematrix_maxval", 1.0, 0);
+    if (swr_init(ost.audio_resampler) < 0)
+        return fail(run, kStatusCannotResample, kCannotResample);
+    return true;
+}
+
+std::string log_file_name(const TranscodeRun& run, int index)
+{
+    const _JOB_OPTIONS& job = *run.job;
+    namespace fs = std::filesystem;
+    const fs::path output_folder = fs::path(job.output_path).parent_path();
+    const fs::path folder = !run.input->pass_log_folder.empty() ? fs::path(run.input->pass_log_folder)
+                            : output_folder.empty()              ? fs::path(".")
+                                                                 : output_folder;
+    const std::string prefix = job.pass_log_prefix.empty() ? "ffmpeg2pass" : job.pass_log_prefix;
+    char name[1024];
+    std::snprintf(name, sizeof name, "%s-%d.log", prefix.c_str(), index);
+    return (folder / name).string();
+}
+
+bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
+{
+    AVCodecContext* c = ost.encoder;
+    if (!(c->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+        return true;
+    const std::string name = log_file_name(run, ost.index);
+    if (c->flags & AV_CODEC_FLAG_PASS1) {
+        ost.log_file = std::fopen(name.c_str(), "w");
+        if (!ost.log_file)
+            return fail(run, kStatusCannotCreateLog, kCannotCreateLog);
+        return true;
+    }
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file)
+        return fail(run, kStatusCannotCreateLog, kCannotCreateLog);
+    std::string text;
+    char block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
+    std::fclose(file);
+    ost.stats_in = static_cast<char*>(av_malloc(text.size() + 1));
+    if (!ost.stats_in)
+        return fail(run, kStatusNoLogBuffer, kNoLogBuffer);
+    std::memcpy(ost.stats_in, text.c_str(), text.size() + 1);
+    c->stats_in = ost.stats_in;
+    return true;
+}
+
+bool open_encoder(TranscodeRun& run, _OUTPUT_STREAM& ost)
+{
+    if (!ost.codec) {
+        char text[256];
+        std::snprintf(text, sizeof text, kNoCodec, ost.codec_id);
+        return fail(run, kStatusNoCodec, text);
+    }
+    AVCodecContext* c = ost.encoder;
+    c->debug = 1;
+    if (avcodec_open2(c, ost.codec, &ost.open_options) < 0) {
+        char text[512];
+        std::snprintf(text, sizeof text, kCannotOpenCodec, ost.codec->name);
+        return fail(run, kStatusCannotOpenCodec, text);
+    }
+    c->debug = 0;
+    if (avcodec_parameters_from_context(ost.stream->codecpar, c) < 0)
+        return fail(run, 0, kNoMemory);
+    ost.stream->time_base = c->time_base;
+    run.job->extra_size += c->extradata_size;
+    return true;
+}
+
+// Puts FFmpeg's default log callback back when the scope ends.
+struct LogCallbackScope {
+    explicit LogCallbackScope(CodecLogFn sink) { av_log_set_callback(sink ? sink : av_log_default_callback); }
+    ~LogCallbackScope() { av_log_set_callback(av_log_default_callback); }
+};
+
+}  // namespace
+
+bool SetUpStreams(TranscodeRun& run)
+{
+    for (auto& ost : run.streams) {
+        if (ost->encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (!set_up_video(run, *ost))
+                return false;
+        } else if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ost->encoding_needed = 1;
+        } else {
+            return fail(run, 0, kUnknownError);
+        }
+    }
+    for (auto& ost : run.streams)
+        if (!set_up_pass_log(run, *ost))
+            return false;
+    {
+        // The codec log holds what the encoders say while they open and the
+        // header is written, nothing of the frame loop.
+        LogCallbackScope log(run.input->codec_log);
+        for (auto& ost : run.streams)
+            if (!open_encoder(run, *ost))
+                return false;
+        if (avformat_write_header(run.container, nullptr) < 0)
+            return fail(run, kStatusCannotWriteHeader, kCannotWriteHeader);
+    }
+    for (auto& ost : run.streams)
+        if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO && !set_up_audio(run, *ost))
+            return false;
+    // Each conversion may show each engine error once.
+    LastErrorText.clear();
+    return true;
+}

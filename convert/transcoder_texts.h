@@ -1,0 +1,64 @@
+// The texts the transcoder shows, and its status codes. Every box carries
+// the caption kErrorCaption and an OK button.
+#pragma once
+
+namespace transcoder_text {
+
+inline constexpr const char* kErrorCaption = "ERROR";
+inline constexpr const char* kQueryCaption = "QUERY";
+
+// Opening the output (statuses 1 to 8).
+inline constexpr const char* kNoOutputName = "No output file name.";
+inline constexpr const char* kNoContainer = "Can't find an output format for \"%s\".";
+inline constexpr const char* kNoNewStream = "Can't add a stream to the output file.";
+inline constexpr const char* kBadOverride = "Syntax error in rate control override \"%s\".";
+inline constexpr const char* kNoStreams = "The output has neither video nor audio.";
+inline constexpr const char* kNeedsNumber = "The output file name \"%s\" needs a frame number (%%d).";
+inline constexpr const char* kCannotOpenOutput = "Could not open output file \"%s\".";
+inline constexpr const char* kOutputIsInput = "The output file \"%s\" is one of the source files.";
+inline constexpr const char* kBadParameters = "Invalid output format parameters.";
+inline constexpr const char* kReplaceReadOnly = "The file \"%s\" is read-only. Replace it?";
+
+// Setting up the streams.
+inline constexpr const char* kCannotCreateLog = "Can't create log filename.";
+inline constexpr const char* kNoLogBuffer = "Could not allocate log buffer";
+inline constexpr const char* kNoCodec = "Can't found the codec \"%d\"";
+inline constexpr const char* kCannotOpenCodec =
+    "Error while opening codec \"%s\"  - maybe incorrect parameters such as bit_rate, rate, width or height";
+inline constexpr const char* kCannotWriteHeader =
+    "Could not write header for output file (incorrect codec parameters ?)";
+inline constexpr const char* kCannotResample = "Can't resample.  Aborting.\n";
+inline constexpr const char* kNoMemory = "Can't alloc memory.";
+inline constexpr const char* kNoMemoryPad = "Can't alloc memory - 1.";
+inline constexpr const char* kNoMemoryScale = "Can't alloc memory - 2.";
+
+// The loop.
+inline constexpr const char* kNoOutputStream = "Could not initialize output stream!";
+inline constexpr const char* kCannotReopen = "Can't open the source again.";
+inline constexpr const char* kBadPictureSize = "Invalid picture size %dx%d.";
+inline constexpr const char* kWriteFailed = "Ocurred error while writing file";
+inline constexpr const char* kConvertingFrame = "Converting frame %d / %d";
+inline constexpr const char* kConvertComplete = "Convert complete";
+inline constexpr const char* kThumbnailFailed = "Could not write the thumbnail \"%s\".";
+inline constexpr const char* kUnknownError = "Unknown Error";
+
+}  // namespace transcoder_text
+
+// Status codes of a run (the job's `status`).
+enum : int {
+    kStatusOk = 0,
+    kStatusNoOutputName = 1,
+    kStatusNoContainer = 2,
+    kStatusNoNewStream = 3,
+    kStatusBadOverride = 4,
+    kStatusNoStreams = 5,
+    kStatusNeedsNumber = 6,
+    kStatusCannotOpenOutput = 7,
+    kStatusBadParameters = 8,
+    kStatusCannotCreateLog = 14,
+    kStatusNoLogBuffer = 15,
+    kStatusNoCodec = 16,
+    kStatusCannotOpenCodec = 17,
+    kStatusCannotWriteHeader = 22,
+    kStatusCannotResample = 33,
+};
