@@ -9,16 +9,25 @@
 #include <vector>
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "platform/file_copier.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
 #include "platform/settings_store.h"
 #include "platform/tick_source.h"
+#include "platform/volume_provider.h"
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/lumadra_application.h"
+#include "ui/psp_video_form.h"
+#include "ui/psp_video_list_model.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
 #include "ui/vexa_rect_form.h"
@@ -33,6 +42,44 @@ void save(QWidget& window, const QString& path)
     QCoreApplication::processEvents();
     if (!window.grab().save(path))
         std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(path));
+}
+
+// One volume laid out like the player, always there.
+class ShotVolumes final : public VolumeProvider {
+public:
+    explicit ShotVolumes(std::string root) : root_(std::move(root)) {}
+    std::vector<VolumeInfo> volumes() override { return {{root_, true, "SONY    ", "PSP             "}}; }
+    void watch(std::function<void()>) override {}
+
+private:
+    std::string root_;
+};
+
+// Videos with thumbnails on both sides of the PSP window: the videos are
+// stand-ins (no length), each with a 160x120 JPEG of its own colour.
+void fill_psp_folders(const QString& computer, const QString& player)
+{
+    const struct {
+        const QString* folder;
+        const char* name;
+        QColor colour;
+    } videos[] = {
+        {&computer, "Holiday.mp4", QColor(40, 120, 200)}, {&computer, "Concert.mp4", QColor(200, 60, 40)},
+        {&computer, "Garden.psp", QColor(60, 160, 60)},   {&player, "M4V00001.MP4", QColor(220, 180, 40)},
+        {&player, "M4V00002.MP4", QColor(120, 60, 160)},
+    };
+    for (const auto& video : videos) {
+        QDir().mkpath(*video.folder);
+        const QString base = *video.folder + "/" + QString(video.name).section('.', 0, 0);
+        QFile(*video.folder + "/" + video.name).open(QIODevice::WriteOnly);
+        QImage thumbnail(160, 120, QImage::Format_RGB32);
+        thumbnail.fill(video.colour);
+        QPainter painter(&thumbnail);
+        painter.setPen(Qt::white);
+        painter.drawEllipse(QRect(50, 30, 60, 60));
+        painter.end();
+        thumbnail.save(base + ".thm", "JPEG");
+    }
 }
 
 }  // namespace
@@ -55,6 +102,12 @@ int main(int argc, char** argv)
     // Two sources, when media are given, so the list is seen with rows.
     for (int i = 2; i < argc; ++i)
         main_window.AddSourceFile(argv[i]);
+    QTemporaryDir psp_folders;
+    const QString computer = psp_folders.path() + "/computer";
+    const QString player = psp_folders.path() + "/psp/";
+    fill_psp_folders(computer, player + "MP_ROOT/100MNV01");
+    ShotVolumes volumes(player.toStdString());
+    PosixFileCopier copier;
     const SkinTableRows table = FilledSkinTable();
     for (int row = 0; row < kSkinCount; ++row) {
         LoadSkinSheet(table[row].skin);
@@ -70,6 +123,9 @@ int main(int argc, char** argv)
         save(about, out.filePath(skin + "-about.png"));
         TVexaRectForm rect(&main_window, 2, 4, 6, 8);
         save(rect, out.filePath(skin + "-rect.png"));
+        TPSPVideoForm psp(&main_window, services, volumes, copier, computer.toStdString());
+        psp.PSPVideoListBox->selectionModel()->select(psp.PSPImageList->index(1), QItemSelectionModel::Select);
+        save(psp, out.filePath(skin + "-psp.png"));
     }
     return 0;
 }

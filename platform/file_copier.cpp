@@ -1,0 +1,109 @@
+#include "platform/file_copier.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Chunk size: large enough that the progress calls cost nothing, small
+// enough that Cancel answers at once even on a slow memory stick.
+constexpr size_t kChunk = 1 << 20;
+
+CopyOutcome failed(int error)
+{
+    return {CopyStatus::Failed, std::strerror(error)};
+}
+
+bool write_all(int fd, const uint8_t* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a write error reported by close is seen.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string CopyScratchPath(const std::string& target)
+{
+    return target + ".part";
+}
+
+CopyOutcome PosixFileCopier::copy(const std::string& source, const std::string& target, const Progress& progress)
+{
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return failed(errno);
+    struct stat status;
+    if (::fstat(in.get(), &status) != 0)
+        return failed(errno);
+    if (!S_ISREG(status.st_mode))
+        return failed(EISDIR);
+    const uint64_t total = uint64_t(status.st_size);
+    const std::string scratch = CopyScratchPath(target);
+    Fd out(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        return failed(errno);
+    CopyOutcome outcome{CopyStatus::Copied, {}};
+    std::vector<uint8_t> buffer(kChunk);
+    uint64_t done = 0;
+    bool go_on = !progress || progress(done, total);
+    while (go_on) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got > 0 && !write_all(out.get(), buffer.data(), size_t(got)))) {
+            outcome = failed(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        done += uint64_t(got);
+        go_on = !progress || progress(done, total);
+    }
+    if (!go_on)
+        outcome = {CopyStatus::Cancelled, {}};
+    if (!out.close() && outcome.status == CopyStatus::Copied)
+        outcome = failed(errno);
+    if (outcome.status == CopyStatus::Copied && ::rename(scratch.c_str(), target.c_str()) != 0)
+        outcome = failed(errno);
+    if (outcome.status != CopyStatus::Copied)
+        ::unlink(scratch.c_str());
+    return outcome;
+}

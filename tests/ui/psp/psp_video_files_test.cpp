@@ -1,0 +1,162 @@
+// The transfer window's plain rules: which volume is the player, the names
+// given on it, the videos of a folder and the duration text.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+#include "ui/psp_video_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name) : path(test_temp_path(name))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    void touch(const std::string& name) const { std::ofstream(path + "/" + name) << "x"; }
+    const std::string path;
+};
+
+struct PspCase {
+    const char* vendor;
+    const char* model;
+    bool removable;
+    bool psp;
+};
+
+TEST(PspDetection, VendorSonyAndProductPspInAnyCaseOnARemovableDisk)
+{
+    const PspCase cases[] = {
+        {"SONY    ", "PSP             ", true, true},
+        {"sony", "psp fs", true, true},
+        {"Sony    ", "PSP Memory Stick", true, true},
+        {"SONY", "PS3", true, false},
+        {"SONY", "PSP", false, false},
+        {"SON", "PSP", true, false},
+        {"SONYX", "PSPGO", true, true},
+        {" SONY", "PSP", true, false},
+        {"", "", true, false},
+        {"Generic ", "STORAGE DEVICE  ", true, false},
+    };
+    for (const PspCase& c : cases) {
+        EXPECT_EQ(IsPspIdentity(c.vendor, c.model) && c.removable, c.psp) << c.vendor << "/" << c.model;
+        const std::vector<VolumeInfo> one{{"/media/x/", c.removable, c.vendor, c.model}};
+        EXPECT_EQ(DetectPspDrive(one).has_value(), c.psp) << c.vendor << "/" << c.model;
+    }
+}
+
+TEST(PspDetection, TheFirstPlayerInMountOrderWins)
+{
+    const std::vector<VolumeInfo> volumes{
+        {"/", false, "ATA     ", "Samsung SSD 870 "},
+        {"/media/fixed-psp/", false, "SONY    ", "PSP             "},
+        {"/media/stick/", true, "Generic ", "Flash Disk      "},
+        {"/media/psp1/", true, "SONY    ", "PSP             "},
+        {"/media/psp2/", true, "SONY    ", "PSP             "},
+    };
+    EXPECT_EQ(DetectPspDrive(volumes), std::optional<std::string>("/media/psp1/"));
+    EXPECT_EQ(DetectPspDrive({}), std::nullopt);
+}
+
+TEST(PspFolders, VideoFoldersBelowTheRoot)
+{
+    EXPECT_EQ(PspVideoFolder("/media/psp/"), "/media/psp/MP_ROOT/100MNV01");
+    EXPECT_EQ(PspListedFolders("/media/psp"),
+              (std::vector<std::string>{"/media/psp/MP_ROOT/100MNV01", "/media/psp/MP_ROOT/101MNV01"}));
+}
+
+TEST(PspFolders, MadeWhenMissingRefusedWhenAFileIsInTheWay)
+{
+    TempFolder root("psp-root");
+    EXPECT_TRUE(MakePspVideoFolder(root.path));
+    EXPECT_TRUE(fs::is_directory(root.path + "/MP_ROOT/100MNV01"));
+    EXPECT_TRUE(MakePspVideoFolder(root.path));  // already there
+
+    TempFolder blocked("psp-blocked");
+    blocked.touch("MP_ROOT");
+    EXPECT_FALSE(MakePspVideoFolder(blocked.path));
+    EXPECT_TRUE(fs::is_regular_file(blocked.path + "/MP_ROOT"));
+
+    TempFolder blocked_inner("psp-blocked-inner");
+    fs::create_directories(blocked_inner.path + "/MP_ROOT");
+    blocked_inner.touch("MP_ROOT/100MNV01");
+    EXPECT_FALSE(MakePspVideoFolder(blocked_inner.path));
+}
+
+struct NameCase {
+    std::vector<const char*> present;
+    const char* next;
+};
+
+TEST(PspNames, TheFirstNumberWithNeitherVideoNorThumbnail)
+{
+    const NameCase cases[] = {
+        {{}, "M4V00001.MP4"},
+        {{"M4V00001.MP4", "M4V00002.MP4", "M4V00004.MP4"}, "M4V00003.MP4"},
+        {{"M4V00001.MP4", "M4V00002.thm"}, "M4V00003.MP4"},
+        {{"M4V00001.thm"}, "M4V00002.MP4"},
+        {{"M4V00002.MP4", "film.mp4", "M4V00001.MP4.part"}, "M4V00001.MP4"},
+    };
+    for (const NameCase& c : cases) {
+        TempFolder folder("psp-names");
+        for (const char* name : c.present)
+            folder.touch(name);
+        EXPECT_EQ(NextPspFileName(folder.path), folder.path + "/" + c.next) << c.next;
+    }
+}
+
+TEST(PspNames, NothingWhenAll99999AreTaken)
+{
+    TempFolder folder("psp-full");
+    for (int n = 1; n <= 99999; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, n % 2 ? "M4V%05d.MP4" : "M4V%05d.thm", n);
+        std::ofstream(folder.path + "/" + name);
+    }
+    EXPECT_EQ(NextPspFileName(folder.path), std::nullopt);
+    fs::remove(folder.path + "/M4V99998.thm");
+    EXPECT_EQ(NextPspFileName(folder.path), folder.path + "/M4V99998.MP4");
+}
+
+TEST(FolderVideos, Mp4ThenPspEachByNameInAnyCase)
+{
+    TempFolder folder("psp-list");
+    for (const char* name : {"b.psp", "z.mp4", "A.PSP", "M4V00001.MP4", "c.MP4", "film.thm", "d.avi", "mp4"})
+        folder.touch(name);
+    fs::create_directories(folder.path + "/dir.mp4");
+    std::vector<std::string> names;
+    for (const std::string& path : FolderVideoPaths(folder.path))
+        names.push_back(path.substr(folder.path.size()));
+    EXPECT_EQ(names, (std::vector<std::string>{"/M4V00001.MP4", "/c.MP4", "/z.mp4", "/A.PSP", "/b.psp"}));
+    EXPECT_EQ(FolderVideoPaths(folder.path + "/missing"), std::vector<std::string>{});
+}
+
+TEST(DurationText, HoursMinutesSecondsOrNotAvailable)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {3723, "Length: 01:02:03"}, {0, "Length: N/A"},      {1, "Length: 00:00:01"},
+        {59, "Length: 00:00:59"},   {3600, "Length: 01:00:00"}, {359999, "Length: 99:59:59"},
+        {360000, "Length: 100:00:00"}, {-5, "Length: N/A"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(PspDurationText(seconds), text) << seconds;
+}
+
+TEST(PathNames, FileNameAndJoin)
+{
+    EXPECT_EQ(PathFileName("/media/psp/MP_ROOT/100MNV01/M4V00001.MP4"), "M4V00001.MP4");
+    EXPECT_EQ(PathFileName("film.mp4"), "film.mp4");
+    EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+}
+
+}  // namespace

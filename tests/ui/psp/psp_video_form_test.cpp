@@ -1,0 +1,654 @@
+// The PSP transfer window offscreen, on a temporary computer folder and a
+// temporary folder laid out like the player, with videos and thumbnails
+// made by ffmpeg.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextItem>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "platform/file_copier.h"
+#include "tests/support/fake_volume_provider.h"
+#include "tests/support/fake_window_services.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/fixtures.h"
+#include "ui/psp_video_form.h"
+#include "ui/psp_video_list_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> tree(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = read_all(entry.path().string());
+    }
+    return files;
+}
+
+std::vector<std::string> names(const PspVideoListModel* model)
+{
+    std::vector<std::string> result;
+    for (int row = 0; row < model->rowCount(); ++row)
+        result.push_back(model->data(model->index(row), Qt::DisplayRole).toString().toStdString());
+    return result;
+}
+
+std::vector<int64_t> durations(const PspVideoListModel* model)
+{
+    std::vector<int64_t> result;
+    for (int row = 0; row < model->rowCount(); ++row)
+        result.push_back(model->row(row).duration);
+    return result;
+}
+
+// The colour a picture shows at its centre, by its dominant channel:
+// decoded and JPEG pictures are close to, not exactly, the colour made.
+std::string colour(const QImage& picture)
+{
+    if (picture.isNull())
+        return "none";
+    const QRgb pixel = picture.pixel(picture.width() / 2, picture.height() / 2);
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (r == 0 && g == 0 && b == 0)
+        return "black";
+    if (r > 200 && g < 40 && b < 40)
+        return "red";
+    if (g > 100 && r < 40 && b < 40)
+        return "green";
+    if (b > 200 && r < 40 && g < 40)
+        return "blue";
+    return "other " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+}
+
+std::vector<std::string> colours(const PspVideoListModel* model)
+{
+    std::vector<std::string> result;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QImage& picture = model->row(row).picture;
+        EXPECT_EQ(picture.size(), QSize(64, 36)) << row;
+        result.push_back(colour(picture));
+    }
+    return result;
+}
+
+void select_rows(QListView* list, std::initializer_list<int> rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+}
+
+// The real copier with a hook into its progress calls.
+class HookedCopier final : public FileCopier {
+public:
+    CopyOutcome copy(const std::string& source, const std::string& target, const Progress& progress) override
+    {
+        copied.push_back(fs::path(target).filename().string());
+        return real_.copy(source, target, [&](uint64_t done, uint64_t total) {
+            if (on_progress)
+                on_progress(calls);
+            ++calls;
+            return progress(done, total);
+        });
+    }
+    std::function<void(int call)> on_progress;
+    std::vector<std::string> copied;
+    int calls = 0;
+
+private:
+    PosixFileCopier real_;
+};
+
+class PspForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = test_temp_path("psp-form");
+        fs::remove_all(dir_);
+        computer_ = dir_ + "/computer";
+        root_ = dir_ + "/psp/";
+        videos_ = root_ + "MP_ROOT/100MNV01";
+        fs::create_directories(computer_);
+        fs::create_directories(videos_);
+        fs::create_directories(root_ + "MP_ROOT/101MNV01");
+        film_ = fixture_path("psp/film.mp4").string();
+        film_thm_ = fixture_path("psp/film.thm").string();
+        plain_ = fixture_path("psp/plain.mp4").string();
+        put(film_, computer_ + "/film.mp4");
+        put(film_thm_, computer_ + "/film.thm");
+        put(plain_, computer_ + "/plain.mp4");
+        std::ofstream(computer_ + "/broken.mp4") << "not a video";
+        put(film_thm_, computer_ + "/broken.thm");
+        std::ofstream(computer_ + "/nothing.psp") << "not a video either";
+        put(plain_, videos_ + "/M4V00001.MP4");
+        put(film_thm_, videos_ + "/M4V00001.thm");
+        put(film_, root_ + "MP_ROOT/101MNV01/M4V00005.MP4");
+        volumes_.list = {{"/", false, "ATA     ", "Samsung SSD 870 "},
+                         {root_, true, "SONY    ", "PSP             "}};
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        std::error_code ignored;
+        fs::permissions(videos_, fs::perms::owner_all, ignored);
+        fs::remove_all(dir_);
+    }
+    void put(const std::string& from, const std::string& to) { fs::copy_file(from, to); }
+    TPSPVideoForm& open()
+    {
+        form_ = std::make_unique<TPSPVideoForm>(nullptr, services_.services, volumes_, copier_, computer_);
+        return *form_;
+    }
+    std::vector<PromptRecord>& asked() { return services_.prompts.asked; }
+
+    std::string dir_, computer_, root_, videos_, film_, film_thm_, plain_;
+    FakeWindowServices services_;
+    FakeVolumeProvider volumes_;
+    HookedCopier copier_;
+    std::unique_ptr<TPSPVideoForm> form_;
+};
+
+TEST_F(PspForm, ListsBothSidesWithThumbnailsAndSelectsThePlayer)
+{
+    TPSPVideoForm& form = open();
+    EXPECT_EQ(form.windowTitle(), "PSP Video Transfer");
+    EXPECT_EQ(form.size(), QSize(530, 456));
+    EXPECT_EQ(form.OutputDirectoryEdit->text().toStdString(), computer_);
+    EXPECT_TRUE(form.OutputDirectoryEdit->isReadOnly());
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
+    EXPECT_EQ(form.PSPDriveComboBox->currentText().toStdString(), root_);
+    EXPECT_EQ(form.psp_root(), root_);
+
+    EXPECT_EQ(names(form.PSPImageList),
+              (std::vector<std::string>{"broken.mp4", "film.mp4", "plain.mp4", "nothing.psp"}));
+    EXPECT_EQ(durations(form.PSPImageList), (std::vector<int64_t>{0, 3, 3, 0}));
+    // broken.mp4 and film.mp4 show their red .thm, plain.mp4 its blue
+    // first picture, nothing.psp black.
+    EXPECT_EQ(colours(form.PSPImageList), (std::vector<std::string>{"red", "red", "blue", "black"}));
+
+    EXPECT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4"}));
+    EXPECT_EQ(durations(form.OnPSPImageList), (std::vector<int64_t>{3, 3}));
+    EXPECT_EQ(colours(form.OnPSPImageList), (std::vector<std::string>{"red", "green"}));
+
+    EXPECT_EQ(form.CopyToBtn->text(), "->");
+    EXPECT_EQ(form.CopyToBtn->toolTip(), "Copy to PSP");
+    EXPECT_EQ(form.CopyFromBtn->text(), "<-");
+    EXPECT_EQ(form.CopyFromBtn->toolTip(), "Copy From PSP");
+    EXPECT_EQ(form.bsSkinButton3->text(), "Delete");
+    EXPECT_EQ(form.bsSkinButton5->text(), "Delete");
+    EXPECT_EQ(form.bsSkinButton1->text(), "Close");
+    EXPECT_EQ(form.GenThumCheckBox->text(), "Automatically generate thumbnail of PSP video on PSP Player.");
+    EXPECT_TRUE(form.GenThumCheckBox->isChecked());
+    for (QWidget* control : std::initializer_list<QWidget*>{form.CopyToBtn, form.CopyFromBtn, form.bsSkinButton5})
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    for (QWidget* control : std::initializer_list<QWidget*>{form.TextStatusStdLabel, form.CopyGauge, form.CancelBtn})
+        EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
+    EXPECT_EQ(volumes_.asked, 1);
+    EXPECT_TRUE(asked().empty());
+}
+
+TEST_F(PspForm, WithoutAPlayerThereIsNoTarget)
+{
+    fs::remove_all(root_ + "MP_ROOT");
+    volumes_.list = {{"/", false, "ATA     ", "Samsung SSD 870 "},
+                     {root_, false, "SONY    ", "PSP             "}};
+    TPSPVideoForm& form = open();
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
+    EXPECT_EQ(form.PSPDriveComboBox->currentIndex(), -1);
+    EXPECT_EQ(form.psp_root(), "");
+    EXPECT_EQ(form.OnPSPImageList->rowCount(), 0);
+    for (QWidget* control : std::initializer_list<QWidget*>{form.CopyToBtn, form.CopyFromBtn, form.bsSkinButton5})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    select_rows(form.PSPVideoListBox, {1});
+    form.CopyToBtnClick();
+    EXPECT_FALSE(fs::exists(root_ + "MP_ROOT"));
+    EXPECT_TRUE(copier_.copied.empty());
+    // Choosing the volume by hand makes it the target.
+    form.PSPDriveComboBox->setCurrentIndex(1);
+    EXPECT_EQ(form.psp_root(), root_);
+    EXPECT_TRUE(form.CopyToBtn->isEnabled());
+    EXPECT_TRUE(asked().empty());
+}
+
+TEST_F(PspForm, CopyToThePlayerNamesEachVideoAndGivesItAThumbnail)
+{
+    TPSPVideoForm& form = open();
+    form.show();
+    select_rows(form.PSPVideoListBox, {2, 1});
+    std::map<std::string, bool> during;
+    QString label;
+    int combo_during = 0;
+    copier_.on_progress = [&](int call) {
+        if (call != 0)
+            return;
+        label = form.TextStatusStdLabel->text();
+        during = {{"copy to", form.CopyToBtn->isEnabled()},     {"copy from", form.CopyFromBtn->isEnabled()},
+                  {"refresh", form.PSPVideoRefreshBtn->isEnabled()}, {"psp refresh", form.OnPSPRefreshBtn->isEnabled()},
+                  {"delete", form.bsSkinButton3->isEnabled()},   {"psp delete", form.bsSkinButton5->isEnabled()},
+                  {"close", form.bsSkinButton1->isEnabled()},    {"drive", form.PSPDriveComboBox->isEnabled()},
+                  {"cancel", form.CancelBtn->isVisible() && form.CancelBtn->isEnabled()},
+                  {"gauge", form.CopyGauge->isVisible()},        {"thumbnail box", form.GenThumCheckBox->isVisible()}};
+        // A volume arriving mid-copy waits for the copy's end.
+        volumes_.list.push_back({dir_ + "/stick/", true, "Generic ", "Flash Disk      "});
+        volumes_.changed();
+        combo_during = form.PSPDriveComboBox->count();
+    };
+    form.CopyToBtn->click();
+
+    EXPECT_EQ(label, "Copy film.mp4");
+    EXPECT_EQ(during, (std::map<std::string, bool>{{"copy to", false},     {"copy from", false}, {"refresh", false},
+                                                   {"psp refresh", false}, {"delete", false},    {"psp delete", false},
+                                                   {"close", false},       {"drive", false},     {"cancel", true},
+                                                   {"gauge", true},        {"thumbnail box", false}}));
+    EXPECT_EQ(combo_during, 2);
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 3);
+    EXPECT_EQ(form.psp_root(), root_);
+
+    // film.mp4 first (list order), its own thumbnail beside; plain.mp4
+    // gets one made from its first picture.
+    EXPECT_EQ(copier_.copied, (std::vector<std::string>{"M4V00002.MP4", "M4V00002.thm", "M4V00003.MP4"}));
+    const auto files = tree(videos_);
+    std::vector<std::string> listed;
+    for (const auto& [name, bytes] : files)
+        listed.push_back(name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"M4V00001.MP4", "M4V00001.thm", "M4V00002.MP4", "M4V00002.thm",
+                                                "M4V00003.MP4", "M4V00003.thm"}));
+    EXPECT_EQ(files.at("M4V00002.MP4"), read_all(film_));
+    EXPECT_EQ(files.at("M4V00002.thm"), read_all(film_thm_));
+    EXPECT_EQ(files.at("M4V00003.MP4"), read_all(plain_));
+    QImageReader made(QString::fromStdString(videos_ + "/M4V00003.thm"));
+    EXPECT_EQ(made.format(), "jpeg");
+    const QImage thumbnail = made.read();
+    EXPECT_EQ(thumbnail.size(), QSize(160, 120));
+    EXPECT_EQ(colour(thumbnail), "blue");
+
+    EXPECT_EQ(names(form.OnPSPImageList),
+              (std::vector<std::string>{"M4V00001.MP4", "M4V00002.MP4", "M4V00003.MP4", "M4V00005.MP4"}));
+    EXPECT_EQ(colours(form.OnPSPImageList), (std::vector<std::string>{"red", "red", "blue", "green"}));
+    for (QWidget* control : std::initializer_list<QWidget*>{form.TextStatusStdLabel, form.CopyGauge, form.CancelBtn})
+        EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
+    EXPECT_TRUE(form.GenThumCheckBox->isVisible());
+    EXPECT_TRUE(form.CopyToBtn->isEnabled());
+    EXPECT_TRUE(form.bsSkinButton1->isEnabled());
+    EXPECT_EQ(form.CopyGauge->maximum(), 1000);
+    EXPECT_TRUE(asked().empty());
+}
+
+TEST_F(PspForm, WithoutTheCheckBoxNoThumbnailIsMade)
+{
+    TPSPVideoForm& form = open();
+    form.GenThumCheckBox->setChecked(false);
+    select_rows(form.PSPVideoListBox, {2});
+    form.CopyToBtn->click();
+    EXPECT_EQ(copier_.copied, (std::vector<std::string>{"M4V00002.MP4"}));
+    EXPECT_TRUE(fs::exists(videos_ + "/M4V00002.MP4"));
+    EXPECT_FALSE(fs::exists(videos_ + "/M4V00002.thm"));
+    EXPECT_EQ(colours(form.OnPSPImageList), (std::vector<std::string>{"red", "blue", "green"}));
+}
+
+TEST_F(PspForm, AFileInPlaceOfTheVideoFolderStopsTheCopy)
+{
+    for (const char* blocker : {"MP_ROOT", "MP_ROOT/100MNV01"}) {
+        fs::remove_all(root_ + "MP_ROOT");
+        if (std::string(blocker) != "MP_ROOT")
+            fs::create_directories(root_ + "MP_ROOT");
+        std::ofstream(root_ + blocker) << "in the way";
+        TPSPVideoForm& form = open();
+        asked().clear();
+        select_rows(form.PSPVideoListBox, {1});
+        form.CopyToBtn->click();
+        ASSERT_EQ(asked().size(), 1u) << blocker;
+        EXPECT_EQ(asked()[0].text, "Can't move file to PSP!");
+        EXPECT_EQ(asked()[0].caption, "ERROR");
+        EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
+        EXPECT_TRUE(copier_.copied.empty()) << blocker;
+        EXPECT_EQ(tree(root_), (std::map<std::string, std::string>{{blocker, "in the way"}})) << blocker;
+    }
+}
+
+TEST_F(PspForm, CancelStopsTheCopyAndLeavesNoPartialFile)
+{
+    TPSPVideoForm& form = open();
+    const auto before = tree(root_);
+    select_rows(form.PSPVideoListBox, {1, 2});
+    copier_.on_progress = [&](int call) {
+        if (call == 1)
+            form.CancelBtn->click();
+    };
+    form.CopyToBtn->click();
+    EXPECT_EQ(copier_.copied, (std::vector<std::string>{"M4V00002.MP4"}));
+    EXPECT_EQ(tree(root_), before);
+    EXPECT_TRUE(form.CancelBtn->isHidden());
+    EXPECT_TRUE(form.CopyToBtn->isEnabled());
+    EXPECT_TRUE(asked().empty());
+    // The next click copies again.
+    copier_.on_progress = nullptr;
+    select_rows(form.PSPVideoListBox, {2});
+    form.CopyToBtn->click();
+    EXPECT_TRUE(fs::exists(videos_ + "/M4V00002.MP4"));
+}
+
+TEST_F(PspForm, ClosingDuringACopyCancelsItAndKeepsTheWindow)
+{
+    TPSPVideoForm& form = open();
+    form.show();
+    const auto before = tree(root_);
+    select_rows(form.PSPVideoListBox, {1});
+    bool closed = true;
+    copier_.on_progress = [&](int call) {
+        if (call == 0)
+            closed = form.close();
+    };
+    form.CopyToBtn->click();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(tree(root_), before);
+    copier_.on_progress = [&](int call) {
+        if (call == 0)
+            form.reject();  // Esc
+    };
+    form.CopyToBtn->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(tree(root_), before);
+    form.bsSkinButton1->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), 1);
+}
+
+TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
+{
+    std::ofstream(computer_ + "/M4V00001.MP4") << "my own video";
+    TPSPVideoForm& form = open();
+    select_rows(form.OnPSPListBox, {0, 1});
+    services_.prompts.answers = {IDNO};
+    form.CopyFromBtn->click();
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].text, "\"M4V00001.MP4\" already exists in the folder. Do you want to replace it?");
+    EXPECT_EQ(asked()[0].caption, "Query");
+    EXPECT_EQ(asked()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(read_all(computer_ + "/M4V00001.MP4"), "my own video");
+    EXPECT_FALSE(fs::exists(computer_ + "/M4V00001.thm"));
+    EXPECT_EQ(read_all(computer_ + "/M4V00005.MP4"), read_all(film_));
+    EXPECT_FALSE(fs::exists(computer_ + "/M4V00005.thm"));
+
+    asked().clear();
+    services_.prompts.answers = {IDCANCEL};
+    select_rows(form.OnPSPListBox, {0, 1});
+    copier_.copied.clear();
+    form.CopyFromBtn->click();
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_TRUE(copier_.copied.empty());
+
+    asked().clear();
+    services_.prompts.answers = {IDYES};
+    select_rows(form.OnPSPListBox, {0});
+    form.CopyFromBtn->click();
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_EQ(read_all(computer_ + "/M4V00001.MP4"), read_all(plain_));
+    EXPECT_EQ(read_all(computer_ + "/M4V00001.thm"), read_all(film_thm_));
+    EXPECT_EQ(names(form.PSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4", "broken.mp4",
+                                                                  "film.mp4", "plain.mp4", "nothing.psp"}));
+}
+
+TEST_F(PspForm, DeleteOnThePlayerAsksAndTakesTheThumbnailWithTheVideo)
+{
+    TPSPVideoForm& form = open();
+    select_rows(form.OnPSPListBox, {0});
+    services_.prompts.answers = {IDCANCEL};
+    form.bsSkinButton5->click();
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].text, "Do you realy want to delete video file?");
+    EXPECT_EQ(asked()[0].caption, "Query");
+    EXPECT_EQ(asked()[0].type, unsigned(MB_OKCANCEL | MB_ICONQUESTION));
+    EXPECT_TRUE(fs::exists(videos_ + "/M4V00001.MP4"));
+
+    fs::permissions(videos_ + "/M4V00001.MP4", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    asked().clear();
+    services_.prompts.answers = {IDOK};
+    select_rows(form.OnPSPListBox, {0});
+    form.bsSkinButton5->click();
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_EQ(tree(videos_), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00005.MP4"}));
+
+    // The number is free again, and the old thumbnail does not come back.
+    form.GenThumCheckBox->setChecked(false);
+    select_rows(form.PSPVideoListBox, {2});
+    form.CopyToBtn->click();
+    EXPECT_EQ(tree(videos_), (std::map<std::string, std::string>{{"M4V00001.MP4", read_all(plain_)}}));
+    EXPECT_EQ(colours(form.OnPSPImageList), (std::vector<std::string>{"blue", "green"}));
+}
+
+TEST_F(PspForm, DeleteOnTheComputerSide)
+{
+    TPSPVideoForm& form = open();
+    select_rows(form.PSPVideoListBox, {0, 3});
+    form.bsSkinButton3->click();
+    EXPECT_EQ(asked().size(), 1u);
+    EXPECT_FALSE(fs::exists(computer_ + "/broken.mp4"));
+    EXPECT_FALSE(fs::exists(computer_ + "/broken.thm"));
+    EXPECT_FALSE(fs::exists(computer_ + "/nothing.psp"));
+    EXPECT_EQ(names(form.PSPImageList), (std::vector<std::string>{"film.mp4", "plain.mp4"}));
+    EXPECT_TRUE(fs::exists(computer_ + "/film.thm"));
+    // Nothing selected: no question.
+    form.PSPVideoListBox->clearSelection();
+    form.bsSkinButton3->click();
+    EXPECT_EQ(asked().size(), 1u);
+}
+
+// The player fills up: no file may grow past 16 KiB, half a fixture video.
+TEST_F(PspForm, CopyOntoAFullPlayerReportsTheFileAndKeepsBothSides)
+{
+    TPSPVideoForm& form = open();
+    const auto player = tree(root_);
+    const auto computer = tree(computer_);
+    select_rows(form.PSPVideoListBox, {1});
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    form.CopyToBtn->click();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nfilm.mp4: File too large");
+    EXPECT_EQ(asked()[0].caption, "ERROR");
+    EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(tree(root_), player);
+    EXPECT_EQ(tree(computer_), computer);
+}
+
+TEST_F(PspForm, CopyOntoAReadOnlyTargetReportsEveryFileAndKeepsBothSides)
+{
+    TPSPVideoForm& form = open();
+    const auto player = tree(root_);
+    const auto computer = tree(computer_);
+    fs::permissions(videos_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(computer_, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        PermissionsEnforced enforced;
+        select_rows(form.PSPVideoListBox, {1, 2});
+        form.CopyToBtn->click();
+        select_rows(form.OnPSPListBox, {1});
+        form.CopyFromBtn->click();
+    }
+    fs::permissions(computer_, fs::perms::owner_all);
+    ASSERT_EQ(asked().size(), 2u);
+    EXPECT_EQ(asked()[0].text,
+              "These files could not be copied:\nfilm.mp4: Permission denied\nplain.mp4: Permission denied");
+    EXPECT_EQ(asked()[1].text, "These files could not be copied:\nM4V00005.MP4: Permission denied");
+    EXPECT_EQ(tree(root_), player);
+    EXPECT_EQ(tree(computer_), computer);
+}
+
+TEST_F(PspForm, APlayerArrivingIsSelectedAndLeavingClearsTheTarget)
+{
+    const VolumeInfo player = volumes_.list[1];
+    volumes_.list.pop_back();
+    TPSPVideoForm& form = open();
+    EXPECT_EQ(form.psp_root(), "");
+    EXPECT_EQ(form.OnPSPImageList->rowCount(), 0);
+    ASSERT_TRUE(volumes_.watcher);
+
+    volumes_.list.push_back(player);
+    fs::remove(computer_ + "/nothing.psp");
+    volumes_.changed();
+    EXPECT_EQ(form.psp_root(), root_);
+    EXPECT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4"}));
+    EXPECT_EQ(names(form.PSPImageList), (std::vector<std::string>{"broken.mp4", "film.mp4", "plain.mp4"}));
+    EXPECT_TRUE(form.CopyToBtn->isEnabled());
+
+    volumes_.list.pop_back();
+    form.onDevicesChanged();
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 1);
+    EXPECT_EQ(form.psp_root(), "");
+    EXPECT_EQ(form.OnPSPImageList->rowCount(), 0);
+    EXPECT_FALSE(form.CopyToBtn->isEnabled());
+    EXPECT_FALSE(form.bsSkinButton5->isEnabled());
+}
+
+TEST_F(PspForm, ChoosingAFolderRefillsTheLeftList)
+{
+    TPSPVideoForm& form = open();
+    services_.prompts.paths = {root_ + "MP_ROOT/101MNV01"};
+    form.OutputDirectoryButton->click();
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].kind, "folder");
+    EXPECT_EQ(asked()[0].caption, computer_);
+    EXPECT_EQ(names(form.PSPImageList), (std::vector<std::string>{"M4V00005.MP4"}));
+    form.OutputDirectoryButton->click();  // cancelled: unchanged
+    EXPECT_EQ(form.OutputDirectoryEdit->text().toStdString(), root_ + "MP_ROOT/101MNV01");
+}
+
+// Records what a delegate draws: the pictures with their places and the
+// texts with their base points.
+class RecordingEngine final : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF& place, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        images.push_back({place.toRect(), image});
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.push_back({at, item.text()}); }
+    Type type() const override { return User; }
+
+    std::vector<std::pair<QRect, QImage>> images;
+    std::vector<std::pair<QPointF, QString>> texts;
+};
+
+class RecordingDevice final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 200;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
+
+TEST(PspVideoDelegate, DrawsThePictureTheNameAndTheLength)
+{
+    PspVideoListModel model;
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    model.set_rows({{"/media/psp/MP_ROOT/100MNV01/M4V00001.MP4", picture, 3723},
+                    {"/home/me/film.mp4", picture, 0}});
+    PspVideoItemDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(10, 50, 300, 40);
+    option.font = QApplication::font();
+    option.fontMetrics = QFontMetrics(option.font);
+    EXPECT_EQ(delegate.sizeHint(option, model.index(0)).height(), 40);
+    for (int row : {0, 1}) {
+        RecordingDevice device;
+        {
+            QPainter painter(&device);
+            delegate.paint(&painter, option, model.index(row));
+        }
+        ASSERT_EQ(device.engine.images.size(), 1u);
+        EXPECT_EQ(device.engine.images[0].first, QRect(12, 52, 64, 36));
+        EXPECT_EQ(device.engine.images[0].second, picture);
+        ASSERT_EQ(device.engine.texts.size(), 2u);
+        EXPECT_EQ(device.engine.texts[0].second, row == 0 ? "M4V00001.MP4" : "film.mp4");
+        EXPECT_EQ(device.engine.texts[1].second, row == 0 ? "Length: 01:02:03" : "Length: N/A");
+        EXPECT_EQ(device.engine.texts[0].first.x(), 80);
+        EXPECT_EQ(device.engine.texts[1].first.x(), 80);
+        EXPECT_EQ(device.engine.texts[1].first.y() - device.engine.texts[0].first.y(), 20);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The undecodable fixtures would fill the log with demuxer complaints.
+    av_log_set_level(AV_LOG_QUIET);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,466 @@
+#include "ui/psp_video_form.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "base/callout_host.h"
+#include "convert/psp_thumbnail.h"
+#include "platform/file_copier.h"
+#include "platform/qt_prompts.h"
+#include "platform/qt_volume_provider.h"
+#include "platform/volume_provider.h"
+#include "ui/psp_scsi_inquiry.h"
+#include "ui/psp_video_files.h"
+#include "ui/psp_video_list_model.h"
+#include "ui/psp_video_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The gauge counts in thousandths, so files of any size fit its int range.
+constexpr int kGaugeSteps = 1000;
+
+bool file_exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// Removes a file even when it is marked read-only; the reason when it fails.
+bool remove_file(const std::string& path, std::string* reason)
+{
+    std::error_code error;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+    if (fs::remove(path, error))
+        return true;
+    *reason = error ? error.message() : "not found";
+    return false;
+}
+
+QListView* make_list(QWidget* parent, const char* name, PspVideoListModel* model, int left)
+{
+    auto* list = new QListView(parent);
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setItemDelegate(new PspVideoItemDelegate(list));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUniformItemSizes(true);
+    list->setGeometry(left, 44, 200, 300);
+    return list;
+}
+
+QPushButton* make_button(QWidget* parent, const char* name, const char* text, const QRect& place)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumeProvider& volumes,
+                             FileCopier& copier, const std::string& initial_folder)
+    : QDialog(owner), services_(services), volumes_(volumes), copier_(copier)
+{
+    setObjectName("TPSPVideoForm");
+    setWindowTitle(psp_text::kCaption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(530, 456);
+
+    OutputDirectoryEdit = new QLineEdit(this);
+    OutputDirectoryEdit->setObjectName("OutputDirectoryEdit");
+    OutputDirectoryEdit->setReadOnly(true);
+    OutputDirectoryEdit->setGeometry(18, 16, 174, 22);
+    OutputDirectoryButton = new QToolButton(this);
+    OutputDirectoryButton->setObjectName("OutputDirectoryButton");
+    OutputDirectoryButton->setText("...");
+    OutputDirectoryButton->setToolTip(psp_text::kSelectFolder);
+    OutputDirectoryButton->setGeometry(194, 16, 24, 22);
+
+    PSPImageList = new PspVideoListModel(this);
+    PSPImageList->setObjectName("PSPImageList");
+    OnPSPImageList = new PspVideoListModel(this);
+    OnPSPImageList->setObjectName("OnPSPImageList");
+    PSPVideoListBox = make_list(this, "PSPVideoListBox", PSPImageList, 18);
+    OnPSPListBox = make_list(this, "OnPSPListBox", OnPSPImageList, 312);
+
+    CopyToBtn = make_button(this, "CopyToBtn", psp_text::kCopyTo, {246, 150, 38, 26});
+    CopyToBtn->setToolTip(psp_text::kCopyToHint);
+    CopyFromBtn = make_button(this, "CopyFromBtn", psp_text::kCopyFrom, {246, 190, 38, 26});
+    CopyFromBtn->setToolTip(psp_text::kCopyFromHint);
+    PSPVideoRefreshBtn = make_button(this, "PSPVideoRefreshBtn", psp_text::kRefresh, {18, 352, 75, 25});
+    bsSkinButton3 = make_button(this, "bsSkinButton3", psp_text::kDelete, {100, 352, 75, 25});
+    OnPSPRefreshBtn = make_button(this, "OnPSPRefreshBtn", psp_text::kRefresh, {312, 352, 75, 25});
+    bsSkinButton5 = make_button(this, "bsSkinButton5", psp_text::kDelete, {394, 352, 75, 25});
+
+    GenThumCheckBox = new QCheckBox(this);
+    GenThumCheckBox->setObjectName("GenThumCheckBox");
+    GenThumCheckBox->setChecked(true);
+    TextStatusStdLabel = new QLabel(this);
+    TextStatusStdLabel->setObjectName("TextStatusStdLabel");
+    TextStatusStdLabel->setGeometry(18, 386, 320, 18);
+    CopyGauge = new QProgressBar(this);
+    CopyGauge->setObjectName("CopyGauge");
+    CopyGauge->setGeometry(18, 408, 320, 18);
+    CopyGauge->setRange(0, kGaugeSteps);
+    CancelBtn = make_button(this, "CancelBtn", psp_text::kCancel, {346, 404, 75, 25});
+    bsSkinButton1 = make_button(this, "bsSkinButton1", psp_text::kClose, {435, 420, 75, 25});
+    for (QWidget* copy_control : std::initializer_list<QWidget*>{TextStatusStdLabel, CopyGauge, CancelBtn})
+        copy_control->hide();
+
+    connect(OutputDirectoryButton, &QToolButton::clicked, this, &TPSPVideoForm::OutputDirectoryButtonClick);
+    connect(OutputDirectoryEdit, &QLineEdit::textChanged, this, &TPSPVideoForm::OutputDirectoryEditChange);
+    connect(PSPVideoRefreshBtn, &QPushButton::clicked, this, &TPSPVideoForm::PSPVideoRefreshBtnClick);
+    connect(OnPSPRefreshBtn, &QPushButton::clicked, this, &TPSPVideoForm::OnPSPRefreshBtnClick);
+    connect(CopyToBtn, &QPushButton::clicked, this, &TPSPVideoForm::CopyToBtnClick);
+    connect(CopyFromBtn, &QPushButton::clicked, this, &TPSPVideoForm::CopyFromBtnClick);
+    connect(bsSkinButton3, &QPushButton::clicked, this, &TPSPVideoForm::bsSkinButton3Click);
+    connect(bsSkinButton5, &QPushButton::clicked, this, &TPSPVideoForm::bsSkinButton5Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &TPSPVideoForm::CancelBtnClick);
+    connect(bsSkinButton1, &QPushButton::clicked, this, [this] { done(1); });
+    FormCreate(initial_folder);
+}
+
+TPSPVideoForm::~TPSPVideoForm()
+{
+    volumes_.watch({});
+}
+
+void TPSPVideoForm::FormCreate(const std::string& initial_folder)
+{
+    PSPDriveComboBox = new QComboBox(this);
+    PSPDriveComboBox->setObjectName("PSPDriveComboBox");
+    PSPDriveComboBox->setGeometry(312, 16, 198, 22);
+    connect(PSPDriveComboBox, &QComboBox::currentIndexChanged, this, &TPSPVideoForm::PSPDriveComboBoxChange);
+    GenThumCheckBox->setGeometry(18, 392, 320, 20);
+    GenThumCheckBox->setText(psp_text::kGenerateThumbnail);
+
+    {
+        const QSignalBlocker quiet(OutputDirectoryEdit);
+        OutputDirectoryEdit->setText(QString::fromStdString(initial_folder));
+    }
+    // Fills the drive list, selects the player and fills both lists.
+    onDevicesChanged();
+    volumes_.watch([this] { onDevicesChanged(); });
+}
+
+std::string TPSPVideoForm::psp_root() const
+{
+    return PSPDriveComboBox->currentData().toString().toStdString();
+}
+
+void TPSPVideoForm::onDevicesChanged()
+{
+    if (copying_) {
+        devices_changed_while_copying_ = true;
+        return;
+    }
+    const std::vector<VolumeInfo> volumes = volumes_.volumes();
+    // The player when there is one; else the volume chosen before while it
+    // is still there; else none: there is no default target.
+    std::string chosen = DetectPspDrive(volumes).value_or(psp_root());
+    {
+        const QSignalBlocker quiet(PSPDriveComboBox);
+        PSPDriveComboBox->clear();
+        for (const VolumeInfo& volume : volumes) {
+            const QString root = QString::fromStdString(volume.root);
+            PSPDriveComboBox->addItem(root, root);
+        }
+        PSPDriveComboBox->setCurrentIndex(PSPDriveComboBox->findData(QString::fromStdString(chosen)));
+    }
+    refresh_both();
+}
+
+void TPSPVideoForm::refresh_both()
+{
+    PSPVideoRefreshBtnClick();
+    ListPspVideos();
+    update_controls();
+}
+
+void TPSPVideoForm::update_controls()
+{
+    const bool idle = !copying_;
+    const bool target = idle && !psp_root().empty();
+    for (QWidget* control : std::initializer_list<QWidget*>{OutputDirectoryButton, PSPVideoListBox, PSPVideoRefreshBtn,
+                                                            bsSkinButton3, GenThumCheckBox, PSPDriveComboBox,
+                                                            OnPSPListBox, OnPSPRefreshBtn, bsSkinButton1})
+        control->setEnabled(idle);
+    for (QWidget* control : std::initializer_list<QWidget*>{CopyToBtn, CopyFromBtn, bsSkinButton5})
+        control->setEnabled(target);
+}
+
+void TPSPVideoForm::OutputDirectoryEditChange()
+{
+    PSPVideoRefreshBtnClick();
+}
+
+void TPSPVideoForm::OutputDirectoryButtonClick()
+{
+    const auto folder =
+        services_.prompts.choose_folder(this, psp_text::kSelectFolder, OutputDirectoryEdit->text().toStdString());
+    if (folder)
+        OutputDirectoryEdit->setText(QString::fromStdString(*folder));
+}
+
+void TPSPVideoForm::PSPVideoRefreshBtnClick()
+{
+    const std::string folder = OutputDirectoryEdit->text().toStdString();
+    PSPImageList->set_rows(folder.empty() ? std::vector<PspVideoRow>{} : ListFolderVideos(folder));
+}
+
+void TPSPVideoForm::PSPDriveComboBoxChange()
+{
+    ListPspVideos();
+    update_controls();
+}
+
+void TPSPVideoForm::OnPSPRefreshBtnClick()
+{
+    ListPspVideos();
+}
+
+void TPSPVideoForm::ListPspVideos()
+{
+    std::vector<PspVideoRow> rows;
+    const std::string root = psp_root();
+    if (!root.empty()) {
+        for (const std::string& folder : PspListedFolders(root)) {
+            for (PspVideoRow& row : ListFolderVideos(folder))
+                rows.push_back(std::move(row));
+        }
+    }
+    OnPSPImageList->set_rows(std::move(rows));
+}
+
+std::vector<std::string> TPSPVideoForm::selected_paths(QListView* list, PspVideoListModel* model) const
+{
+    QModelIndexList selected = list->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::string> paths;
+    for (const QModelIndex& index : selected)
+        paths.push_back(model->row(index.row()).path);
+    return paths;
+}
+
+void TPSPVideoForm::begin_copy()
+{
+    copying_ = true;
+    cancel_ = false;
+    GenThumCheckBox->hide();
+    CopyGauge->setValue(0);
+    for (QWidget* copy_control : std::initializer_list<QWidget*>{TextStatusStdLabel, CopyGauge, CancelBtn})
+        copy_control->show();
+    update_controls();
+}
+
+void TPSPVideoForm::end_copy()
+{
+    for (QWidget* copy_control : std::initializer_list<QWidget*>{TextStatusStdLabel, CopyGauge, CancelBtn})
+        copy_control->hide();
+    GenThumCheckBox->show();
+    copying_ = false;
+    if (devices_changed_while_copying_) {
+        devices_changed_while_copying_ = false;
+        onDevicesChanged();
+    } else {
+        refresh_both();
+    }
+}
+
+bool TPSPVideoForm::CopyProgressRoutine(uint64_t done, uint64_t total)
+{
+    CopyGauge->setValue(total == 0 ? kGaugeSteps : int(done * kGaugeSteps / total));
+    QCoreApplication::processEvents();
+    return !cancel_;
+}
+
+bool TPSPVideoForm::copy_one(const std::string& source, const std::string& target, const std::string& name,
+                             std::vector<std::string>* failures)
+{
+    const CopyOutcome outcome =
+        copier_.copy(source, target, [this](uint64_t done, uint64_t total) { return CopyProgressRoutine(done, total); });
+    if (outcome.status == CopyStatus::Failed)
+        failures->push_back(name + ": " + outcome.error);
+    return outcome.status == CopyStatus::Copied;
+}
+
+void TPSPVideoForm::report(const char* heading, const std::vector<std::string>& failures)
+{
+    if (failures.empty())
+        return;
+    std::string text = heading;
+    for (const std::string& line : failures)
+        text += "\n" + line;
+    services_.prompts.message_box(this, text, psp_text::kCaptionError, MB_OK | MB_ICONERROR);
+}
+
+void TPSPVideoForm::CopyToBtnClick()
+{
+    const std::string root = psp_root();
+    if (copying_ || root.empty())
+        return;
+    if (!MakePspVideoFolder(root)) {
+        services_.prompts.message_box(this, psp_text::kCantMoveToPsp, psp_text::kCaptionError, MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::string folder = PspVideoFolder(root);
+    const std::vector<std::string> sources = selected_paths(PSPVideoListBox, PSPImageList);
+    if (sources.empty())
+        return;
+    begin_copy();
+    std::vector<std::string> failures;
+    bool full = false;
+    for (const std::string& source : sources) {
+        if (cancel_)
+            break;
+        const std::optional<std::string> target = NextPspFileName(folder);
+        if (!target) {
+            full = true;
+            break;
+        }
+        const std::string name = PathFileName(source);
+        TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + name));
+        QCoreApplication::processEvents();
+        if (!copy_one(source, *target, name, &failures))
+            continue;
+        const std::string thumbnail = PspThumbnailPath(source);
+        if (file_exists(thumbnail)) {
+            copy_one(thumbnail, PspThumbnailPath(*target), PathFileName(thumbnail), &failures);
+        } else if (GenThumCheckBox->isChecked() &&
+                   MakePspThumbnail(*target, {}, kPspThumbnailWidth, kPspThumbnailHeight) ==
+                       ThumbnailResult::WriteFailed) {
+            failures.push_back(name + ": " + psp_text::kThumbnailNotWritten);
+        }
+    }
+    end_copy();
+    if (full)
+        services_.prompts.message_box(this, psp_text::kCantMoveToPsp, psp_text::kCaptionError, MB_OK | MB_ICONERROR);
+    report(psp_text::kCopyFailed, failures);
+}
+
+void TPSPVideoForm::CopyFromBtnClick()
+{
+    const std::string folder = OutputDirectoryEdit->text().toStdString();
+    if (copying_ || psp_root().empty() || folder.empty())
+        return;
+    const std::vector<std::string> sources = selected_paths(OnPSPListBox, OnPSPImageList);
+    if (sources.empty())
+        return;
+    begin_copy();
+    std::vector<std::string> failures;
+    for (const std::string& source : sources) {
+        if (cancel_)
+            break;
+        const std::string name = PathFileName(source);
+        const std::string target = JoinPath(folder, name);
+        if (file_exists(target)) {
+            char question[1024];
+            std::snprintf(question, sizeof question, psp_text::kReplaceQuestion, name.c_str());
+            const int answer = services_.prompts.message_box(this, question, psp_text::kCaptionQuery,
+                                                             MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                break;
+            if (answer != IDYES)
+                continue;
+        }
+        TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + name));
+        QCoreApplication::processEvents();
+        if (!copy_one(source, target, name, &failures))
+            continue;
+        const std::string thumbnail = PspThumbnailPath(source);
+        std::string ignored;
+        if (file_exists(thumbnail))
+            copy_one(thumbnail, PspThumbnailPath(target), PathFileName(thumbnail), &failures);
+        else if (file_exists(PspThumbnailPath(target)))
+            remove_file(PspThumbnailPath(target), &ignored);  // the replaced video's picture
+    }
+    end_copy();
+    report(psp_text::kCopyFailed, failures);
+}
+
+void TPSPVideoForm::delete_selected(QListView* list, PspVideoListModel* model)
+{
+    if (copying_)
+        return;
+    const std::vector<std::string> paths = selected_paths(list, model);
+    if (paths.empty())
+        return;
+    if (services_.prompts.message_box(this, psp_text::kDeleteQuestion, psp_text::kCaptionQuery,
+                                      MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    std::vector<std::string> failures;
+    for (const std::string& path : paths) {
+        std::string reason;
+        if (!remove_file(path, &reason)) {
+            failures.push_back(PathFileName(path) + ": " + reason);
+            continue;
+        }
+        // The thumbnail goes with its video, so that a later video given
+        // the same name does not show it.
+        const std::string thumbnail = PspThumbnailPath(path);
+        if (file_exists(thumbnail) && !remove_file(thumbnail, &reason))
+            failures.push_back(PathFileName(thumbnail) + ": " + reason);
+    }
+    refresh_both();
+    report(psp_text::kDeleteFailed, failures);
+}
+
+void TPSPVideoForm::bsSkinButton3Click()
+{
+    delete_selected(PSPVideoListBox, PSPImageList);
+}
+
+void TPSPVideoForm::bsSkinButton5Click()
+{
+    delete_selected(OnPSPListBox, OnPSPImageList);
+}
+
+void TPSPVideoForm::CancelBtnClick()
+{
+    cancel_ = true;
+}
+
+void TPSPVideoForm::reject()
+{
+    if (copying_) {
+        cancel_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TPSPVideoForm::closeEvent(QCloseEvent* event)
+{
+    if (copying_) {
+        cancel_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ShowPspVideoForm(QWidget* owner, WindowServices& services, const std::string& initial_folder)
+{
+    QtVolumeProvider volumes(InquireScsiDevice);
+    PosixFileCopier copier;
+    TPSPVideoForm form(owner, services, volumes, copier, initial_folder);
+    form.exec();
+}

@@ -1,0 +1,116 @@
+#include "ui/psp_video_list_model.h"
+
+#include <QPainter>
+
+#include "convert/psp_thumbnail.h"
+#include "ui/psp_video_files.h"
+
+namespace {
+
+// Row geometry: height, picture offset and the two text lines' offsets.
+constexpr int kRowHeight = 40;
+constexpr int kPictureOffset = 2;
+constexpr int kTextLeft = 70;
+constexpr int kNameTop = 2;
+constexpr int kLengthTop = 22;
+
+QImage picture_image(const ThumbnailPicture& picture)
+{
+    return QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void PspVideoListModel::set_rows(std::vector<PspVideoRow> rows)
+{
+    beginResetModel();
+    rows_.clear();
+    for (PspVideoRow& row : rows)
+        rows_.push_back(std::make_unique<PspVideoRow>(std::move(row)));
+    endResetModel();
+}
+
+int PspVideoListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant PspVideoListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows_.size())
+        return {};
+    const PspVideoRow& video = *rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(PathFileName(video.path));
+    case Qt::DecorationRole:
+        return video.picture;
+    case kPspPathRole:
+        return QString::fromStdString(video.path);
+    case kPspDurationRole:
+        return qlonglong(video.duration);
+    default:
+        return {};
+    }
+}
+
+void PspVideoItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QRect rect = option.rect;
+    painter->save();
+    painter->fillRect(rect, selected ? option.palette.highlight() : option.palette.base());
+    painter->drawImage(rect.topLeft() + QPoint(kPictureOffset, kPictureOffset),
+                       index.data(Qt::DecorationRole).value<QImage>());
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                             : option.palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    const int line = option.fontMetrics.height();
+    const int width = std::max(0, rect.width() - kTextLeft);
+    painter->drawText(QRect(rect.left() + kTextLeft, rect.top() + kNameTop, width, line),
+                      Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->drawText(QRect(rect.left() + kTextLeft, rect.top() + kLengthTop, width, line),
+                      Qt::AlignLeft | Qt::AlignTop,
+                      QString::fromStdString(PspDurationText(index.data(kPspDurationRole).toLongLong())));
+    painter->restore();
+}
+
+QSize PspVideoItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+}
+
+QImage LoadPspThumbnail(const std::string& video, int width, int height)
+{
+    QImage image;
+    // ".thm" is no suffix Qt knows: the format is named.
+    if (!image.load(QString::fromStdString(PspThumbnailPath(video)), "JPEG"))
+        return {};
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<PspVideoRow> ListFolderVideos(const std::string& folder)
+{
+    std::vector<PspVideoRow> rows;
+    for (const std::string& path : FolderVideoPaths(folder)) {
+        PspVideoRow row;
+        row.path = path;
+        ThumbnailPicture decoded;
+        const bool has_picture = DecodeFirstFrame(path, kPspPictureWidth, kPspPictureHeight, &decoded, &row.duration);
+        QImage thumbnail = LoadPspThumbnail(path, kPspPictureWidth, kPspPictureHeight);
+        if (!thumbnail.isNull()) {
+            row.picture = std::move(thumbnail);
+        } else if (has_picture) {
+            row.picture = picture_image(decoded);
+        } else {
+            row.picture = QImage(kPspPictureWidth, kPspPictureHeight, QImage::Format_RGB32);
+            row.picture.fill(Qt::black);
+            row.duration = 0;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

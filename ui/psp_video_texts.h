@@ -1,0 +1,37 @@
+// Texts of the PSP transfer window, in one place so that tests compare
+// against the same table.
+#pragma once
+
+namespace psp_text {
+
+inline constexpr const char* kCaption = "PSP Video Transfer";
+inline constexpr const char* kCopyTo = "->";
+inline constexpr const char* kCopyToHint = "Copy to PSP";
+inline constexpr const char* kCopyFrom = "<-";
+inline constexpr const char* kCopyFromHint = "Copy From PSP";
+inline constexpr const char* kRefresh = "Refresh";
+inline constexpr const char* kDelete = "Delete";
+inline constexpr const char* kGenerateThumbnail = "Automatically generate thumbnail of PSP video on PSP Player.";
+inline constexpr const char* kCancel = "Cancel";
+inline constexpr const char* kClose = "Close";
+inline constexpr const char* kSelectFolder = "Select folder";
+// Label while a file is copied: this, then the file name.
+inline constexpr const char* kCopyPrefix = "Copy ";
+// Item texts: the duration as hours, minutes, seconds, or unknown.
+inline constexpr const char* kLengthFormat = "Length: %02d:%02d:%02d";
+inline constexpr const char* kLengthUnknown = "Length: N/A";
+// Boxes.
+inline constexpr const char* kCaptionError = "ERROR";
+inline constexpr const char* kCaptionQuery = "Query";
+inline constexpr const char* kCantMoveToPsp = "Can't move file to PSP!";
+inline constexpr const char* kDeleteQuestion = "Do you realy want to delete video file?";
+// Copying from the player onto a file of the same name. Argument: the name.
+inline constexpr const char* kReplaceQuestion = "\"%s\" already exists in the folder. Do you want to replace it?";
+// One box after a copy or delete with every file that failed, one
+// "name: reason" line each.
+inline constexpr const char* kCopyFailed = "These files could not be copied:";
+inline constexpr const char* kDeleteFailed = "These files could not be deleted:";
+// The reason given when a thumbnail could not be made for a copied video.
+inline constexpr const char* kThumbnailNotWritten = "the thumbnail could not be written";
+
+}  // namespace psp_text
