@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "base/callout_host.h"
 #include "convert/psp_thumbnail.h"
@@ -33,6 +36,10 @@ namespace {
 
 // The gauge counts in thousandths, so files of any size fit its int range.
 constexpr int kGaugeSteps = 1000;
+// Each list shows about seven videos; the window keeps an even border.
+constexpr int kListWidth = 200;
+constexpr int kListHeight = 300;
+constexpr int kMargin = 18;
 
 bool file_exists(const std::string& path)
 {
@@ -51,7 +58,7 @@ bool remove_file(const std::string& path, std::string* reason)
     return false;
 }
 
-QListView* make_list(QWidget* parent, const char* name, PspVideoListModel* model, int left)
+QListView* make_list(QWidget* parent, const char* name, PspVideoListModel* model)
 {
     auto* list = new QListView(parent);
     list->setObjectName(name);
@@ -59,17 +66,35 @@ QListView* make_list(QWidget* parent, const char* name, PspVideoListModel* model
     list->setItemDelegate(new PspVideoItemDelegate(list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setUniformItemSizes(true);
-    list->setGeometry(left, 44, 200, 300);
+    list->setMinimumSize(kListWidth, kListHeight);
     return list;
 }
 
-QPushButton* make_button(QWidget* parent, const char* name, const char* text, const QRect& place)
+QPushButton* make_button(QWidget* parent, const char* name, const char* text)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setGeometry(place);
     button->setAutoDefault(false);
     return button;
+}
+
+// Refresh and Delete under a list.
+QHBoxLayout* list_buttons(QPushButton* refresh, QPushButton* remove)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(refresh);
+    row->addWidget(remove);
+    row->addStretch();
+    return row;
+}
+
+// Keeps its place while hidden, so the window does not change size when
+// the copy controls come and go.
+void keep_place(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
 }
 
 }  // namespace
@@ -81,48 +106,78 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     setObjectName("TPSPVideoForm");
     setWindowTitle(psp_text::kCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(530, 456);
 
     OutputDirectoryEdit = new QLineEdit(this);
     OutputDirectoryEdit->setObjectName("OutputDirectoryEdit");
     OutputDirectoryEdit->setReadOnly(true);
-    OutputDirectoryEdit->setGeometry(18, 16, 174, 22);
     OutputDirectoryButton = new QToolButton(this);
     OutputDirectoryButton->setObjectName("OutputDirectoryButton");
     OutputDirectoryButton->setText("...");
     OutputDirectoryButton->setToolTip(psp_text::kSelectFolder);
-    OutputDirectoryButton->setGeometry(194, 16, 24, 22);
+    PSPDriveComboBox = new QComboBox(this);
+    PSPDriveComboBox->setObjectName("PSPDriveComboBox");
 
     PSPImageList = new PspVideoListModel(this);
     PSPImageList->setObjectName("PSPImageList");
     OnPSPImageList = new PspVideoListModel(this);
     OnPSPImageList->setObjectName("OnPSPImageList");
-    PSPVideoListBox = make_list(this, "PSPVideoListBox", PSPImageList, 18);
-    OnPSPListBox = make_list(this, "OnPSPListBox", OnPSPImageList, 312);
+    PSPVideoListBox = make_list(this, "PSPVideoListBox", PSPImageList);
+    OnPSPListBox = make_list(this, "OnPSPListBox", OnPSPImageList);
 
-    CopyToBtn = make_button(this, "CopyToBtn", psp_text::kCopyTo, {246, 150, 38, 26});
+    CopyToBtn = make_button(this, "CopyToBtn", psp_text::kCopyTo);
     CopyToBtn->setToolTip(psp_text::kCopyToHint);
-    CopyFromBtn = make_button(this, "CopyFromBtn", psp_text::kCopyFrom, {246, 190, 38, 26});
+    CopyFromBtn = make_button(this, "CopyFromBtn", psp_text::kCopyFrom);
     CopyFromBtn->setToolTip(psp_text::kCopyFromHint);
-    PSPVideoRefreshBtn = make_button(this, "PSPVideoRefreshBtn", psp_text::kRefresh, {18, 352, 75, 25});
-    bsSkinButton3 = make_button(this, "bsSkinButton3", psp_text::kDelete, {100, 352, 75, 25});
-    OnPSPRefreshBtn = make_button(this, "OnPSPRefreshBtn", psp_text::kRefresh, {312, 352, 75, 25});
-    bsSkinButton5 = make_button(this, "bsSkinButton5", psp_text::kDelete, {394, 352, 75, 25});
+    PSPVideoRefreshBtn = make_button(this, "PSPVideoRefreshBtn", psp_text::kRefresh);
+    bsSkinButton3 = make_button(this, "bsSkinButton3", psp_text::kDelete);
+    OnPSPRefreshBtn = make_button(this, "OnPSPRefreshBtn", psp_text::kRefresh);
+    bsSkinButton5 = make_button(this, "bsSkinButton5", psp_text::kDelete);
 
     GenThumCheckBox = new QCheckBox(this);
     GenThumCheckBox->setObjectName("GenThumCheckBox");
     GenThumCheckBox->setChecked(true);
     TextStatusStdLabel = new QLabel(this);
     TextStatusStdLabel->setObjectName("TextStatusStdLabel");
-    TextStatusStdLabel->setGeometry(18, 386, 320, 18);
     CopyGauge = new QProgressBar(this);
     CopyGauge->setObjectName("CopyGauge");
-    CopyGauge->setGeometry(18, 408, 320, 18);
     CopyGauge->setRange(0, kGaugeSteps);
-    CancelBtn = make_button(this, "CancelBtn", psp_text::kCancel, {346, 404, 75, 25});
-    bsSkinButton1 = make_button(this, "bsSkinButton1", psp_text::kClose, {435, 420, 75, 25});
-    for (QWidget* copy_control : std::initializer_list<QWidget*>{TextStatusStdLabel, CopyGauge, CancelBtn})
+    CancelBtn = make_button(this, "CancelBtn", psp_text::kCancel);
+    bsSkinButton1 = make_button(this, "bsSkinButton1", psp_text::kClose);
+    for (QWidget* copy_control : std::initializer_list<QWidget*>{TextStatusStdLabel, CopyGauge, CancelBtn}) {
+        keep_place(copy_control);
         copy_control->hide();
+    }
+
+    auto* folder_row = new QHBoxLayout;
+    folder_row->addWidget(OutputDirectoryEdit);
+    folder_row->addWidget(OutputDirectoryButton);
+    auto* arrows = new QVBoxLayout;
+    arrows->addStretch();
+    arrows->addWidget(CopyToBtn);
+    arrows->addWidget(CopyFromBtn);
+    arrows->addStretch();
+    auto* sides = new QGridLayout;
+    sides->addLayout(folder_row, 0, 0);
+    sides->addWidget(PSPDriveComboBox, 0, 2);
+    sides->addWidget(PSPVideoListBox, 1, 0);
+    sides->addLayout(arrows, 1, 1);
+    sides->addWidget(OnPSPListBox, 1, 2);
+    sides->addLayout(list_buttons(PSPVideoRefreshBtn, bsSkinButton3), 2, 0);
+    sides->addLayout(list_buttons(OnPSPRefreshBtn, bsSkinButton5), 2, 2);
+    // The check box and the copy status share one place: one shows while
+    // the other is hidden.
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(GenThumCheckBox, 0, 0, 1, 3);
+    bottom->addWidget(TextStatusStdLabel, 0, 0);
+    bottom->addWidget(CopyGauge, 1, 0);
+    bottom->addWidget(CancelBtn, 1, 1);
+    bottom->addWidget(bsSkinButton1, 1, 2);
+    bottom->setColumnStretch(0, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->addLayout(sides);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OutputDirectoryButton, &QToolButton::clicked, this, &TPSPVideoForm::OutputDirectoryButtonClick);
     connect(OutputDirectoryEdit, &QLineEdit::textChanged, this, &TPSPVideoForm::OutputDirectoryEditChange);
@@ -144,11 +199,7 @@ TPSPVideoForm::~TPSPVideoForm()
 
 void TPSPVideoForm::FormCreate(const std::string& initial_folder)
 {
-    PSPDriveComboBox = new QComboBox(this);
-    PSPDriveComboBox->setObjectName("PSPDriveComboBox");
-    PSPDriveComboBox->setGeometry(312, 16, 198, 22);
     connect(PSPDriveComboBox, &QComboBox::currentIndexChanged, this, &TPSPVideoForm::PSPDriveComboBoxChange);
-    GenThumCheckBox->setGeometry(18, 392, 320, 20);
     GenThumCheckBox->setText(psp_text::kGenerateThumbnail);
 
     {

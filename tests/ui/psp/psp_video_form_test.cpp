@@ -187,7 +187,6 @@ TEST_F(PspForm, ListsBothSidesWithThumbnailsAndSelectsThePlayer)
 {
     TPSPVideoForm& form = open();
     EXPECT_EQ(form.windowTitle(), "PSP Video Transfer");
-    EXPECT_EQ(form.size(), QSize(530, 456));
     EXPECT_EQ(form.OutputDirectoryEdit->text().toStdString(), computer_);
     EXPECT_TRUE(form.OutputDirectoryEdit->isReadOnly());
     EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
