@@ -267,8 +267,12 @@ TEST_F(PspForm, CopyToThePlayerNamesEachVideoAndGivesItAThumbnail)
         volumes_.changed();
         combo_during = form.PSPDriveComboBox->count();
     };
+    std::vector<int> gauge;
+    QObject::connect(form.CopyGauge, &QProgressBar::valueChanged, [&](int value) { gauge.push_back(value); });
     form.CopyToBtn->click();
 
+    // Per mille of each file: film.mp4, its thumbnail, plain.mp4.
+    EXPECT_EQ(gauge, (std::vector<int>{0, 1000, 0, 1000, 0, 1000}));
     EXPECT_EQ(label, "Copy film.mp4");
     EXPECT_EQ(during, (std::map<std::string, bool>{{"copy to", false},     {"copy from", false}, {"refresh", false},
                                                    {"psp refresh", false}, {"delete", false},    {"psp delete", false},
