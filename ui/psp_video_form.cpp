@@ -29,6 +29,7 @@
 #include "ui/psp_video_files.h"
 #include "ui/psp_video_list_model.h"
 #include "ui/psp_video_texts.h"
+#include "ui/psp_video_transfer.h"
 
 namespace fs = std::filesystem;
 
@@ -40,23 +41,6 @@ constexpr int kGaugeSteps = 1000;
 constexpr int kListWidth = 200;
 constexpr int kListHeight = 300;
 constexpr int kMargin = 18;
-
-bool file_exists(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
-// Removes a file even when it is marked read-only; the reason when it fails.
-bool remove_file(const std::string& path, std::string* reason)
-{
-    std::error_code error;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
-    if (fs::remove(path, error))
-        return true;
-    *reason = error ? error.message() : "not found";
-    return false;
-}
 
 QListView* make_list(QWidget* parent, const char* name, PspVideoListModel* model)
 {
@@ -336,6 +320,12 @@ void TPSPVideoForm::end_copy()
     }
 }
 
+void TPSPVideoForm::show_copying(const std::string& source)
+{
+    TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + PathFileName(source)));
+    QCoreApplication::processEvents();
+}
+
 bool TPSPVideoForm::CopyProgressRoutine(uint64_t done, uint64_t total)
 {
     CopyGauge->setValue(total == 0 ? kGaugeSteps : int(done * kGaugeSteps / total));
@@ -343,24 +333,16 @@ bool TPSPVideoForm::CopyProgressRoutine(uint64_t done, uint64_t total)
     return !cancel_;
 }
 
-bool TPSPVideoForm::copy_one(const std::string& source, const std::string& target, const std::string& name,
-                             std::vector<std::string>* failures)
+FileCopier::Progress TPSPVideoForm::progress_routine()
 {
-    const CopyOutcome outcome =
-        copier_.copy(source, target, [this](uint64_t done, uint64_t total) { return CopyProgressRoutine(done, total); });
-    if (outcome.status == CopyStatus::Failed)
-        failures->push_back(name + ": " + outcome.error);
-    return outcome.status == CopyStatus::Copied;
+    return [this](uint64_t done, uint64_t total) { return CopyProgressRoutine(done, total); };
 }
 
 void TPSPVideoForm::report(const char* heading, const std::vector<std::string>& failures)
 {
-    if (failures.empty())
-        return;
-    std::string text = heading;
-    for (const std::string& line : failures)
-        text += "\n" + line;
-    services_.prompts.message_box(this, text, psp_text::kCaptionError, MB_OK | MB_ICONERROR);
+    const std::string text = FailureReport(heading, failures);
+    if (!text.empty())
+        services_.prompts.message_box(this, text, psp_text::kCaptionError, MB_OK | MB_ICONERROR);
 }
 
 void TPSPVideoForm::CopyToBtnClick()
@@ -387,19 +369,9 @@ void TPSPVideoForm::CopyToBtnClick()
             full = true;
             break;
         }
-        const std::string name = PathFileName(source);
-        TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + name));
-        QCoreApplication::processEvents();
-        if (!copy_one(source, *target, name, &failures))
-            continue;
-        const std::string thumbnail = PspThumbnailPath(source);
-        if (file_exists(thumbnail)) {
-            copy_one(thumbnail, PspThumbnailPath(*target), PathFileName(thumbnail), &failures);
-        } else if (GenThumCheckBox->isChecked() &&
-                   MakePspThumbnail(*target, {}, kPspThumbnailWidth, kPspThumbnailHeight) ==
-                       ThumbnailResult::WriteFailed) {
-            failures.push_back(name + ": " + psp_text::kThumbnailNotWritten);
-        }
+        show_copying(source);
+        CopyVideoWithThumbnail(copier_, source, *target, GenThumCheckBox->isChecked(), progress_routine(),
+                               &failures);
     }
     end_copy();
     if (full)
@@ -422,7 +394,8 @@ void TPSPVideoForm::CopyFromBtnClick()
             break;
         const std::string name = PathFileName(source);
         const std::string target = JoinPath(folder, name);
-        if (file_exists(target)) {
+        std::error_code error;
+        if (fs::exists(target, error)) {
             char question[1024];
             std::snprintf(question, sizeof question, psp_text::kReplaceQuestion, name.c_str());
             const int answer = services_.prompts.message_box(this, question, psp_text::kCaptionQuery,
@@ -432,16 +405,9 @@ void TPSPVideoForm::CopyFromBtnClick()
             if (answer != IDYES)
                 continue;
         }
-        TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + name));
-        QCoreApplication::processEvents();
-        if (!copy_one(source, target, name, &failures))
-            continue;
-        const std::string thumbnail = PspThumbnailPath(source);
-        std::string ignored;
-        if (file_exists(thumbnail))
-            copy_one(thumbnail, PspThumbnailPath(target), PathFileName(thumbnail), &failures);
-        else if (file_exists(PspThumbnailPath(target)))
-            remove_file(PspThumbnailPath(target), &ignored);  // the replaced video's picture
+        show_copying(source);
+        // No thumbnail is made on the computer's side.
+        CopyVideoWithThumbnail(copier_, source, target, false, progress_routine(), &failures);
     }
     end_copy();
     report(psp_text::kCopyFailed, failures);
@@ -458,18 +424,8 @@ void TPSPVideoForm::delete_selected(QListView* list, PspVideoListModel* model)
                                       MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     std::vector<std::string> failures;
-    for (const std::string& path : paths) {
-        std::string reason;
-        if (!remove_file(path, &reason)) {
-            failures.push_back(PathFileName(path) + ": " + reason);
-            continue;
-        }
-        // The thumbnail goes with its video, so that a later video given
-        // the same name does not show it.
-        const std::string thumbnail = PspThumbnailPath(path);
-        if (file_exists(thumbnail) && !remove_file(thumbnail, &reason))
-            failures.push_back(PathFileName(thumbnail) + ": " + reason);
-    }
+    for (const std::string& path : paths)
+        DeleteVideoWithThumbnail(path, &failures);
     refresh_both();
     report(psp_text::kDeleteFailed, failures);
 }

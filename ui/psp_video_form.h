@@ -9,9 +9,9 @@
 
 #include <QDialog>
 
+#include "platform/file_copier.h"
 #include "platform/window_services.h"
 
-class FileCopier;
 class PspVideoListModel;
 class QCheckBox;
 class QComboBox;
@@ -82,8 +82,8 @@ private:
     void begin_copy();
     void end_copy();
     bool CopyProgressRoutine(uint64_t done, uint64_t total);
-    bool copy_one(const std::string& source, const std::string& target, const std::string& name,
-                  std::vector<std::string>* failures);
+    FileCopier::Progress progress_routine();
+    void show_copying(const std::string& source);
     void report(const char* heading, const std::vector<std::string>& failures);
     void delete_selected(QListView* list, PspVideoListModel* model);
     std::vector<std::string> selected_paths(QListView* list, PspVideoListModel* model) const;
