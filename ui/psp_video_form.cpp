@@ -8,9 +8,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,8 +20,6 @@
 #include <QVBoxLayout>
 
 #include "base/callout_host.h"
-#include "convert/psp_thumbnail.h"
-#include "platform/file_copier.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_volume_provider.h"
 #include "platform/volume_provider.h"
