@@ -1,5 +1,7 @@
 #include "ui/psp_video_list_model.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "convert/psp_thumbnail.h"
