@@ -12,6 +12,7 @@
 #include "platform/tick_source.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/lumadra_application.h"
+#include "ui/program_runners.h"
 
 int main(int argc, char** argv)
 {
@@ -25,8 +26,11 @@ int main(int argc, char** argv)
     SetCalloutHost(&callouts);
     application.set_prompts(&prompts);
     WindowServices services{prompts, settings, shell, ticks};
+    ProgramPspTransfer psp(services);
+    WindowRunners runners;
+    runners.psp = &psp;
     try {
-        TKorvoDVDMainForm window(services);
+        TKorvoDVDMainForm window(services, nullptr, runners);
         window.show();
         // For the start-up smoke test: quit once the window is up.
         if (qEnvironmentVariableIsSet("LUMADRA_QUIT_WHEN_SHOWN"))
