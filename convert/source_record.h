@@ -6,23 +6,33 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/shared_containers.h"
 #include "convert/job_options.h"
 #include "engine/ifo/title_list.h"
 
 // One clip of the convert window's list, also kept with its source.
+// The whole seconds are what the list shows; a chapter row's end second is
+// the last whole second that begins inside it. The conversion takes the
+// exact extent in `start_time`..`end_time` (seconds, end exclusive), so
+// that each chapter converts all of its cell and chapters meet without a gap.
 struct _CLIP_INFO {
     int32_t start_sector = 0;   // global over the title's VOB files
     int32_t end_sector = 0;
     int32_t start_second = 0;   // whole seconds from the title's start
     int32_t end_second = 0;
     bool checked = false;       // takes part in the conversion
-    char caption[100] = {};     // the row's text
+    std::string caption;        // the row's text
+    double start_time = 0;      // exact extent, seconds
+    double end_time = 0;
+
+    bool operator==(const _CLIP_INFO&) const = default;
 };
+
+// The most files one title is read from.
+constexpr int kMaxTitleFiles = 20;
 
 // Frame-rate choices of _READ_OPTIONS::frame_rate_choice.
 enum FrameRateChoice : int { kRate23976 = 0, kRate24 = 1, kRate25 = 2, kRate2997 = 3, kRate30 = 4 };
@@ -30,8 +40,7 @@ enum FrameRateChoice : int { kRate23976 = 0, kRate24 = 1, kRate25 = 2, kRate2997
 struct _READ_OPTIONS {
     std::string source_path;                 // title-set IFO file
     std::string raw_ac3_path;                // the decoder's AC-3 pass-through file
-    int file_count = 0;
-    std::vector<std::string> file_names;     // VOB parts in order, or the loose file
+    std::vector<std::string> file_names;     // VOB parts in order, or the loose file (at most kMaxTitleFiles)
     int read_mode = 0;
     int first_vob_flag = 0;                  // VOB parts numbered from 0 when set
     int audio_track_index = 0;               // index into the title's audio entries
@@ -114,7 +123,7 @@ struct _VOB_INFO {
     uint8_t single_file = 0;                 // 1 loose MPEG file, 0 title set
     std::string source_path;                 // the IFO or loose file it was added from
     void* list_item = nullptr;               // the main list's row, not owned
-    std::unique_ptr<_Array<_CLIP_INFO>> saved_clips;  // null until a convert window stored some
+    std::optional<std::vector<_CLIP_INFO>> saved_clips;  // none until a convert window stored some
 
     // Records alive, for tests that check every one is released.
     static int live_count();

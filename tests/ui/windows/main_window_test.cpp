@@ -201,8 +201,7 @@ std::unique_ptr<_VOB_INFO> owning_record()
     record->titles.titles[0].cell_count = 1;
     record->titles.titles[0].cells = static_cast<_CELL_INFO*>(std::calloc(1, sizeof(_CELL_INFO)));
     record->job.named_options.Append(_OPT_BLOCK{});
-    record->saved_clips = std::make_unique<_Array<_CLIP_INFO>>(16);
-    record->saved_clips->Append(_CLIP_INFO{});
+    record->saved_clips.emplace(1);
     return record;
 }
 

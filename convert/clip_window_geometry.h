@@ -1,0 +1,25 @@
+// Where the convert window draws: the clip bar's rectangles and the custom
+// aspect mode's placement of the preview in the video area.
+#pragma once
+
+#include <vector>
+
+#include "convert/source_record.h"
+
+struct BoxRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // exclusive
+    int bottom = 0;  // exclusive
+    bool operator==(const BoxRect&) const = default;
+};
+
+// One rectangle per checked clip whose start second is below its end
+// second, on a bar of the panel's size, for a title of `length` seconds.
+std::vector<BoxRect> ClipBarRects(const std::vector<_CLIP_INFO>& clips, int panel_width, int panel_height,
+                                  double length);
+
+// The custom aspect mode draws a w x h picture into a W x H area: unscaled
+// and centred when it is smaller both ways, otherwise scaled to the area's
+// width or height keeping its proportions, centred the other way.
+BoxRect CustomPreviewPlacement(int w, int h, int area_width, int area_height);

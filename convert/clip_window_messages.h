@@ -1,0 +1,13 @@
+// The convert window's own window messages. WM_CLIP_OPEN is posted by the
+// window to itself once it is shown; the others come from the conversion
+// worker through the synchronous exchange (PostWindowMessageAndWait), and
+// the window sets its convert event once it has handled one of them.
+#pragma once
+
+constexpr unsigned WM_CLIP_OPEN = 0x500;      // open the source, then (automatic) convert
+constexpr unsigned WM_CLIP_PREVIEW = 0x510;   // wparam: _FRAME_INFO* preview copy; lparam: status text
+constexpr unsigned WM_CLIP_PROGRESS = 0x511;  // wparam: frames done; lparam: slider position 0..500
+constexpr unsigned WM_CLIP_TOTAL = 0x512;     // lparam: frames of the run
+constexpr unsigned WM_CLIP_STATE = 0x513;     // wparam: 2 converting, 1 complete, 0 idle; lparam: text
+constexpr unsigned WM_CLIP_REPAINT = 0x514;   // redraw the preview
+constexpr unsigned WM_CLIP_MSGBOX = 0x515;    // lparam: int* that receives the answer

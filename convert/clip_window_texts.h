@@ -1,0 +1,43 @@
+// Texts the convert window shows, in one place so that tests compare
+// against the same table. "&&" in a button caption is a single "&".
+#pragma once
+
+namespace clip_text {
+
+inline constexpr const char* kCaptionError = "ERROR";
+inline constexpr const char* kCaptionWarning = "WARNING";
+// Controls.
+inline constexpr const char* kPrev = "Prev";
+inline constexpr const char* kNext = "Next";
+inline constexpr const char* kEndOfClip = "End of clip";
+inline constexpr const char* kBeginOfClip = "Begin of clip ";
+inline constexpr const char* kConvert = "Convert !";
+inline constexpr const char* kClipList = "Clip List";
+inline constexpr const char* kCreateNewClip = "Create new clip";
+inline constexpr const char* kDeleteClip = "Delete clip ";
+inline constexpr const char* kJumpTo = "Jump to";
+inline constexpr const char* kTo = "to";
+inline constexpr const char* kFrom = "From";
+inline constexpr const char* kHideMainWindow = "Hide Main Window";
+inline constexpr const char* kSaveClips = "Save Clips && Convert Later";
+inline constexpr const char* kZeroTime = "00:00:00";
+inline constexpr const char* kTimeMask = "99:99:99";
+// Rows and status texts.
+inline constexpr const char* kConvertAll = "Convert All";
+inline constexpr const char* kChapterFormat = "Chapter #%d ";
+inline constexpr const char* kClipRangeFrom = "Clip: From ";
+inline constexpr const char* kClipRangeTo = " to ";
+inline constexpr const char* kClipTimesSeparator = " - ";
+inline constexpr const char* kTotalTimeFormat = "/ %s";
+// Boxes.
+inline constexpr const char* kEndBeforeStart = "Ending time of clip is earlier than beginning time of clip!";
+inline constexpr const char* kEndPastLength = "Ending time is larger than total video play time!";
+inline constexpr const char* kInvalidRange = "Invalid range of clip time!";
+inline constexpr const char* kCannotDeleteConvertAll = "Can't delete 'convert all' item!";
+inline constexpr const char* kNoVobFound = "No corresponding vob file found.";
+// A title set holds at most 9 VOB parts; more files of the title's name
+// than the reader takes are left out. Arguments: the parts read, the parts
+// left out.
+inline constexpr const char* kTooManyVobParts = "The title is read from its first %d VOB files; %d more are left out.";
+
+}  // namespace clip_text

@@ -1,0 +1,180 @@
+// The convert window: opens one source's title through the title decoder,
+// shows the picture at the slider's position, lets the user move through
+// the title, set clip start and end times and list clips, and keeps the
+// clips with the source when it closes. Shown modally, in automatic mode
+// (one source of a batch, converting at once) or manual mode (Clip &
+// Convert). The conversion itself (the Convert button and the worker's
+// messages) is added by the conversion worker.
+#pragma once
+
+#include <vector>
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+
+#include "convert/preview_scaler.h"
+#include "convert/source_record.h"
+#include "platform/manual_reset_event.h"
+#include "platform/window_services.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class TitleDecoder;
+class TKorvoDVD2VCDForm;
+
+// The preview area: draws the last preview picture over its whole area, or
+// in the custom aspect mode at its own size on a hatched ground; black
+// while there is none.
+class PreviewVideoShow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewVideoShow(QWidget* parent);
+    void set_picture(const QImage& picture, bool custom_aspect);
+    const QImage& picture() const { return picture_; }
+    void clear_picture();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+    bool custom_aspect_ = false;
+};
+
+// The bar under the slider: one coloured stretch per checked clip.
+class ClipBarPanel final : public QWidget {
+    Q_OBJECT
+public:
+    ClipBarPanel(QWidget* parent, TKorvoDVD2VCDForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TKorvoDVD2VCDForm* form_;
+};
+
+// How the window's source fared; a batch counts only Done as converted.
+enum class ClipSourceOutcome { Pending, Failed, Stopped, Done };
+
+class TKorvoDVD2VCDForm : public QDialog {
+    Q_OBJECT
+public:
+    // `owner` is the main window (hidden and shown again by the window);
+    // `source` the list row's record, which must outlive the window.
+    TKorvoDVD2VCDForm(QWidget* owner, bool automatic, _VOB_INFO* source, WindowServices& services,
+                      TitleDecoder& decoder);
+    ~TKorvoDVD2VCDForm() override;
+
+    // -- controls --------------------------------------------------------------------
+    PreviewVideoShow* VideoShow;
+    QWidget* ControlPanel;
+    QSlider* TrackBar1;
+    ClipBarPanel* ClipBar;
+    QPushButton* PrevBtn;
+    QPushButton* NextBtn;
+    QPushButton* BeginOfBtn;   // not shown
+    QPushButton* EndOfBtn;     // not shown
+    QLabel* TotalStatusPanel;
+    QLabel* CapacityText;
+    QProgressBar* MainGauge;
+    QPushButton* ConvertBtn;
+    QListWidget* ClipListBox;
+    QPushButton* CreateClipBtn;
+    QPushButton* DelClipBtn;
+    QPushButton* JumpToBtn;
+    QLabel* TotalTimeLabel;
+    QLabel* fcLabel1;          // "to"
+    QLabel* fcLabel2;          // "From"
+    QCheckBox* MainHideCheckBox;
+    QLineEdit* JumpToTimeEdit;
+    QLineEdit* EndTimeEdit;
+    QLineEdit* StartTimeEdit;
+    QPushButton* SaveClipsBtn;
+
+    // -- state -----------------------------------------------------------------------
+    _READ_OPTIONS reading;            // the source's, with the open call's outputs
+    _CONVERT_SETTINGS settings;       // the source's
+    int preview_width = 0;            // VideoShow's size at creation, down to multiples of 16
+    int preview_height = 0;
+    bool source_open = false;
+    bool preview_ready = false;       // the preview may show the decoder's queued picture
+    int32_t position = 0;             // sector last sought
+    std::vector<_CLIP_INFO> clips;
+    bool converting = false;
+    bool stop_request = false;
+    bool ready = true;                // a conversion may start
+    const bool automatic;
+    ManualResetEvent convert_event;   // the worker's handshake
+    ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+
+    // The title being shown in the decoder's title list; null when the list
+    // does not hold the chosen title.
+    _TITLE_INFO* title() const;
+    double title_length() const { return reading.title_duration; }
+    // True while the window is inside a title decoder call.
+    bool engine_busy() const { return engine_busy_ > 0; }
+
+    // -- operations ------------------------------------------------------------------
+    void OpenSource();
+    bool OpenTitleFiles(int mode, const std::vector<std::string>& names);
+    int32_t SecondsToSector(double seconds);
+    void SeekToSeconds(double seconds);
+    int SecondsToFrames(double seconds) const;
+    void FillClipListBox();
+    void ShowClipRange();
+    void SetSourceOpen(bool open);
+    void SetConverting(bool on);
+    void DrawPreview();
+
+    // -- handlers --------------------------------------------------------------------
+    void TrackBar1Change();
+    void JumpToBtnClick();
+    void PrevBtnClick();
+    void NextBtnClick();
+    void CreateClipBtnClick();
+    void DelClipBtnClick();
+    void ClipListBoxClick();
+    void ClipListBoxDblClick();
+    void ClipListBoxClickCheck(QListWidgetItem* item);
+    void MainHideCheckBoxClick();
+    // Starts or stops a conversion; the conversion worker fills it in.
+    virtual void ConvertBtnClick();
+
+    // A conversion may not be left, nor an engine call.
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Joins a running worker before the window goes; nothing until there
+    // is one.
+    virtual void JoinWorker() {}
+
+private:
+    class EngineCall;
+    void FormCreate();
+    void FormDestroy();
+    void build_controls();
+    void update_controls();
+    bool may_handle_input() const;
+    int box(const char* text, const char* caption);
+
+    WindowServices& services_;
+    TitleDecoder& decoder_;
+    _VOB_INFO* source_;
+    QPointer<QWidget> owner_;
+    int engine_busy_ = 0;
+    bool track_bar_busy_ = false;
+    bool ever_opened_ = false;        // the title opened at least once
+    bool zero_size_told_ = false;     // the zero preview size box was shown
+};

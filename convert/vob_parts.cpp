@@ -1,0 +1,65 @@
+#include "convert/vob_parts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+std::optional<std::string> FindFileIgnoringCase(const std::string& path)
+{
+    const size_t cut = last_separator(path);
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty())
+        return std::nullopt;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(dir / name, error))
+        return (dir / name).string();
+    std::optional<std::string> found;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (same_ignoring_case(entry, name) && it->is_regular_file(error)) {
+            // Of several spellings the first in name order, so the choice
+            // does not depend on the directory's order.
+            if (!found || it->path().string() < *found)
+                found = it->path().string();
+        }
+    }
+    return found;
+}
+
+VobParts CollectVobParts(const std::string& ifo_path, bool from_part_zero, int limit)
+{
+    VobParts parts;
+    const size_t dot = ifo_path.find_last_of('.');
+    const size_t cut = last_separator(ifo_path);
+    // The stem ends before the character in front of the last dot, and that
+    // dot must belong to the file name.
+    if (dot == std::string::npos || dot == 0 || (cut != std::string::npos && dot <= cut + 1))
+        return parts;
+    const std::string stem = ifo_path.substr(0, dot - 1);
+    for (int number = from_part_zero ? 0 : 1;; ++number) {
+        const auto found = FindFileIgnoringCase(stem + std::to_string(number) + ".vob");
+        if (!found)
+            break;
+        if (int(parts.names.size()) < limit)
+            parts.names.push_back(*found);
+        else
+            ++parts.left_out;
+    }
+    return parts;
+}

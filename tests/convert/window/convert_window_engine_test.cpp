@@ -1,0 +1,335 @@
+// The convert window over the engine's title decoder and generated media:
+// a DVD title and a loose MPEG file open and seek by the slider, the
+// preview at half of a title matches libavcodec's picture after the same
+// scaling, and short, cell-less, partless and damaged titles leave a usable
+// window.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include "convert/korvo_dvd2vcd_form.h"
+#include "convert/preview_picture.h"
+#include "convert/preview_scaler.h"
+#include "convert/title_decoder.h"
+#include "engine/callouts.h"
+#include "engine/dvd_title.h"
+#include "tests/engine/title/title_oracle.h"
+#include "tests/support/fake_window_services.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scripted_callouts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<_VOB_INFO> record_for(const fs::path& path, bool single_file)
+{
+    auto record = std::make_unique<_VOB_INFO>();
+    ReadOptionsInit(&record->reading);
+    ConvertSettingsInit(&record->settings);
+    ConvertSettingsInitExtra(&record->settings);
+    // Plain files, not raw sectors of a drive.
+    record->reading.use_aspi = 0;
+    record->single_file = single_file ? 1 : 0;
+    record->source_path = path.string();
+    return record;
+}
+
+struct Window {
+    Window(_VOB_INFO* record, TitleDecoder& decoder)
+        : form(std::make_unique<TKorvoDVD2VCDForm>(nullptr, false, record, fakes.services, decoder))
+    {
+        QCoreApplication::processEvents();  // WM_CLIP_OPEN
+    }
+    FakeWindowServices fakes;
+    std::unique_ptr<TKorvoDVD2VCDForm> form;
+};
+
+std::vector<std::string> row_texts(const QListWidget* list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+std::vector<std::string> box_texts(const ScriptedCallouts& callouts)
+{
+    std::vector<std::string> texts;
+    for (const auto& box : callouts.boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+// B, G, R bytes of a top-down image, the rows first..end-1.
+std::vector<uint8_t> band_bytes(const QImage& image, int first, int end)
+{
+    std::vector<uint8_t> out;
+    for (int row = first; row < end; ++row) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, row);
+            out.insert(out.end(), {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))});
+        }
+    }
+    return out;
+}
+
+// libavcodec's picture through the window's scaler, as the window's image.
+QImage oracle_preview(const OraclePicture& picture, const PreviewScaler& scaler)
+{
+    PreviewPlanes planes = MakePreviewPlanes(scaler);
+    CropLetterbox(scaler, picture.y.data(), picture.u.data(), picture.v.data(), 16, &planes);
+    const auto pixels = PreviewToBgr24(planes, kChroma420);
+    return QImage(pixels.data(), planes.width, planes.height, planes.width * 3, QImage::Format_BGR888).copy();
+}
+
+TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
+{
+    ScriptedCallouts callouts;
+    auto record = record_for(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO"), false);
+    EngineTitleDecoder decoder;
+    Window w(record.get(), decoder);
+    ASSERT_TRUE(w.form->source_open) << LastErrorText;
+    EXPECT_TRUE(callouts.boxes.empty());
+    EXPECT_EQ(w.form->reading.file_names.size(), 1u);
+    EXPECT_EQ(w.form->reading.picture_width, 720);
+    EXPECT_EQ(w.form->reading.picture_height, 576);
+    EXPECT_EQ(w.form->reading.chroma_format, kChroma420);
+    const double length = w.form->title_length();
+    EXPECT_NEAR(length, 4.0, 0.1);
+    EXPECT_EQ(row_texts(w.form->ClipListBox),
+              (std::vector<std::string>{"Convert All", "Chapter #0 ", "Chapter #1 "}));
+    EXPECT_EQ(w.form->TotalTimeLabel->text(), "/ 00:00:04");
+    ASSERT_FALSE(w.form->VideoShow->picture().isNull());   // the first picture shows at once
+
+    // Half of the title by the slider.
+    w.form->TrackBar1->setValue(250);
+    ASSERT_TRUE(w.form->source_open);
+    const double seconds = 250 * length * 0.002;
+    EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:0" + std::to_string(int(seconds)));
+    const QImage shown = w.form->VideoShow->picture();
+    ASSERT_EQ(shown.size(), QSize(448, 368));
+
+    PreviewGeometry g;
+    g.preview_width = 448;
+    g.preview_height = 368;
+    g.source_width = 720;
+    g.source_height = 576;
+    const auto scaler = SetupPreviewScaler(g);
+    ASSERT_TRUE(scaler);
+    ASSERT_EQ(scaler->luma.first_row, 58);    // trunc(0.16 x 368)
+    ASSERT_EQ(scaler->luma.end_row, 309);     // trunc(0.84 x 368)
+    // The letterbox bands are the black of Y 16.
+    // The letterbox bands are the black of Y 16 with neutral chroma. Row 57
+    // is black too, but the RGB conversion's chroma interpolation draws
+    // the band's first chroma row into it.
+    const QRgb band_colour = qRgb(16, 16, 16);
+    int band_rows_black = 0;
+    for (int row = 0; row < 368; ++row) {
+        bool black = true;
+        for (int x = 0; x < 448; ++x)
+            black = black && shown.pixel(x, row) == band_colour;
+        if (row < 57 || row >= 309)
+            EXPECT_TRUE(black) << row;
+        band_rows_black += row >= 58 && row < 309 && black;
+    }
+    EXPECT_EQ(band_rows_black, 0);
+    // The oracle's picture that matches best, near the time sought.
+    const OracleMedia media = oracle_decode(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB").string(), -1);
+    ASSERT_GT(media.pictures.size(), 90u);
+    const auto ours = band_bytes(shown, 58, 309);
+    double best = 0;
+    int best_index = -1;
+    for (int i = 0; i < 100 && i < int(media.pictures.size()); ++i) {
+        const auto theirs = band_bytes(oracle_preview(media.pictures[i], *scaler), 58, 309);
+        const double psnr = plane_psnr(ours.data(), theirs.data(), ours.size());
+        if (psnr > best) {
+            best = psnr;
+            best_index = i;
+        }
+    }
+    std::printf("preview at %.2f s: best picture %d (%.2f s), PSNR %.2f dB\n", seconds, best_index,
+                best_index / 25.0, best);
+    EXPECT_GE(best, 30.0);
+    EXPECT_NEAR(best_index / 25.0, seconds, 0.6);   // within the GOP the seek lands in
+    // The band rows of libavcodec's picture are the same black.
+    EXPECT_EQ(oracle_preview(media.pictures[best_index], *scaler).pixel(0, 0), band_colour);
+}
+
+TEST(ConvertWindowEngine, LooseFileOpensAndSeeks)
+{
+    ScriptedCallouts callouts;
+    auto record = record_for(fixture_path("dvd1-b.mpg"), true);
+    EngineTitleDecoder decoder;
+    Window w(record.get(), decoder);
+    ASSERT_TRUE(w.form->source_open) << LastErrorText;
+    EXPECT_EQ(w.form->reading.file_names, std::vector<std::string>{fixture_path("dvd1-b.mpg").string()});
+    EXPECT_NEAR(w.form->title_length(), 2.0, 0.1);
+    EXPECT_EQ(row_texts(w.form->ClipListBox), (std::vector<std::string>{"Convert All", "Chapter #0 "}));
+    w.form->TrackBar1->setValue(250);
+    EXPECT_TRUE(w.form->source_open);
+    EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:01");
+    EXPECT_FALSE(w.form->VideoShow->picture().isNull());
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
+}
+
+TEST(ConvertWindowEngine, ATitleShorterThanASecond)
+{
+    // The loose-file scan gives a single GOP of 0.48 s no length, so the
+    // window takes it as six seconds long.
+    ScriptedCallouts callouts;
+    auto record = record_for(fixture_path("short.mpg"), true);
+    EngineTitleDecoder decoder;
+    Window w(record.get(), decoder);
+    ASSERT_TRUE(w.form->source_open) << LastErrorText;
+    EXPECT_EQ(w.form->title_length(), 6.0);
+    EXPECT_EQ(row_texts(w.form->ClipListBox), (std::vector<std::string>{"Convert All", "Chapter #0 "}));
+    EXPECT_EQ(w.form->clips[0].end_second, 6);
+    EXPECT_EQ(w.form->clips[1].end_second, 5);
+    EXPECT_EQ(w.form->TotalTimeLabel->text(), "/ 00:00:06");
+    EXPECT_FALSE(w.form->VideoShow->picture().isNull());
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
+    // Half way there is no picture to start from.
+    w.form->TrackBar1->setValue(250);
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{GetEngineMessage(kMsgSeekError)});
+    // The title stays open, and back at the start it reads again.
+    EXPECT_TRUE(w.form->source_open);
+    EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:03");
+    w.form->VideoShow->clear_picture();
+    w.form->JumpToTimeEdit->setText("00:00:00");
+    w.form->JumpToBtn->click();
+    EXPECT_TRUE(w.form->source_open);
+    EXPECT_FALSE(w.form->VideoShow->picture().isNull());
+    EXPECT_EQ(callouts.boxes.size(), 1u);
+    w.form->show();
+    EXPECT_TRUE(w.form->close());
+}
+
+// The engine's decoder over a title list whose chosen title lost its cells.
+class CellessDecoder final : public TitleDecoder {
+public:
+    bool parse_ifo(const std::string& path) override
+    {
+        if (!engine.parse_ifo(path))
+            return false;
+        _TITLE_INFO& title = engine.title_list().titles[0];
+        std::free(title.cells);
+        title.cells = nullptr;
+        title.cell_count = 0;
+        return true;
+    }
+    bool scan_file(const std::string& path, int a, int b, int c, int d) override
+    {
+        return engine.scan_file(path, a, b, c, d);
+    }
+    _TITLE_LIST& title_list() override { return engine.title_list(); }
+    void free_titles() override { engine.free_titles(); }
+    void set_decode_mode(int mode) override { engine.set_decode_mode(mode); }
+    int decode_mode() override { return engine.decode_mode(); }
+    bool open(const TitleOpenArgs& args, TitleOpenResult* result) override { return engine.open(args, result); }
+    void close() override { engine.close(); }
+    bool is_open() override { return engine.is_open(); }
+    bool seek_sector(int32_t sector) override { return engine.seek_sector(sector); }
+    bool peek_frame(_FRAME_INFO* f, int32_t* w, int32_t* h) override { return engine.peek_frame(f, w, h); }
+    bool next_frame(_FRAME_INFO* f, int32_t* w, int32_t* h, const int16_t** p, int32_t* c) override
+    {
+        return engine.next_frame(f, w, h, p, c);
+    }
+    EngineTitleDecoder engine;
+};
+
+class BrokenTitleSet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("clip-engine-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO"), dir / "VTS_01_0.IFO");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// What every failed source must leave: no title, the navigation off, a
+// window that closes and keeps no clips in the source.
+void expect_usable_failure(Window& w, const _VOB_INFO& record)
+{
+    EXPECT_FALSE(w.form->source_open);
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Failed);
+    EXPECT_FALSE(w.form->TrackBar1->isEnabled());
+    EXPECT_FALSE(dvd_title_is_open());
+    w.form->show();
+    EXPECT_TRUE(w.form->close());
+    w.form.reset();
+    EXPECT_FALSE(record.saved_clips);
+}
+
+TEST_F(BrokenTitleSet, MissingVobPart)
+{
+    ScriptedCallouts callouts;
+    auto record = record_for(dir / "VTS_01_0.IFO", false);
+    EngineTitleDecoder decoder;
+    Window w(record.get(), decoder);
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{"No corresponding vob file found."});
+    expect_usable_failure(w, *record);
+}
+
+TEST_F(BrokenTitleSet, TitleWithoutCells)
+{
+    fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB"), dir / "VTS_01_1.VOB");
+    ScriptedCallouts callouts;
+    auto record = record_for(dir / "VTS_01_0.IFO", false);
+    CellessDecoder decoder;
+    Window w(record.get(), decoder);
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{GetEngineMessage(kMsgCannotInitDecoder)});
+    EXPECT_EQ(row_texts(w.form->ClipListBox), std::vector<std::string>{"Convert All"});
+    expect_usable_failure(w, *record);
+}
+
+TEST_F(BrokenTitleSet, DamagedVob)
+{
+    // The first 64 sectors only, every byte after the first pack's header
+    // overwritten: no pack, no picture.
+    {
+        std::ifstream in(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB"), std::ios::binary);
+        std::vector<char> head(64 * 2048);
+        in.read(head.data(), std::streamsize(head.size()));
+        for (size_t i = 14; i < head.size(); ++i)
+            head[i] = char(0xA5 ^ (i * 7));
+        std::ofstream(dir / "VTS_01_1.VOB", std::ios::binary).write(head.data(), std::streamsize(head.size()));
+    }
+    ScriptedCallouts callouts;
+    auto record = record_for(dir / "VTS_01_0.IFO", false);
+    EngineTitleDecoder decoder;
+    Window w(record.get(), decoder);
+    EXPECT_EQ(box_texts(callouts), (std::vector<std::string>{GetEngineMessage(kMsgInvalidBlock),
+                                                             GetEngineMessage(kMsgCannotInitDecoder)}));
+    expect_usable_failure(w, *record);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
