@@ -6,6 +6,11 @@
 
 #include "convert/source_record.h"
 
+// The convert window's preview size as the window is made (its video area,
+// rounded down to multiples of 16).
+constexpr int kDefaultPreviewWidth = 448;
+constexpr int kDefaultPreviewHeight = 368;
+
 struct BoxRect {
     int left = 0;
     int top = 0;

@@ -35,8 +35,8 @@
 namespace {
 
 // The size VideoShow is made with; the preview size follows from it.
-constexpr int kVideoShowWidth = 448;
-constexpr int kVideoShowHeight = 368;
+constexpr int kVideoShowWidth = kDefaultPreviewWidth;
+constexpr int kVideoShowHeight = kDefaultPreviewHeight;
 constexpr int kTrackBarMaximum = 500;
 // The clip bar's colour: blue 255, green 128, red 128.
 const QColor kClipBarColour(128, 128, 255);

@@ -61,6 +61,22 @@ struct Window {
     std::unique_ptr<TKorvoDVD2VCDForm> form;
 };
 
+// Runs lumadra-dump with the arguments; its standard output.
+std::string run_tool(const std::string& arguments)
+{
+    const char* tools = std::getenv("LUMADRA_TOOLS");
+    const std::string command = std::string(tools ? tools : "tools") + "/lumadra-dump " + arguments;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 std::vector<std::string> row_texts(const QListWidget* list)
 {
     std::vector<std::string> rows;
@@ -170,6 +186,18 @@ TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
     EXPECT_NEAR(best_index / 25.0, seconds, 0.6);   // within the GOP the seek lands in
     // The band rows of libavcodec's picture are the same black.
     EXPECT_EQ(oracle_preview(media.pictures[best_index], *scaler).pixel(0, 0), band_colour);
+
+    // lumadra-dump preview draws the same picture.
+    const std::string png = test_temp_path("preview.png");
+    const std::string summary = run_tool("preview --ifo " + fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string() +
+                                         " --title 1 --seconds 2 --png " + png);
+    EXPECT_EQ(summary, "{\"title_seconds\": 4.000, \"sector\": " + std::to_string(w.form->position) +
+                           ", \"source_width\": 720, \"source_height\": 576, \"width\": 448, \"height\": 368, "
+                           "\"first_row\": 58, \"end_row\": 309}\n");
+    const QImage drawn(QString::fromStdString(png));
+    ASSERT_EQ(drawn.size(), QSize(448, 368));
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    std::remove(png.c_str());
 }
 
 TEST(ConvertWindowEngine, LooseFileOpensAndSeeks)
@@ -187,6 +215,12 @@ TEST(ConvertWindowEngine, LooseFileOpensAndSeeks)
     EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:01");
     EXPECT_FALSE(w.form->VideoShow->picture().isNull());
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
+    // Past the title's end the tool, like the window, has no sector.
+    const std::string png = test_temp_path("late.png");
+    EXPECT_EQ(run_tool("preview --file " + fixture_path("dvd1-b.mpg").string() + " --seconds 2.5 --png " + png +
+                       " 2>&1"),
+              "no sector at 2.500 s of a 2.000 s title\n");
+    EXPECT_FALSE(fs::exists(png));
 }
 
 TEST(ConvertWindowEngine, ATitleShorterThanASecond)
