@@ -228,6 +228,9 @@ void TKorvoDVD2VCDForm::build_controls()
     ClipListBox = new QListWidget(clip_panel);
     ClipListBox->setObjectName("ClipListBox");
     ClipListBox->setMinimumWidth(200);
+    // The list fills the height of the controls beside it, no more.
+    ClipListBox->setMinimumHeight(90);
+    ClipListBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     CreateClipBtn = make_button(clip_text::kCreateNewClip, "CreateClipBtn", clip_panel);
     DelClipBtn = make_button(clip_text::kDeleteClip, "DelClipBtn", clip_panel);
     auto* clip_column = new QVBoxLayout(clip_panel);
@@ -263,7 +266,7 @@ void TKorvoDVD2VCDForm::build_controls()
     left->addWidget(ClipBar);
     left->addLayout(navigation);
     left->addLayout(range);
-    left->addStretch(1);
+    left->addSpacing(6);
     left->addLayout(actions);
     auto* panel = new QHBoxLayout(ControlPanel);
     panel->setContentsMargins(6, 6, 6, 6);

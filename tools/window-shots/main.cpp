@@ -18,6 +18,9 @@
 #include <QTimer>
 
 #include "platform/file_copier.h"
+#include <QListWidget>
+
+#include "convert/korvo_dvd2vcd_form.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
 #include "platform/settings_store.h"
@@ -32,6 +35,9 @@
 #include "ui/skin_table.h"
 #include "ui/vexa_rect_form.h"
 #include "ui/vexa_sel_skin_form.h"
+// The convert window is shown over the tests' stand-in decoder: a title of
+// three cells with a flat picture, so no media is needed.
+#include "tests/support/fake_title_decoder.h"
 
 namespace {
 
@@ -126,6 +132,16 @@ int main(int argc, char** argv)
         TPSPVideoForm psp(&main_window, services, volumes, copier, computer.toStdString());
         psp.PSPVideoListBox->selectionModel()->select(psp.PSPImageList->index(1), QItemSelectionModel::Select);
         save(psp, out.filePath(skin + "-psp.png"));
+        FakeTitleDecoder decoder;
+        _VOB_INFO source;
+        ReadOptionsInit(&source.reading);
+        ConvertSettingsInit(&source.settings);
+        source.single_file = 1;
+        source.source_path = "clip.mpg";
+        TKorvoDVD2VCDForm convert(&main_window, false, &source, services, decoder);
+        QCoreApplication::processEvents();
+        convert.ClipListBox->setCurrentRow(2);
+        save(convert, out.filePath(skin + "-convert.png"));
     }
     return 0;
 }
