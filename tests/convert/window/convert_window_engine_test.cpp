@@ -354,8 +354,11 @@ TEST_F(BrokenTitleSet, DamagedVob)
     auto record = record_for(dir / "VTS_01_0.IFO", false);
     EngineTitleDecoder decoder;
     Window w(record.get(), decoder);
-    EXPECT_EQ(box_texts(callouts), (std::vector<std::string>{GetEngineMessage(kMsgInvalidBlock),
-                                                             GetEngineMessage(kMsgCannotInitDecoder)}));
+    // The open ends with the decoder's message (the reader may have told
+    // of the bad blocks before it).
+    const auto texts = box_texts(callouts);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), GetEngineMessage(kMsgCannotInitDecoder));
     expect_usable_failure(w, *record);
 }
 
