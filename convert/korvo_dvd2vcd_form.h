@@ -156,12 +156,12 @@ protected:
     void customEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Joins a running worker before the window goes; nothing until there
-    // is one.
-    virtual void JoinWorker() {}
 
 private:
     class EngineCall;
+    // Joins a running worker before the window goes (the destructor calls
+    // it first); nothing until there is a worker.
+    void JoinWorker() {}
     void FormCreate();
     void FormDestroy();
     void build_controls();
