@@ -394,6 +394,35 @@ TEST(ConvertWindow, PreviewIsTheLetterboxedQueuedPicture)
     EXPECT_TRUE(w.form->VideoShow->picture().isNull());
 }
 
+TEST(ConvertWindow, CustomAspectShowsThePictureUnscaledOnAHatchedGround)
+{
+    auto record = loose_record();
+    record->settings.aspect_mode = 4;
+    FakeTitleDecoder decoder;
+    decoder.width = 448;     // the preview size: copied, not scaled
+    decoder.height = 368;
+    decoder.luma = 235;
+    decoder.cb = decoder.cr = 128;
+    Window w(record.get(), decoder);
+    ASSERT_EQ(w.form->VideoShow->picture().pixel(0, 0), qRgb(235, 235, 235));
+    w.form->VideoShow->setFixedSize(548, 468);
+    const QImage shown = w.form->VideoShow->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(548, 468));
+    // The picture at (50, 50) .. (497, 417), its own size.
+    EXPECT_EQ(shown.pixel(50, 50), qRgb(235, 235, 235));
+    EXPECT_EQ(shown.pixel(497, 417), qRgb(235, 235, 235));
+    // Around it black lines on white.
+    int black = 0, white = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 548; ++x) {
+            black += shown.pixel(x, y) == qRgb(0, 0, 0);
+            white += shown.pixel(x, y) == qRgb(255, 255, 255);
+        }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_EQ(black + white, 50 * 548);
+}
+
 TEST(ConvertWindow, ZeroPreviewSizeSkipsThePreviewAndSaysSoOnce)
 {
     auto record = loose_record();
