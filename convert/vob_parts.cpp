@@ -21,23 +21,25 @@ size_t last_separator(const std::string& path) { return path.find_last_of("/\\")
 std::optional<std::string> FindFileIgnoringCase(const std::string& path)
 {
     const size_t cut = last_separator(path);
-    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.empty())
         return std::nullopt;
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    // The folder as given, its last separator written as "/".
+    const std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut) + "/";
+    const std::filesystem::path dir = prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix);
     std::error_code error;
-    if (std::filesystem::is_regular_file(dir / name, error))
-        return (dir / name).string();
+    if (std::filesystem::is_regular_file(prefix + name, error))
+        return prefix + name;
     std::optional<std::string> found;
     for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
-        if (same_ignoring_case(entry, name) && it->is_regular_file(error)) {
-            // Of several spellings the first in name order, so the choice
-            // does not depend on the directory's order.
-            if (!found || it->path().string() < *found)
-                found = it->path().string();
-        }
+        std::error_code kind_error;
+        if (!same_ignoring_case(entry, name) || !it->is_regular_file(kind_error))
+            continue;
+        // Of several spellings the first in name order, so the choice does
+        // not depend on the order the folder lists its entries in.
+        if (!found || prefix + entry < *found)
+            found = prefix + entry;
     }
     return found;
 }

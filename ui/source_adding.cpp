@@ -1,6 +1,7 @@
 #include "ui/source_adding.h"
 
 #include "convert/output_profiles.h"
+#include "convert/title_open.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/ifo.h"
 #include "engine/ifo/title_list.h"
@@ -19,33 +20,7 @@ bool ParseSourceFile(const std::string& path, _READ_OPTIONS& window_reading)
 
 void FillTitleOpenArgs(const _READ_OPTIONS& reading, const std::vector<const char*>& names, TitleOpenArgs* args)
 {
-    args->file_count = static_cast<int32_t>(names.size());
-    args->file_names = names.data();
-    args->read_mode = reading.read_mode;
-    args->audio_stream = static_cast<int8_t>(reading.audio_stream_number);
-    args->audio_format = reading.audio_format;
-    args->subpic_stream = static_cast<int8_t>(reading.subpicture_stream_number);
-    args->subtitle_shift = reading.subtitle_vertical_shift;
-    args->subtitle_colour = reading.subtitle_colour;
-    args->use_aspi = reading.use_aspi;
-    args->audio_output = reading.audio_output_mode;
-    args->target_rate = reading.frame_rate_choice;
-    args->detect_film = reading.detect_film;
-    args->force_film = reading.force_film;
-    args->downmix_gain = reading.downmix_gain;
-    args->title = reading.title_index;
-    args->angle = reading.angle;
-    args->idct = reading.idct_choice;
-    args->luma_filter = reading.luminance_filter;
-    args->luma_gain = reading.luminance_gain;
-    args->luma_offset = reading.luminance_offset;
-    args->av_sync = reading.av_sync;
-    args->field_mode = reading.field_mode;
-    args->strip_flag = reading.stripper_flag;
-    args->dolby_downmix = reading.dolby_flag;
-    args->buffer_mb = reading.buffer_size;
-    args->tmp_mode = 0;
-    args->raw_ac3_path = reading.raw_ac3_path.c_str();
+    *args = OpenArgsFromReadOptions(reading, names);
 }
 
 namespace {
@@ -84,8 +59,7 @@ std::unique_ptr<_VOB_INFO> BuildSourceRecord(const std::string& path, bool loose
     _READ_OPTIONS& work = defaults.window_reading;
     work.file_names = loose ? std::vector<std::string>{path}
                             : FindVobParts(work.source_path, work.first_vob_flag != 0, kMaxVobParts);
-    work.file_count = static_cast<int>(work.file_names.size());
-    if (work.file_count > 0)
+    if (!work.file_names.empty())
         probe_title(work);
 
     if (record->reading.title_index >= 0 && record->reading.title_index < g_title_list.count)

@@ -12,7 +12,7 @@ struct _OUTPUT_PROFILE;
 
 // At most this many VOB parts are handed to the engine (a title set has at
 // most 9).
-constexpr int kMaxVobParts = 20;
+constexpr int kMaxVobParts = kMaxTitleFiles;
 
 // The audio bit rate of a new job: the one the default audio bit-rate code
 // stands for in the wizard's list (224 kbit/s); the code itself is no rate.

@@ -1,11 +1,11 @@
 #include "ui/source_paths.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "convert/vob_parts.h"
 
 namespace {
 
@@ -15,12 +15,6 @@ size_t last_separator(const std::string& path)
     if (at == std::string::npos)
         at = path.rfind(':');
     return at;
-}
-
-bool is_file(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -78,45 +72,11 @@ std::string SourceCaption(const std::string& path, const std::string& mount_root
     return caption;
 }
 
-std::string ResolveCaseInsensitive(const std::string& path)
-{
-    if (is_file(path))
-        return path;
-    const size_t at = path.find_last_of('/');
-    const std::string folder = at == std::string::npos ? "." : (at == 0 ? "/" : path.substr(0, at));
-    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return {};
-    // The first match in name order, so the answer does not depend on the
-    // order the file system lists entries in.
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) != 0)
-            continue;
-        const std::string candidate = (at == std::string::npos ? std::string() : path.substr(0, at + 1)) + entry->d_name;
-        if (is_file(candidate) && (found.empty() || candidate < found))
-            found = candidate;
-    }
-    ::closedir(dir);
-    return found;
-}
+std::string ResolveCaseInsensitive(const std::string& path) { return FindFileIgnoringCase(path).value_or(""); }
 
 std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit)
 {
-    std::vector<std::string> parts;
-    const size_t dot = ifo_path.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return parts;
-    // ".../VTS_01_0.IFO" without its part number and extension.
-    const std::string base = ifo_path.substr(0, dot - 1);
-    for (int number = from_zero ? 0 : 1; static_cast<int>(parts.size()) < limit; ++number) {
-        const std::string found = ResolveCaseInsensitive(base + std::to_string(number) + ".vob");
-        if (found.empty())
-            break;
-        parts.push_back(found);
-    }
-    return parts;
+    return CollectVobParts(ifo_path, from_zero, limit).names;
 }
 
 std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,

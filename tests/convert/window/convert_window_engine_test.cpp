@@ -161,8 +161,9 @@ TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
         bool black = true;
         for (int x = 0; x < 448; ++x)
             black = black && shown.pixel(x, row) == band_colour;
-        if (row < 57 || row >= 309)
+        if (row < 57 || row >= 309) {
             EXPECT_TRUE(black) << row;
+        }
         band_rows_black += row >= 58 && row < 309 && black;
     }
     EXPECT_EQ(band_rows_black, 0);
