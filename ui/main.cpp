@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "convert/title_decoder.h"
 #include "engine/callouts.h"
 #include "platform/qt_callout_host.h"
 #include "platform/qt_prompts.h"
@@ -27,8 +28,11 @@ int main(int argc, char** argv)
     application.set_prompts(&prompts);
     WindowServices services{prompts, settings, shell, ticks};
     ProgramPspTransfer psp(services);
+    EngineTitleDecoder decoder;
+    ConvertWindowRunner convert(services, decoder);
     WindowRunners runners;
     runners.psp = &psp;
+    runners.convert = &convert;
     try {
         TKorvoDVDMainForm window(services, nullptr, runners);
         window.show();

@@ -1,5 +1,31 @@
 #include "ui/program_runners.h"
 
+#include "convert/korvo_dvd2vcd_form.h"
 #include "ui/psp_video_form.h"
 
 void ProgramPspTransfer::run(QWidget* owner, const std::string& folder) { ShowPspVideoForm(owner, services_, folder); }
+
+ConvertResult ConvertWindowRunner::run(QWidget* owner, _VOB_INFO* record, bool automatic)
+{
+    ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+    {
+        TKorvoDVD2VCDForm form(owner, automatic, record, services_, decoder_);
+        form.exec();
+        outcome = form.outcome;
+    }
+    ConvertResult result;
+    switch (outcome) {
+    case ClipSourceOutcome::Done:
+        result.outcome = ConvertOutcome::Completed;
+        break;
+    case ClipSourceOutcome::Failed:
+        result.outcome = ConvertOutcome::NotOpened;
+        break;
+    case ClipSourceOutcome::Stopped:
+    case ClipSourceOutcome::Pending:
+        // Closed before a conversion finished: not converted.
+        result.outcome = ConvertOutcome::Stopped;
+        break;
+    }
+    return result;
+}

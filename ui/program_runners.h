@@ -4,6 +4,7 @@
 
 #include "ui/window_runners.h"
 
+class TitleDecoder;
 struct WindowServices;
 
 class ProgramPspTransfer final : public PspTransferRunner {
@@ -13,4 +14,15 @@ public:
 
 private:
     WindowServices& services_;
+};
+
+// The convert window on a source, run modally; how the source fared.
+class ConvertWindowRunner final : public ConvertRunner {
+public:
+    ConvertWindowRunner(WindowServices& services, TitleDecoder& decoder) : services_(services), decoder_(decoder) {}
+    ConvertResult run(QWidget* owner, _VOB_INFO* record, bool automatic) override;
+
+private:
+    WindowServices& services_;
+    TitleDecoder& decoder_;
 };

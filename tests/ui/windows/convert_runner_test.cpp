@@ -1,0 +1,155 @@
+// The main window opens the convert window through its runner, over the
+// engine and generated media: the clips come back to the source, a second
+// run shows them, nothing else of the window flows into the source or the
+// main window's defaults, and a source that does not open is no success.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "convert/korvo_dvd2vcd_form.h"
+#include "convert/title_decoder.h"
+#include "platform/drive_provider.h"
+#include "tests/support/fake_window_services.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_callouts.h"
+#include "ui/program_runners.h"
+#include "ui/korvo_dvd_main_form.h"
+#include "ui/vob_list_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Acts on the convert window once it has opened its source, inside its
+// modal loop.
+void when_open(std::function<void(TKorvoDVD2VCDForm&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* form = qobject_cast<TKorvoDVD2VCDForm*>(QApplication::activeModalWidget());
+        if (!form || (form->clips.empty() && form->outcome == ClipSourceOutcome::Pending))
+            return when_open(act);
+        act(*form);
+    });
+}
+
+std::vector<std::string> rows_of(const QListWidget* list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+class ConvertRunnerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch / "out");
+        fakes.settings.values["outputing_path"] = (scratch / "out").string();
+        runners.convert = &runner;
+        window = std::make_unique<TKorvoDVDMainForm>(fakes.services, nullptr, runners, &drives);
+    }
+    void TearDown() override { window.reset(); }
+    void select_row(int row)
+    {
+        QItemSelectionModel* selection = window->VobListView->selectionModel();
+        selection->clearSelection();
+        selection->select(window->vob_list()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    ScratchFolder scratch{"convert-runner"};
+    FakeWindowServices fakes;
+    ScriptedCallouts callouts;
+    EngineTitleDecoder decoder;
+    ConvertWindowRunner runner{fakes.services, decoder};
+    WindowRunners runners;
+    ListedDrives drives{{}};
+    std::unique_ptr<TKorvoDVDMainForm> window;
+};
+
+TEST_F(ConvertRunnerTest, ClipsComeBackAndNothingElseLeaks)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    _VOB_INFO* record = window->vob_list()->record(0);
+    ASSERT_NE(record, nullptr);
+    const _READ_OPTIONS reading = record->reading;
+    const _CONVERT_SETTINGS settings = record->settings;
+    const _READ_OPTIONS main_reading = window->read_options;
+    select_row(0);
+
+    std::vector<std::string> first;
+    when_open([&](TKorvoDVD2VCDForm& form) {
+        EXPECT_TRUE(form.source_open);
+        form.StartTimeEdit->setText("00:00:01");
+        form.EndTimeEdit->setText("00:00:03");
+        form.CreateClipBtn->click();
+        first = rows_of(form.ClipListBox);
+        form.reject();
+    });
+    window->ClipBtnClick();
+    EXPECT_EQ(first, (std::vector<std::string>{"Convert All", "Chapter #0 ", "Chapter #1 ", "00:00:01 - 00:00:03"}));
+    ASSERT_TRUE(record->saved_clips);
+    EXPECT_EQ(record->saved_clips->size(), 4u);
+
+    std::vector<std::string> second;
+    when_open([&](TKorvoDVD2VCDForm& form) {
+        second = rows_of(form.ClipListBox);
+        form.SaveClipsBtn->click();
+    });
+    window->ClipBtnClick();
+    EXPECT_EQ(second, first);
+    // Preview size, file list and open outputs stay with the windows.
+    EXPECT_EQ(record->reading.file_names, reading.file_names);
+    EXPECT_EQ(record->reading.picture_width, reading.picture_width);
+    EXPECT_EQ(record->reading.title_duration, reading.title_duration);
+    EXPECT_EQ(record->reading.audio_format, reading.audio_format);
+    EXPECT_EQ(record->settings.frame_width, settings.frame_width);
+    EXPECT_EQ(record->settings.frame_height, settings.frame_height);
+    EXPECT_EQ(window->read_options.source_path, main_reading.source_path);
+    EXPECT_EQ(window->settings.frame_width, 352);
+    EXPECT_FALSE(dvd_title_is_open());
+    EXPECT_TRUE(callouts.boxes.empty());
+}
+
+TEST_F(ConvertRunnerTest, ASourceThatDoesNotOpenIsNotConverted)
+{
+    // A title set whose VOB is gone after it was added.
+    fs::create_directories(scratch / "VIDEO_TS");
+    fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO"), scratch / "VIDEO_TS" / "VTS_01_0.IFO");
+    fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB"), scratch / "VIDEO_TS" / "VTS_01_1.VOB");
+    ASSERT_EQ(window->AddSourceFile((scratch / "VIDEO_TS" / "VTS_01_0.IFO").string()), 0);
+    fs::remove(scratch / "VIDEO_TS" / "VTS_01_1.VOB");
+    fakes.prompts.asked.clear();
+    when_open([](TKorvoDVD2VCDForm& form) {
+        EXPECT_EQ(form.outcome, ClipSourceOutcome::Failed);
+        form.reject();
+    });
+    window->ConvertWizBtnClick();
+    ASSERT_FALSE(callouts.boxes.empty());
+    EXPECT_EQ(callouts.boxes.back().text, "No corresponding vob file found.");
+    ASSERT_FALSE(fakes.prompts.asked.empty());
+    EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: could not be opened");
+    EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
