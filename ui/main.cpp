@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "convert/preview_scaler.h"
 #include "convert/title_decoder.h"
 #include "engine/callouts.h"
 #include "platform/qt_callout_host.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     SetCalloutHost(&callouts);
     application.set_prompts(&prompts);
     WindowServices services{prompts, settings, shell, ticks};
+    // The cubic preview scaler's weights, once, before any window scales.
+    BuildBicubicTable();
     ProgramPspTransfer psp(services);
     EngineTitleDecoder decoder;
     ConvertWindowRunner convert(services, decoder);
