@@ -1,12 +1,10 @@
 #include "convert/korvo_dvd2vcd_form.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,7 +218,6 @@ void TKorvoDVD2VCDForm::build_controls()
     MainHideCheckBox->setObjectName("MainHideCheckBox");
     ConvertBtn = make_button(clip_text::kConvert, "ConvertBtn", ControlPanel);
     SaveClipsBtn = make_button(clip_text::kSaveClips, "SaveClipsBtn", ControlPanel);
-    // "&&" is one "&" on screen; a button shows it through "&&" as well.
 
     auto* clip_panel = new QWidget(ControlPanel);
     clip_panel->setObjectName("bsSkinPanel5");
@@ -319,7 +316,7 @@ void TKorvoDVD2VCDForm::FormDestroy()
     JoinWorker();
     // The title this window opened goes with it: a title left open keeps the
     // reading buffer, the frame queue and the files until the next open.
-    if (ever_opened_) {
+    if (titles_listed_) {
         decoder_.close();
         decoder_.free_titles();
     }
@@ -369,6 +366,7 @@ void TKorvoDVD2VCDForm::OpenSource()
         outcome = ClipSourceOutcome::Failed;
         return;
     }
+    titles_listed_ = true;
     if (source_->single_file) {
         reading.source_path.clear();
         OpenTitleFiles(1, {path});

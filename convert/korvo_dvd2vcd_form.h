@@ -175,6 +175,7 @@ private:
     QPointer<QWidget> owner_;
     int engine_busy_ = 0;
     bool track_bar_busy_ = false;
+    bool titles_listed_ = false;      // the decoder's title list is this window's
     bool ever_opened_ = false;        // the title opened at least once
     bool zero_size_told_ = false;     // the zero preview size box was shown
 };
