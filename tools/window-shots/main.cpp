@@ -15,12 +15,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QTimer>
 
-#include "platform/file_copier.h"
-#include <QListWidget>
-
 #include "convert/korvo_dvd2vcd_form.h"
+#include "platform/file_copier.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
 #include "platform/settings_store.h"
