@@ -11,3 +11,7 @@ constexpr unsigned WM_CLIP_TOTAL = 0x512;     // lparam: frames of the run
 constexpr unsigned WM_CLIP_STATE = 0x513;     // wparam: 2 converting, 1 complete, 0 idle; lparam: text
 constexpr unsigned WM_CLIP_REPAINT = 0x514;   // redraw the preview
 constexpr unsigned WM_CLIP_MSGBOX = 0x515;    // lparam: int* that receives the answer
+// The worker's run found the title opened or closed (after a seek or the
+// reader's end): the window switches its navigation controls. Our own
+// message: a worker never touches a control itself.
+constexpr unsigned WM_CLIP_SOURCE_OPEN = 0x516;  // wparam: 1 open, 0 closed

@@ -29,7 +29,13 @@ inline constexpr const char* kClipRangeFrom = "Clip: From ";
 inline constexpr const char* kClipRangeTo = " to ";
 inline constexpr const char* kClipTimesSeparator = " - ";
 inline constexpr const char* kTotalTimeFormat = "/ %s";
+// The Convert button and the conversion's states.
+inline constexpr const char* kStop = "&Stop";
+inline constexpr const char* kConvertIdle = "Convert";
+inline constexpr const char* kConvertComplete = "Convert complete";
 // Boxes.
+inline constexpr const char* kNoClipSelected = "No clip is selected,do you want to convert all?";
+inline constexpr const char* kCaptionQuery = "QUERY";
 inline constexpr const char* kEndBeforeStart = "Ending time of clip is earlier than beginning time of clip!";
 inline constexpr const char* kEndPastLength = "Ending time is larger than total video play time!";
 inline constexpr const char* kInvalidRange = "Invalid range of clip time!";

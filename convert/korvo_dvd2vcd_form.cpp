@@ -676,18 +676,16 @@ void TKorvoDVD2VCDForm::MainHideCheckBoxClick()
     }
 }
 
-void TKorvoDVD2VCDForm::ConvertBtnClick() {}
-
 void TKorvoDVD2VCDForm::done(int result)
 {
-    if (converting || engine_busy())
+    if (converting || worker_running_ || engine_busy())
         return;
     QDialog::done(result);
 }
 
 void TKorvoDVD2VCDForm::closeEvent(QCloseEvent* event)
 {
-    if (converting || engine_busy()) {
+    if (converting || worker_running_ || engine_busy()) {
         event->ignore();
         return;
     }
@@ -706,8 +704,7 @@ void TKorvoDVD2VCDForm::customEvent(QEvent* event)
             ConvertBtnClick();
         break;
     default:
-        // The conversion worker's messages (WM_CLIP_PREVIEW .. WM_CLIP_MSGBOX)
-        // are handled once there is a worker.
+        HandleWorkerMessage(message->message, message->wparam, message->lparam);
         break;
     }
 }

@@ -7,6 +7,10 @@
 // messages) is added by the conversion worker.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QDialog>
@@ -15,6 +19,7 @@
 
 #include "convert/preview_scaler.h"
 #include "convert/source_record.h"
+#include "convert/transcoder.h"
 #include "platform/manual_reset_event.h"
 #include "platform/window_services.h"
 
@@ -62,7 +67,12 @@ private:
 };
 
 // How the window's source fared; a batch counts only Done as converted.
-enum class ClipSourceOutcome { Pending, Failed, Stopped, Done };
+// Failed: the source did not open; ConvertFailed: a conversion ran and
+// failed.
+enum class ClipSourceOutcome { Pending, Failed, Stopped, Done, ConvertFailed };
+
+// The conversion a worker runs: RunConversion, or a stand-in in tests.
+using ConversionFunction = std::function<ConversionResult(const ConversionInput&, ConversionReporter&)>;
 
 class TKorvoDVD2VCDForm : public QDialog {
     Q_OBJECT
@@ -109,11 +119,27 @@ public:
     int32_t position = 0;             // sector last sought
     std::vector<_CLIP_INFO> clips;
     bool converting = false;
-    bool stop_request = false;
+    std::atomic<bool> stop_request{false};  // read by the worker after every picture
     bool ready = true;                // a conversion may start
     const bool automatic;
     ManualResetEvent convert_event;   // the worker's handshake
     ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+    std::string failure_text;         // why the last conversion failed (for a batch's summary)
+    // The worker's message box, written by the worker before WM_CLIP_MSGBOX.
+    std::string msgbox_text;
+    std::string msgbox_caption;
+    unsigned msgbox_type = 0;
+    // The worker messages handled, in order (state messages as
+    // 0x513 * 16 + state), for tests of the protocol.
+    std::vector<unsigned> handled_messages;
+
+    // The conversion the worker runs (RunConversion unless set).
+    void set_conversion(ConversionFunction conversion) { conversion_ = std::move(conversion); }
+    // A worker exists: from the Convert click that starts it until the
+    // window has handled its final idle message.
+    bool worker_running() const { return worker_running_; }
+    // The services the worker's boxes go through.
+    WindowServices& services() { return services_; }
 
     // The title being shown in the decoder's title list; null when the list
     // does not hold the chosen title.
@@ -159,9 +185,16 @@ protected:
 
 private:
     class EngineCall;
-    // Joins a running worker before the window goes (the destructor calls
-    // it first); nothing until there is a worker.
-    void JoinWorker() {}
+    class WorkerReporter;
+    // Joins the worker thread once it has finished (the destructor calls it
+    // first); the worker never waits on the window then.
+    void JoinWorker();
+    void StartWorker();
+    void ConvertThreadBody();
+    ConversionInput MakeConversionInput();
+    // The worker's messages (WM_CLIP_PREVIEW .. WM_CLIP_MSGBOX) on the GUI
+    // thread; each sets the convert event once handled.
+    void HandleWorkerMessage(unsigned message, intptr_t wparam, intptr_t lparam);
     void FormCreate();
     void FormDestroy();
     void build_controls();
@@ -178,4 +211,19 @@ private:
     bool titles_listed_ = false;      // the decoder's title list is this window's
     bool ever_opened_ = false;        // the title opened at least once
     bool zero_size_told_ = false;     // the zero preview size box was shown
+    // -- the conversion worker ---------------------------------------------------------
+    ConversionFunction conversion_;
+    std::thread worker_;
+    bool worker_running_ = false;     // GUI thread only
+    std::vector<const char*> reopen_names_;
+    TitleOpenArgs reopen_args_;
+    std::atomic<int> last_end_{int(ConversionEnd::Failed)};
 };
+
+// The window whose worker runs, or null.
+extern std::atomic<TKorvoDVD2VCDForm*> ActiveConvertForm;
+
+// Installed as the engine's MessageBoxHook while a worker runs: a box asked
+// for on the worker is shown by the window on the GUI thread; one asked for
+// on the GUI thread is shown directly.
+int WorkerMessageBoxHook(void* owner, const char* text, const char* caption, unsigned type);

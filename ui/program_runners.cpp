@@ -8,10 +8,12 @@ void ProgramPspTransfer::run(QWidget* owner, const std::string& folder) { ShowPs
 ConvertResult ConvertWindowRunner::run(QWidget* owner, _VOB_INFO* record, bool automatic)
 {
     ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+    std::string failure;
     {
         TKorvoDVD2VCDForm form(owner, automatic, record, services_, decoder_);
         form.exec();
         outcome = form.outcome;
+        failure = form.failure_text;
     }
     ConvertResult result;
     switch (outcome) {
@@ -20,6 +22,10 @@ ConvertResult ConvertWindowRunner::run(QWidget* owner, _VOB_INFO* record, bool a
         break;
     case ClipSourceOutcome::Failed:
         result.outcome = ConvertOutcome::NotOpened;
+        break;
+    case ClipSourceOutcome::ConvertFailed:
+        result.outcome = ConvertOutcome::Failed;
+        result.message = failure;
         break;
     case ClipSourceOutcome::Stopped:
     case ClipSourceOutcome::Pending:

@@ -12,8 +12,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "convert/korvo_dvd2vcd_form.h"
 #include "convert/title_decoder.h"
 #include "platform/drive_provider.h"
+#include "tests/convert/transcoder/output_probe.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -143,6 +146,96 @@ TEST_F(ConvertRunnerTest, ASourceThatDoesNotOpenIsNotConverted)
     ASSERT_FALSE(fakes.prompts.asked.empty());
     EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: could not be opened");
     EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
+}
+
+TEST_F(ConvertRunnerTest, ABatchConvertsEveryCheckedSourceToPlayableFiles)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 1);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("lpcm16.mpg").string()), 2);
+    fakes.prompts.asked.clear();
+    window->ConvertWizBtn->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text, "Converting Done!");
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "Information");
+    const struct {
+        const char* name;
+        double seconds;
+    } outputs[] = {{"VTS_01_0.mp4", 4.0}, {"vcd.mp4", 2.0}, {"lpcm16.mp4", 2.0}};
+    for (const auto& output : outputs) {
+        const ProbedOutput probed = probe_output((scratch / "out" / output.name).string());
+        ASSERT_TRUE(probed.opened) << output.name;
+        const ProbedOutputStream* video = probed.first("video");
+        const ProbedOutputStream* audio = probed.first("audio");
+        ASSERT_NE(video, nullptr) << output.name;
+        ASSERT_NE(audio, nullptr) << output.name;
+        EXPECT_EQ(video->codec, "mpeg4") << output.name;
+        EXPECT_EQ(video->width, 320) << output.name;
+        EXPECT_EQ(video->height, 240) << output.name;
+        // The profile's 30000/1001 pictures a second over the source's length.
+        EXPECT_EQ(video->rate_num * 1001, video->rate_den * 30000) << output.name;
+        EXPECT_EQ(video->frames, int(output.seconds * 30000 / 1001)) << output.name;
+        EXPECT_EQ(audio->codec, "aac") << output.name;
+        EXPECT_NEAR(probed.duration, output.seconds, 0.2) << output.name;
+        // The player's thumbnail beside it.
+        EXPECT_TRUE(fs::exists(scratch / "out" / (fs::path(output.name).stem().string() + ".thm"))) << output.name;
+    }
+    EXPECT_FALSE(dvd_title_is_open());
+}
+
+TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 0);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("lpcm16.mpg").string()), 1);
+    // The first source's output folder cannot be written.
+    window->vob_list()->record(0)->job.output_path = (scratch / "missing" / "vcd.mp4").string();
+    fakes.prompts.asked.clear();
+    window->ConvertWizBtn->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 2u);
+    const std::string box = "Could not open output file \"" + (scratch / "missing" / "vcd.mp4").string() + "\".";
+    EXPECT_EQ(fakes.prompts.asked[0].text, box);
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
+    EXPECT_EQ(fakes.prompts.asked[1].text, "Not every source was converted:\nvcd.mpg: failed (" + box + ")");
+    EXPECT_TRUE(probe_output((scratch / "out" / "lpcm16.mp4").string()).opened);
+}
+
+TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    select_row(0);
+    int stopped_at = 0;
+    ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+    when_open([&](TKorvoDVD2VCDForm& form) {
+        form.ConvertBtn->click();
+        // Stop once about half of the pictures are done.
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [&form, &stopped_at, &outcome, step = std::weak_ptr(watch)] {
+            if (form.MainGauge->maximum() > 1 && form.MainGauge->value() >= form.MainGauge->maximum() / 2 &&
+                !stopped_at) {
+                stopped_at = form.MainGauge->value();
+                form.ConvertBtn->click();
+            }
+            if (stopped_at && !form.worker_running()) {
+                outcome = form.outcome;
+                EXPECT_EQ(form.ConvertBtn->text(), "Convert");
+                EXPECT_TRUE(form.isVisible());
+                EXPECT_TRUE(form.source_open);
+                form.reject();
+                return;
+            }
+            if (auto next = step.lock())
+                QTimer::singleShot(1, [next] { (*next)(); });
+        };
+        (*watch)();
+    });
+    window->ClipBtnClick();
+    EXPECT_EQ(outcome, ClipSourceOutcome::Stopped);
+    ASSERT_GE(stopped_at, 50);  // of the 100 pictures of 4 s at 25 a second
+    const ProbedOutput probed = probe_output((scratch / "out" / "VTS_01_0.mp4").string());
+    ASSERT_TRUE(probed.opened);
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_GE(probed.first("video")->frames, stopped_at);
+    EXPECT_LT(probed.first("video")->frames, 119);
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// The convert window's conversion worker: the Convert button, the worker
+// thread that runs the conversion, and the window messages through which
+// the worker shows everything (it never touches a control itself). Each
+// worker message is a synchronous exchange: the worker resets the window's
+// convert event, posts the message and waits until the window has handled
+// it on the GUI thread.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "convert/clip_window_messages.h"
+#include "convert/clip_window_texts.h"
+#include "convert/codec_log.h"
+#include "convert/korvo_dvd2vcd_form.h"
+#include "convert/preview_picture.h"
+#include "convert/title_open.h"
+#include "engine/callouts.h"
+#include "engine/engine_globals.h"
+#include "platform/qt_prompts.h"
+#include "platform/qt_window_messages.h"
+
+std::atomic<TKorvoDVD2VCDForm*> ActiveConvertForm{nullptr};
+
+namespace {
+
+bool on_gui_thread(const QObject* window) { return QThread::currentThread() == window->thread(); }
+
+// The worker's box: its fields go into the window, the window shows it.
+int worker_box(TKorvoDVD2VCDForm* form, const char* text, const char* caption, unsigned type)
+{
+    int answer = IDOK;
+    form->msgbox_text = text ? text : "";
+    form->msgbox_caption = caption ? caption : "";
+    form->msgbox_type = type;
+    PostWindowMessageAndWait(form, form->convert_event, WM_CLIP_MSGBOX, 0, reinterpret_cast<intptr_t>(&answer));
+    return answer;
+}
+
+}  // namespace
+
+int WorkerMessageBoxHook(void* owner, const char* text, const char* caption, unsigned type)
+{
+    TKorvoDVD2VCDForm* form = ActiveConvertForm.load();
+    if (form && !on_gui_thread(form))
+        return worker_box(form, text, caption, type);
+    if (form)
+        return form->services().prompts.message_box(static_cast<QWidget*>(owner), text ? text : "",
+                                                     caption ? caption : "", type);
+    return IDOK;
+}
+
+// What the run reports, turned into the window's messages. Lives on the
+// worker; every call waits until the window has handled its message.
+class TKorvoDVD2VCDForm::WorkerReporter final : public ConversionReporter {
+public:
+    explicit WorkerReporter(TKorvoDVD2VCDForm& form)
+        : form_(form),
+          scaler_(SetupPreviewScaler(PreviewGeometryOf(form.reading, form.settings, form.preview_width,
+                                                       form.preview_height))),
+          luma_fill_(LetterboxLumaFill(form.reading.luminance_filter != 0, form.reading.luminance_gain,
+                                       form.reading.luminance_offset))
+    {
+        if (scaler_)
+            planes_ = MakePreviewPlanes(*scaler_);
+    }
+
+    int message_box(const char* text, const char* caption, unsigned type) override
+    {
+        return worker_box(&form_, text, caption, type);
+    }
+    void clip_total(int frames) override { send(WM_CLIP_TOTAL, 0, frames); }
+    void preview(const _FRAME_INFO& frame, int width, int height, const char* text) override
+    {
+        // The preview-size copy is made here, while the decoded planes are
+        // valid; the window turns it into a picture.
+        if (!scaler_ || width != form_.reading.picture_width || height != form_.reading.picture_height ||
+            !frame.y || !frame.u || !frame.v)
+            return;
+        CropLetterbox(*scaler_, frame.y, frame.u, frame.v, luma_fill_, &planes_);
+        send(WM_CLIP_PREVIEW, reinterpret_cast<intptr_t>(&planes_), reinterpret_cast<intptr_t>(text));
+    }
+    void progress(int frames_done, int position) override { send(WM_CLIP_PROGRESS, frames_done, position); }
+    void state(int state, const char* text) override
+    {
+        send(WM_CLIP_STATE, state, reinterpret_cast<intptr_t>(text));
+    }
+    void source_open(bool open) override { send(WM_CLIP_SOURCE_OPEN, open ? 1 : 0, 0); }
+    bool stop_requested() override { return form_.stop_request.load(); }
+
+    void send(unsigned message, intptr_t wparam, intptr_t lparam)
+    {
+        PostWindowMessageAndWait(&form_, form_.convert_event, message, wparam, lparam);
+    }
+
+private:
+    TKorvoDVD2VCDForm& form_;
+    std::optional<PreviewScaler> scaler_;
+    PreviewPlanes planes_;
+    uint8_t luma_fill_;
+};
+
+ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
+{
+    ConversionInput input;
+    input.job = &source_->job;
+    for (const _CLIP_INFO& clip : clips)
+        input.clips.push_back({clip.start_sector, clip.end_sector, clip.start_time, clip.end_time, clip.checked});
+    input.frame_rate_choice = reading.frame_rate_choice;
+    input.width = reading.picture_width;
+    input.height = reading.picture_height;
+    input.chroma_format = reading.chroma_format;
+    input.title_seconds = reading.title_duration;
+    input.preview_interval = preview_width > 0 && preview_height > 0 ? settings.preview_interval : 0;
+    reopen_names_.clear();
+    for (const std::string& name : reading.file_names)
+        reopen_names_.push_back(name.c_str());
+    reopen_args_ = OpenArgsFromReadOptions(reading, reopen_names_);
+    input.reopen = &reopen_args_;
+    input.input_files = reading.file_names;
+    if (!source_->source_path.empty())
+        input.input_files.push_back(source_->source_path);
+    input.codec_log = CodecLogCallback;
+    return input;
+}
+
+void TKorvoDVD2VCDForm::ConvertBtnClick()
+{
+    // A worker runs: the click is a stop, once; clicks until the worker has
+    // cleaned up change nothing.
+    if (worker_running_) {
+        if (!stop_request) {
+            g_abort_read = 1;
+            stop_request = true;
+        }
+        return;
+    }
+    if (!source_open || engine_busy())
+        return;
+    bool any_checked = false;
+    for (const _CLIP_INFO& clip : clips)
+        any_checked = any_checked || clip.checked;
+    if (!any_checked) {
+        if (clips.empty())
+            return;
+        if (services_.prompts.message_box(this, clip_text::kNoClipSelected, clip_text::kCaptionQuery,
+                                          MB_OKCANCEL) != IDOK)
+            return;
+        clips.front().checked = true;
+        FillClipListBox();
+    }
+    StartWorker();
+}
+
+void TKorvoDVD2VCDForm::StartWorker()
+{
+    JoinWorker();  // the previous run's thread, long finished
+    // Everything the worker reads is set here, before it starts, so a Stop
+    // click at once is never lost.
+    g_decoder_stop = 0;
+    g_abort_read = 0;
+    stop_request = false;
+    preview_ready = false;
+    failure_text.clear();
+    msgbox_text.clear();
+    worker_running_ = true;
+    ActiveConvertForm = this;
+    MessageBoxHook = WorkerMessageBoxHook;
+    if (!conversion_)
+        conversion_ = RunConversion;
+    const ConversionInput input = MakeConversionInput();
+    worker_ = std::thread([this, input] {
+        WorkerReporter reporter(*this);
+        reporter.send(WM_CLIP_STATE, 2, reinterpret_cast<intptr_t>(clip_text::kStop));
+        ConversionResult result;
+        // Whatever the run does, the worker's closing steps run.
+        try {
+            result = conversion_(input, reporter);
+        } catch (...) {
+            result.end = ConversionEnd::Failed;
+        }
+        av_log_set_callback(av_log_default_callback);
+        CodecLogReset();
+        last_end_ = int(result.end);
+        reporter.send(WM_CLIP_STATE, 0, reinterpret_cast<intptr_t>(clip_text::kConvertIdle));
+        // The window has handled the idle state; nothing waits on it now.
+    });
+}
+
+void TKorvoDVD2VCDForm::JoinWorker()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, intptr_t lparam)
+{
+    switch (message) {
+    case WM_CLIP_PREVIEW: {
+        handled_messages.push_back(message);
+        const auto* planes = reinterpret_cast<const PreviewPlanes*>(wparam);
+        const std::vector<uint8_t> pixels = PreviewToBgr24(*planes, reading.chroma_format);
+        if (!pixels.empty()) {
+            const QImage image(pixels.data(), planes->width, planes->height, planes->width * 3,
+                               QImage::Format_BGR888);
+            VideoShow->set_picture(image.copy(), settings.aspect_mode == 4);
+        }
+        CapacityText->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+        break;
+    }
+    case WM_CLIP_PROGRESS:
+        handled_messages.push_back(message);
+        MainGauge->setValue(int(wparam));
+        TrackBar1->setValue(int(lparam));
+        TrackBar1->update();
+        break;
+    case WM_CLIP_TOTAL:
+        handled_messages.push_back(message);
+        MainGauge->setRange(0, int(lparam));
+        MainGauge->setValue(0);
+        MainGauge->setTextVisible(true);
+        break;
+    case WM_CLIP_STATE:
+        handled_messages.push_back(message * 16 + unsigned(wparam));
+        if (wparam == 2) {
+            ConvertBtn->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+            SetConverting(true);
+        } else if (wparam == 1) {
+            CapacityText->setText(clip_text::kConvertComplete);
+        } else {
+            ConvertBtn->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+            SetConverting(false);
+            const auto end = ConversionEnd(last_end_.load());
+            if (end == ConversionEnd::Complete) {
+                outcome = ClipSourceOutcome::Done;
+            } else if (end == ConversionEnd::Stopped || stop_request) {
+                outcome = ClipSourceOutcome::Stopped;
+            } else {
+                outcome = ClipSourceOutcome::ConvertFailed;
+                // The run's own box says why; without one, its status.
+                failure_text = !msgbox_text.empty() ? msgbox_text
+                               : source_->job.status ? "status " + std::to_string(source_->job.status)
+                                                     : std::string();
+            }
+            // The worker's last exchange: the window is idle again.
+            worker_running_ = false;
+            ActiveConvertForm = nullptr;
+            MessageBoxHook = nullptr;
+            preview_ready = source_open;
+            convert_event.set();
+            if (automatic && !stop_request)
+                done(QDialog::Accepted);
+            return;
+        }
+        break;
+    case WM_CLIP_REPAINT:
+        DrawPreview();
+        break;
+    case WM_CLIP_MSGBOX: {
+        handled_messages.push_back(message);
+        const int answer = services_.prompts.message_box(this, msgbox_text, msgbox_caption, msgbox_type);
+        *reinterpret_cast<int*>(lparam) = answer;
+        break;
+    }
+    case WM_CLIP_SOURCE_OPEN:
+        SetSourceOpen(wparam != 0);
+        break;
+    default:
+        return;
+    }
+    convert_event.set();
+}

@@ -1,0 +1,268 @@
+// The convert window's conversion worker over a fake title decoder and a
+// stand-in conversion: the messages of a run in order, Convert with no clip
+// checked, Stop, boxes raised on the worker, the end states and closing.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include "convert/clip_window_messages.h"
+#include "convert/korvo_dvd2vcd_form.h"
+#include "engine/callouts.h"
+#include "engine/engine_globals.h"
+#include "tests/support/fake_title_decoder.h"
+#include "tests/support/fake_window_services.h"
+
+namespace {
+
+std::unique_ptr<_VOB_INFO> loose_record()
+{
+    auto record = std::make_unique<_VOB_INFO>();
+    ReadOptionsInit(&record->reading);
+    ConvertSettingsInit(&record->settings);
+    record->single_file = 1;
+    record->source_path = "/media/clip.mpg";
+    return record;
+}
+
+// Runs the event loop until `done` holds (the worker's messages are
+// handled there).
+template <class Done>
+void pump_until(Done done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < give_up)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(done());
+}
+
+// A run of `pictures` pictures with a preview every second picture.
+ConversionResult scripted_run(const ConversionInput& input, ConversionReporter& reporter, int pictures)
+{
+    reporter.clip_total(pictures);
+    static uint8_t y[720 * 576], u[360 * 288], v[360 * 288];
+    _FRAME_INFO frame{};
+    frame.y = y;
+    frame.u = u;
+    frame.v = v;
+    for (int i = 0; i < pictures; ++i) {
+        if (i % 2 == 0)
+            reporter.preview(frame, input.width, input.height, "Converting frame 1 / 3");
+        reporter.progress(i + 1, (i + 1) * 500 / pictures);
+        if (reporter.stop_requested())
+            break;
+    }
+    reporter.state(1, "ignored text");
+    return {ConversionEnd::Complete, pictures, pictures, 0};
+}
+
+constexpr unsigned kState2 = WM_CLIP_STATE * 16 + 2;
+constexpr unsigned kState1 = WM_CLIP_STATE * 16 + 1;
+constexpr unsigned kState0 = WM_CLIP_STATE * 16 + 0;
+
+struct WorkerWindow {
+    explicit WorkerWindow(bool automatic = false)
+        : record(loose_record()),
+          form(std::make_unique<TKorvoDVD2VCDForm>(nullptr, automatic, record.get(), fakes.services, decoder))
+    {
+        form->show();
+    }
+    void open()
+    {
+        QCoreApplication::processEvents();  // WM_CLIP_OPEN
+    }
+    void wait_idle()
+    {
+        pump_until([this] { return !form->worker_running(); });
+    }
+    FakeWindowServices fakes;
+    FakeTitleDecoder decoder;
+    std::unique_ptr<_VOB_INFO> record;
+    std::unique_ptr<TKorvoDVD2VCDForm> form;
+};
+
+TEST(ConversionWorker, ARunSendsItsMessagesInOrderAndEndsIdle)
+{
+    WorkerWindow w;
+    std::vector<ConversionClip> seen_clips;
+    w.form->set_conversion([&](const ConversionInput& input, ConversionReporter& reporter) {
+        seen_clips = input.clips;
+        EXPECT_EQ(input.job, &w.record->job);
+        EXPECT_EQ(input.codec_log != nullptr, true);
+        return scripted_run(input, reporter, 3);
+    });
+    w.open();
+    ASSERT_TRUE(w.form->source_open);
+    w.form->ConvertBtn->click();
+    EXPECT_TRUE(w.form->worker_running());
+    w.wait_idle();
+    EXPECT_EQ(w.form->handled_messages,
+              (std::vector<unsigned>{kState2, WM_CLIP_TOTAL, WM_CLIP_PREVIEW, WM_CLIP_PROGRESS, WM_CLIP_PROGRESS,
+                                     WM_CLIP_PREVIEW, WM_CLIP_PROGRESS, kState1, kState0}));
+    EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
+    EXPECT_EQ(w.form->CapacityText->text(), "Convert complete");
+    EXPECT_EQ(w.form->MainGauge->maximum(), 3);
+    EXPECT_EQ(w.form->MainGauge->value(), 3);
+    EXPECT_EQ(w.form->TrackBar1->value(), 500);
+    EXPECT_FALSE(w.form->converting);
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(MessageBoxHook, nullptr);
+    EXPECT_EQ(ActiveConvertForm.load(), nullptr);
+    // "Convert All" was checked: one clip over the whole title, exact times.
+    ASSERT_EQ(seen_clips.size(), 4u);
+    EXPECT_TRUE(seen_clips[0].checked);
+    EXPECT_DOUBLE_EQ(seen_clips[0].end_second, 35.75);
+    // A manual window stays open and may convert again.
+    EXPECT_TRUE(w.form->isVisible());
+    w.form->ConvertBtn->click();
+    w.wait_idle();
+    EXPECT_EQ(w.form->handled_messages.size(), 18u);
+}
+
+TEST(ConversionWorker, NoClipCheckedAsksAndCancelStartsNothing)
+{
+    WorkerWindow w;
+    int runs = 0;
+    w.form->set_conversion([&](const ConversionInput& input, ConversionReporter& reporter) {
+        ++runs;
+        EXPECT_TRUE(input.clips[0].checked);
+        return scripted_run(input, reporter, 1);
+    });
+    w.open();
+    for (_CLIP_INFO& clip : w.form->clips)
+        clip.checked = false;
+    w.fakes.prompts.answers = {IDCANCEL};
+    w.form->ConvertBtn->click();
+    EXPECT_FALSE(w.form->worker_running());
+    ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.fakes.prompts.asked[0].text, "No clip is selected,do you want to convert all?");
+    EXPECT_EQ(w.fakes.prompts.asked[0].caption, "QUERY");
+    EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OKCANCEL));
+    w.fakes.prompts.answers = {IDOK};
+    w.form->ConvertBtn->click();
+    EXPECT_TRUE(w.form->clips[0].checked);
+    EXPECT_EQ(w.form->ClipListBox->item(0)->checkState(), Qt::Checked);
+    w.wait_idle();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(ConversionWorker, StopEndsTheRunAndAnAutomaticWindowStaysOpen)
+{
+    WorkerWindow w(true);
+    std::atomic<bool> started{false};
+    w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+        reporter.clip_total(1000000);
+        int done = 0;
+        started = true;
+        while (!reporter.stop_requested())
+            reporter.progress(++done, 0);
+        EXPECT_EQ(g_abort_read.load(), 1);
+        return ConversionResult{ConversionEnd::Stopped, done, done, 0};
+    });
+    w.open();  // automatic: opens and starts converting
+    pump_until([&] { return started.load() && w.form->converting; });
+    EXPECT_EQ(w.form->ConvertBtn->text(), "&Stop");
+    // The window refuses to close while converting.
+    w.form->close();
+    w.form->reject();
+    EXPECT_TRUE(w.form->isVisible());
+    w.form->ConvertBtn->click();
+    w.form->ConvertBtn->click();  // a second click while stopping changes nothing
+    w.wait_idle();
+    EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Stopped);
+    EXPECT_TRUE(w.form->isVisible());
+    EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), kState1), 0);
+    w.form->close();
+    EXPECT_FALSE(w.form->isVisible());
+}
+
+TEST(ConversionWorker, AnAutomaticRunThatCompletesClosesTheWindow)
+{
+    WorkerWindow w(true);
+    w.form->set_conversion([](const ConversionInput& input, ConversionReporter& reporter) {
+        return scripted_run(input, reporter, 2);
+    });
+    w.open();
+    w.wait_idle();
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(w.form->result(), QDialog::Accepted);
+}
+
+TEST(ConversionWorker, BoxesOnTheWorkerAreShownByTheWindowAndAnswered)
+{
+    WorkerWindow w;
+    std::vector<int> answers;
+    std::atomic<bool> worker_asked{false};
+    w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+        answers.push_back(reporter.message_box("Can't open codec", "ERROR", MB_OK));
+        // The engine's boxes go through its hook.
+        answers.push_back(EngineMessageBox(nullptr, "Detect DVD Audio format is DTS. Do you want to Continue?",
+                                           "Warning", MB_YESNO | MB_ICONWARNING));
+        worker_asked = true;
+        while (!reporter.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ConversionResult{ConversionEnd::Failed, 0, 0, 0};
+    });
+    w.fakes.prompts.answers = {IDOK, IDNO, IDYES};
+    w.open();
+    w.form->ConvertBtn->click();
+    pump_until([&] { return worker_asked.load(); });
+    // A box asked for on the GUI thread while the hook is in place is shown
+    // directly.
+    EXPECT_EQ(HookedMessageBox(nullptr, "on the GUI thread", "Information", MB_YESNO), IDYES);
+    w.form->ConvertBtn->click();
+    w.wait_idle();
+    EXPECT_EQ(answers, (std::vector<int>{IDOK, IDNO}));
+    ASSERT_EQ(w.fakes.prompts.asked.size(), 3u);
+    EXPECT_EQ(w.fakes.prompts.asked[0].caption + ": " + w.fakes.prompts.asked[0].text, "ERROR: Can't open codec");
+    EXPECT_EQ(w.fakes.prompts.asked[1].type, unsigned(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(w.fakes.prompts.asked[2].text, "on the GUI thread");
+    EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_MSGBOX), 2);
+}
+
+TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsIdle)
+{
+    WorkerWindow w;
+    w.form->set_conversion([](const ConversionInput& input, ConversionReporter& reporter) {
+        input.job->status = 7;
+        reporter.message_box("Could not open output file \"/x.mp4\".", "ERROR", MB_OK);
+        return ConversionResult{ConversionEnd::Failed, 0, 0, 0};
+    });
+    w.open();
+    w.form->ConvertBtn->click();
+    w.wait_idle();
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
+    EXPECT_EQ(w.form->failure_text, "Could not open output file \"/x.mp4\".");
+    EXPECT_EQ(w.form->handled_messages, (std::vector<unsigned>{kState2, WM_CLIP_MSGBOX, kState0}));
+
+    w.form->set_conversion([](const ConversionInput&, ConversionReporter&) -> ConversionResult {
+        throw std::runtime_error("boom");
+    });
+    w.form->ConvertBtn->click();
+    w.wait_idle();
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
+    EXPECT_EQ(w.form->failure_text, "status 7");
+    EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
