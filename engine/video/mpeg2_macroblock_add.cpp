@@ -1,6 +1,8 @@
 // Plain models of adding a block into the picture.
 #include "engine/video/mpeg2_macroblock_add.h"
 
+#include "engine/video/mpeg2_dsp.h"
+
 namespace {
 
 int saturate16(int v)
@@ -47,9 +49,5 @@ const Mpeg2AddRoutines& mpeg2_add_models()
 
 const Mpeg2AddRoutines& mpeg2_add_routines()
 {
-#if defined(LUMADRA_SCALAR_ONLY)
-    return kModels;
-#else
-    return mpeg2_add_sse2();
-#endif
+    return g_mpeg2_dsp.add;
 }

@@ -19,5 +19,5 @@ struct Mpeg2AddRoutines {
 const Mpeg2AddRoutines& mpeg2_add_models();
 // The SSE2 versions; identical results.
 const Mpeg2AddRoutines& mpeg2_add_sse2();
-// Models overridden by the SSE2 versions unless LUMADRA_SCALAR_ONLY.
+// The ones the CPU flags chose (the video decoder's table, mpeg2_dsp.h).
 const Mpeg2AddRoutines& mpeg2_add_routines();

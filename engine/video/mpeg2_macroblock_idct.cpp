@@ -1,8 +1,6 @@
 #include "engine/video/mpeg2_macroblock_idct.h"
 
-#include <cstring>
-#include <emmintrin.h>
-
+#include "engine/video/mpeg2_dsp.h"
 #include "engine/video/mpeg2_state.h"
 
 namespace {
@@ -22,24 +20,9 @@ bool mpeg2_block_is_dc_only_c(const int16_t* block)
     return true;
 }
 
-bool mpeg2_block_is_dc_only_sse2(const int16_t* block)
-{
-    // The blocks are 64-byte aligned: eight aligned rows, coefficient 0
-    // masked out of the first.
-    const __m128i* rows = reinterpret_cast<const __m128i*>(block);
-    __m128i any = _mm_and_si128(_mm_load_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int i = 1; i < 8; ++i)
-        any = _mm_or_si128(any, _mm_load_si128(rows + i));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
-}
-
 bool mpeg2_block_is_dc_only(const int16_t* block)
 {
-#if defined(LUMADRA_SCALAR_ONLY)
-    return mpeg2_block_is_dc_only_c(block);
-#else
-    return mpeg2_block_is_dc_only_sse2(block);
-#endif
+    return g_mpeg2_dsp.block_is_dc_only(block);
 }
 
 void mpeg2_idct_mmx_dc_only(int16_t* block)

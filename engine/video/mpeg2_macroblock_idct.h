@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // True when coefficients 1 to 63 are all zero (block 16-byte aligned): the
-// plain model, its SSE2 version, and the one the build uses.
+// plain model, its SSE2 version, and the one the CPU flags chose.
 bool mpeg2_block_is_dc_only_c(const int16_t* block);
 bool mpeg2_block_is_dc_only_sse2(const int16_t* block);
 bool mpeg2_block_is_dc_only(const int16_t* block);

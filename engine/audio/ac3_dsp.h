@@ -1,0 +1,18 @@
+// The AC-3 decoder's SIMD table (see engine/cpu/cpu.h): the plain models,
+// overridden as the CPU flags allow.
+#pragma once
+
+#include <cstdint>
+
+// values[i] rounded to the nearest integer (ties to even) and saturated to
+// -32768..32767; a value that is not a number gives 0. `count` is even.
+using Ac3ToPcmFn = void (*)(const double* values, int16_t* out, int count);
+
+struct Ac3Dsp {
+    Ac3ToPcmFn to_pcm;
+};
+void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
+extern Ac3Dsp g_ac3_dsp;
+
+void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
+void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
