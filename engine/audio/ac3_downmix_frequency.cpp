@@ -5,6 +5,7 @@
 // or three transforms per block instead of up to six. Where the channels of
 // a block differ in transform length, each length's channels are mixed and
 // transformed apart and the windowed results added before the overlap.
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 
 namespace {
@@ -50,12 +51,12 @@ void ac3_downmix_in_frequency(const _AC3_BSI* bsi, const uint16_t* blksw,
         float* samples = signals[o];
         alignas(16) float windowed[512], windowed_short[512];
         if (used[kLong] && used[kShort]) {
-            ac3_imdct_512_windowed(mixed[kLong], windowed);
+            g_ac3_dsp.imdct_512_windowed(mixed[kLong], windowed);
             ac3_imdct_256_windowed(mixed[kShort], windowed_short);
             for (int n = 0; n < 512; ++n)
                 windowed[n] += windowed_short[n];
         } else if (used[kLong]) {
-            ac3_imdct_512_windowed(mixed[kLong], windowed);
+            g_ac3_dsp.imdct_512_windowed(mixed[kLong], windowed);
         } else if (used[kShort]) {
             ac3_imdct_256_windowed(mixed[kShort], windowed);
         } else {

@@ -8,11 +8,18 @@
 // -32768..32767; a value that is not a number gives 0. `count` is even.
 using Ac3ToPcmFn = void (*)(const double* values, int16_t* out, int count);
 
+// The 512-point inverse transform up to the window (ac3_imdct_512_windowed
+// is the model): 256 coefficients in, 512 windowed values out. Reads the
+// tables of ac3_imdct_init.
+using Ac3ImdctFn = void (*)(const float* coefficients, float* windowed);
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
+    Ac3ImdctFn imdct_512_windowed;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
 
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
+void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);

@@ -27,3 +27,4 @@ void ac3_to_pcm_sse2(const double* values, int16_t* out, int count)
         __builtin_memcpy(out + i, &pair, 4);
     }
 }
+

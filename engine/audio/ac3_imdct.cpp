@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 
 namespace {
@@ -131,7 +132,7 @@ void ac3_imdct_init()
 void ac3_imdct_512(float* coefficients, float* delay)
 {
     float x[512];
-    ac3_imdct_512_windowed(coefficients, x);
+    g_ac3_dsp.imdct_512_windowed(coefficients, x);
     ac3_overlap_add(coefficients, delay, x);
 }
 

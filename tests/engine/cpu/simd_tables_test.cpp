@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/ac3_dsp.h"
+#include "engine/audio/ac3_internal.h"
 #include "engine/audio/mpa_synth_dsp.h"
 #include "engine/audio/resample_dot.h"
 #include "engine/cpu/cpu.h"
@@ -64,6 +65,7 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
     Ac3Dsp plain, simd;
     ac3_dsp_fill(&plain, 0);
     ac3_dsp_fill(&simd, flags);
+    ac3_imdct_init();   // the transform tables
     const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(),
@@ -84,6 +86,17 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         plain.to_pcm(values.data(), expected.data(), count);
         simd.to_pcm(values.data(), actual.data(), count);
         ASSERT_TRUE(expected == actual) << "to_pcm, count " << count;
+    }
+    for (int round = 0; round < 100; ++round) {
+        // Coefficients of a real block: bins past the channel's end are 0.
+        Guarded<float> coefficients(256, random, -1.0f, 1.0f);
+        const int end = round % 3 == 0 ? 256 : int(random() % 257);
+        std::fill(coefficients.data() + end, coefficients.data() + 256, 0.0f);
+        Guarded<float> expected(512, random, -1.0f, 1.0f);
+        Guarded<float> actual = expected;
+        plain.imdct_512_windowed(coefficients.data(), expected.data());
+        simd.imdct_512_windowed(coefficients.data(), actual.data());
+        ASSERT_TRUE(expected == actual) << "imdct_512_windowed, round " << round;
     }
 }
 
