@@ -39,6 +39,8 @@ void idct_ref_init();
 // included; tests and benchmarks call them directly.
 void idct_mmx_c(int16_t* block);
 void idct_mmx_sse2(int16_t* block);
+// For processors with AVX2 (the row pass two rows at a time); identical too.
+void idct_mmx_avx2(int16_t* block);
 
 // The floating-point transforms' shortcut: true (and coefficient 63 zeroed)
 // when the block is zero but for a coefficient 63 of 0 or 1.

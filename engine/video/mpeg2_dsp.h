@@ -13,6 +13,7 @@ struct Mpeg2Dsp {
     IdctFunction idct_mmx;                            // IDCT_MMX and IDCT_SSE
     bool (*block_is_dc_only)(const int16_t* block);
     Mpeg2AddRoutines add;
+    Mpeg2AddRoutines idct_mmx_write;                  // idct_mmx, then add or put
     McBlockTable mc[2];                               // by McUnit
 };
 void mpeg2_dsp_fill(Mpeg2Dsp* dsp, uint32_t cpu_flags);

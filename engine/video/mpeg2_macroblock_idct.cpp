@@ -43,8 +43,11 @@ void mpeg2_idct_mmx_dc_only(int16_t* block)
 void mpeg2_transform_block(int16_t* block)
 {
     const int32_t choice = g_mpeg2.idct_choice;
-    if ((choice == IDCT_MMX || choice == IDCT_SSE) && mpeg2_block_is_dc_only(block)) {
-        mpeg2_idct_mmx_dc_only(block);
+    if (choice == IDCT_MMX || choice == IDCT_SSE) {
+        if (g_mpeg2_dsp.block_is_dc_only(block))
+            mpeg2_idct_mmx_dc_only(block);
+        else
+            g_mpeg2_dsp.idct_mmx(block);
         return;
     }
     g_mpeg2.idct(block);

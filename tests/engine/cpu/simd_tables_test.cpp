@@ -227,14 +227,20 @@ void walk_mpeg2(uint32_t flags, std::mt19937& random)
         ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << "idct_mmx, round " << round;
         // Adding into a picture: stride past the block's width, guards around.
         const int stride = 8 + int(random() % 3) * 8;
-        for (int put = 0; put < 2; ++put) {
-            Block e = input, a = input;
-            Guarded<uint8_t> picture_e(size_t(stride) * 8, random, 0, 255);
-            Guarded<uint8_t> picture_a = picture_e;
-            (put ? plain.add.put : plain.add.add)(e.c, picture_e.data(), stride);
-            (put ? simd.add.put : simd.add.add)(a.c, picture_a.data(), stride);
-            ASSERT_TRUE(picture_e == picture_a) << (put ? "put" : "add") << ", round " << round;
-            ASSERT_EQ(std::memcmp(&e, &a, sizeof e), 0) << "block cleared, round " << round;
+        // Adding the coefficients themselves, and the transform then adding.
+        for (const auto member : {&Mpeg2Dsp::add, &Mpeg2Dsp::idct_mmx_write}) {
+            for (int put = 0; put < 2; ++put) {
+                const char* name = member == &Mpeg2Dsp::add ? "add" : "idct_mmx_write";
+                Block e = input, a = input;
+                Guarded<uint8_t> picture_e(size_t(stride) * 8, random, 0, 255);
+                Guarded<uint8_t> picture_a = picture_e;
+                const Mpeg2AddRoutines& model = plain.*member;
+                const Mpeg2AddRoutines& tested = simd.*member;
+                (put ? model.put : model.add)(e.c, picture_e.data(), stride);
+                (put ? tested.put : tested.add)(a.c, picture_a.data(), stride);
+                ASSERT_TRUE(picture_e == picture_a) << name << (put ? " put" : " add") << ", round " << round;
+                ASSERT_EQ(std::memcmp(&e, &a, sizeof e), 0) << name << " block cleared, round " << round;
+            }
         }
     }
     // Prediction: frame reads (lx2 = 2 lx), field reads and merged frame
