@@ -230,12 +230,9 @@ Ac3MixMatrix ac3_mix_matrix(const _AC3_BSI* bsi)
 
 void ac3_downmix_signals(const Ac3MixMatrix& m, const float (*t)[256], int16_t* out)
 {
-    if (m.outputs == 1)
-        return mix_block(out, m.gain, [&](int n) { return Pair{t[0][n], t[0][n]}; });
-    if (m.outputs == 2)
-        return mix_block(out, m.gain, [&](int n) { return Pair{t[0][n], t[1][n]}; });
-    double y[256];
+    if (m.outputs < 3)
+        return g_ac3_dsp.signals_to_pcm(t[0], t[m.outputs == 1 ? 0 : 1], nullptr, 0.0, m.gain, out);
+    alignas(16) double y[256];
     surround_low_pass([&](int n) { return double(t[2][n]); }, y);
-    const double k = m.surround;
-    mix_block(out, m.gain, [&](int n) { return Pair{t[0][n] - k * y[n], t[1][n] + k * y[n]}; });
+    g_ac3_dsp.signals_to_pcm(t[0], t[1], y, m.surround, m.gain, out);
 }

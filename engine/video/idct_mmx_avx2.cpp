@@ -5,10 +5,10 @@
 #include <immintrin.h>
 
 #include "engine/video/idct.h"
-#include "engine/video/idct_mmx_simd.h"
+#include "engine/video/idct_mmx_sse2.h"
 #include "engine/video/mpeg2_macroblock_add.h"
 
-using namespace idct_mmx_simd;
+using namespace idct_mmx_sse2_parts;
 
 namespace {
 

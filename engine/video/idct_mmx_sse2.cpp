@@ -1,11 +1,11 @@
 // SSE2 version of the 16-bit fixed-point IDCT; identical results to
-// idct_mmx_c for every input (the pieces are in idct_mmx_simd.h).
+// idct_mmx_c for every input (the pieces are in idct_mmx_sse2.h).
 #include "engine/video/idct.h"
 
-#include "engine/video/idct_mmx_simd.h"
+#include "engine/video/idct_mmx_sse2.h"
 #include "engine/video/mpeg2_macroblock_add.h"
 
-using namespace idct_mmx_simd;
+using namespace idct_mmx_sse2_parts;
 
 namespace {
 

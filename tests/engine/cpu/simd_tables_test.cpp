@@ -88,6 +88,22 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         ASSERT_TRUE(expected == actual) << "to_pcm, count " << count;
     }
     for (int round = 0; round < 100; ++round) {
+        // Time signals of nominal range +-1 with some beyond, the gain of a
+        // mix (clipping some), the Dolby surround feed in every other round.
+        Guarded<float> left(256, random, -1.5f, 1.5f), right(256, random, -1.5f, 1.5f);
+        Guarded<double> y(256, random, -1.0, 1.0);
+        if (round % 10 == 9)
+            left.data()[random() % 256] = std::numeric_limits<float>::quiet_NaN();
+        const double k = std::uniform_real_distribution<double>(0.2, 0.45)(random);
+        const double g = 32767.0 * std::uniform_real_distribution<double>(0.5, 3.0)(random);
+        const double* feed = round % 2 ? y.data() : nullptr;
+        Guarded<int16_t> expected(512, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.signals_to_pcm(left.data(), right.data(), feed, k, g, expected.data());
+        simd.signals_to_pcm(left.data(), right.data(), feed, k, g, actual.data());
+        ASSERT_TRUE(expected == actual) << "signals_to_pcm, round " << round;
+    }
+    for (int round = 0; round < 100; ++round) {
         // Coefficients of a real block: bins past the channel's end are 0.
         Guarded<float> coefficients(256, random, -1.0f, 1.0f);
         const int end = round % 3 == 0 ? 256 : int(random() % 257);

@@ -12,7 +12,7 @@
 
 #include "engine/video/idct_mmx_tables.h"
 
-namespace idct_mmx_simd {
+namespace idct_mmx_sse2_parts {
 
 // Per row: the four constant vectors that pmaddwd pairs with
 // (x0,x4), (x2,x6), (x1,x5) and (x3,x7), giving E0..E3 and O0..O3 in the
@@ -188,4 +188,4 @@ inline void write_rows(const __m128i* values, int16_t* block, uint8_t* destinati
     }
 }
 
-}  // namespace idct_mmx_simd
+}  // namespace idct_mmx_sse2_parts
