@@ -72,12 +72,15 @@ int16_t saturate16(int64_t v)
     return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-// saturate16(negative ? -magnitude : magnitude) for a magnitude >= 0.
-inline int16_t signed_saturate16(int64_t magnitude, bool negative)
+// sign ? -magnitude : magnitude, saturated to 16 bits, for a magnitude >= 0
+// and a sign of 0 or -1. 32 bits hold every magnitude: levels are at most
+// 2047, the quantiser scale at most 112 and weights at most 255, so
+// (2 |level| + 1) x scale x weight stays below 2^27.
+inline int16_t signed_saturate16(int32_t magnitude, int32_t sign)
 {
-    const int64_t limit = negative ? 32768 : 32767;
-    const int64_t m = magnitude < limit ? magnitude : limit;
-    return int16_t(negative ? -m : m);
+    const int32_t limit = 32767 - sign;
+    const int32_t m = magnitude < limit ? magnitude : limit;
+    return int16_t((m ^ sign) - sign);
 }
 
 // The run/level of the next code, after its sign or escape fields.
@@ -312,9 +315,9 @@ void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
     const uint32_t bits = ps_show_bits(32);
     run_levels(1, bits, next(bits >> 16), false, next, [&](int32_t n, int32_t level) {
         const int32_t j = scan[n];
-        const int64_t magnitude =
-            (int64_t(level < 0 ? -level : level) * quantiser_scale * matrix[j]) >> 4;
-        block[j] = signed_saturate16(magnitude, level < 0);
+        const int32_t sign = level >> 31;
+        const int32_t magnitude = (((level ^ sign) - sign) * quantiser_scale * matrix[j]) >> 4;
+        block[j] = signed_saturate16(magnitude, sign);
     });
 }
 
@@ -330,9 +333,10 @@ void mpeg2_non_intra_block(int32_t i)
     const uint32_t bits = ps_show_bits(32);
     run_levels(0, bits, first_entry(bits >> 16), false, zero_entry, [&](int32_t n, int32_t level) {
         const int32_t j = scan[n];
-        const int64_t magnitude =
-            ((2 * int64_t(level < 0 ? -level : level) + 1) * quantiser_scale * matrix[j]) >> 5;
-        block[j] = signed_saturate16(magnitude, level < 0);
+        const int32_t sign = level >> 31;
+        const int32_t magnitude =
+            ((2 * ((level ^ sign) - sign) + 1) * quantiser_scale * matrix[j]) >> 5;
+        block[j] = signed_saturate16(magnitude, sign);
     });
 }
 
