@@ -89,18 +89,28 @@ alignas(32) constexpr std::array<AvxRowPair, 4> kPairs = {
                        _mm256_extracti128_si256(y67, 1));
 }
 
-[[gnu::target("avx2")]] void idct_mmx_add_avx2(int16_t* block, uint8_t* destination, int32_t stride)
+// True when coefficients 1 to 63 are all zero: four rows pairs, coefficient
+// 0 masked out of the first.
+[[gnu::target("avx2")]] inline bool dc_only_avx2(const int16_t* block)
 {
-    __m128i values[8];
-    idct_block_avx2(block, values);
-    write_rows<true>(values, block, destination, stride);
+    const __m256i first = _mm256_and_si256(load256(block), _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1,
+                                                                             -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(first, load256(block + 16)),
+                                        _mm256_or_si256(load256(block + 32), load256(block + 48)));
+    return _mm256_testz_si256(any, any);
 }
 
-[[gnu::target("avx2")]] void idct_mmx_put_avx2(int16_t* block, uint8_t* destination, int32_t stride)
+// A block holding only its DC takes the closed form, which gives the
+// transform's result.
+template <bool kAdd>
+[[gnu::target("avx2")]] void transform_write(int16_t* block, uint8_t* destination, int32_t stride)
 {
     __m128i values[8];
-    idct_block_avx2(block, values);
-    write_rows<false>(values, block, destination, stride);
+    if (dc_only_avx2(block))
+        dc_only_rows(block[0], values);
+    else
+        idct_block_avx2(block, values);
+    write_rows<kAdd>(values, block, destination, stride);
 }
 
 }  // namespace
@@ -116,6 +126,6 @@ alignas(32) constexpr std::array<AvxRowPair, 4> kPairs = {
 
 const Mpeg2AddRoutines& idct_mmx_write_avx2()
 {
-    static constexpr Mpeg2AddRoutines kRoutines{idct_mmx_add_avx2, idct_mmx_put_avx2};
+    static constexpr Mpeg2AddRoutines kRoutines{transform_write<true>, transform_write<false>};
     return kRoutines;
 }

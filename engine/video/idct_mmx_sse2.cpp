@@ -9,18 +9,17 @@ using namespace idct_mmx_sse2_parts;
 
 namespace {
 
-void idct_mmx_add_sse2(int16_t* block, uint8_t* destination, int32_t stride)
+// A block holding only its DC (the commonest coded block) takes the closed
+// form, which gives the transform's result.
+template <bool kAdd>
+void transform_write(int16_t* block, uint8_t* destination, int32_t stride)
 {
     __m128i values[8];
-    idct_block(block, values);
-    write_rows<true>(values, block, destination, stride);
-}
-
-void idct_mmx_put_sse2(int16_t* block, uint8_t* destination, int32_t stride)
-{
-    __m128i values[8];
-    idct_block(block, values);
-    write_rows<false>(values, block, destination, stride);
+    if (block_is_dc_only(block))
+        dc_only_rows(block[0], values);
+    else
+        idct_block(block, values);
+    write_rows<kAdd>(values, block, destination, stride);
 }
 
 }  // namespace
@@ -36,6 +35,6 @@ void idct_mmx_sse2(int16_t* block)
 
 const Mpeg2AddRoutines& idct_mmx_write_sse2()
 {
-    static constexpr Mpeg2AddRoutines kRoutines{idct_mmx_add_sse2, idct_mmx_put_sse2};
+    static constexpr Mpeg2AddRoutines kRoutines{transform_write<true>, transform_write<false>};
     return kRoutines;
 }

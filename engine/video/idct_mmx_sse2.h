@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/video/idct_mmx_tables.h"
+#include "engine/video/mpeg2_macroblock_idct.h"
 
 namespace idct_mmx_sse2_parts {
 
@@ -186,6 +187,27 @@ inline void write_rows(const __m128i* values, int16_t* block, uint8_t* destinati
         _mm_store_si128(rows + row, zero);
         _mm_store_si128(rows + row + 1, zero);
     }
+}
+
+// True when coefficients 1 to 63 are all zero (block 16-byte aligned):
+// eight aligned rows, coefficient 0 masked out of the first.
+inline bool block_is_dc_only(const int16_t* block)
+{
+    const __m128i* rows = reinterpret_cast<const __m128i*>(block);
+    __m128i any = _mm_and_si128(_mm_load_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int i = 1; i < 8; ++i)
+        any = _mm_or_si128(any, _mm_load_si128(rows + i));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The result rows of a block whose only coefficient is the DC: the closed
+// form of mpeg2_idct_mmx_dc_lines, each line one value.
+inline void dc_only_rows(int16_t dc, __m128i* out)
+{
+    int16_t lines[8];
+    mpeg2_idct_mmx_dc_lines(dc, lines);
+    for (int row = 0; row < 8; ++row)
+        out[row] = _mm_set1_epi16(lines[row]);
 }
 
 }  // namespace idct_mmx_sse2_parts

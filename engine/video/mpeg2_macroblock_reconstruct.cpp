@@ -86,8 +86,8 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice)
         return;
     const int32_t count = m.block_count;
     // The fixed-point transform writes its result into the picture in the
-    // same step (a DC-only block takes the closed form first); the
-    // floating-point ones transform, then add.
+    // same step (its SIMD versions take the DC-only closed form themselves);
+    // the floating-point ones transform, then add.
     if (m.idct_choice != IDCT_MMX && m.idct_choice != IDCT_SSE) {
         for (int32_t i = 0; i < count; ++i)
             if (coded & (1 << (count - 1 - i)))
@@ -96,18 +96,9 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice)
         return;
     }
     const BlockPlaces places = block_places(mb.bx, mb.by, slice.dct_type);
-    const Mpeg2Dsp& dsp = g_mpeg2_dsp;
-    const Mpeg2AddFn write = intra ? dsp.add.put : dsp.add.add;
-    const Mpeg2AddFn transform_write = intra ? dsp.idct_mmx_write.put : dsp.idct_mmx_write.add;
-    for (int32_t i = 0; i < count && i < 6; ++i) {
-        if (!(coded & (1 << (count - 1 - i))))
-            continue;
-        int16_t* block = m.block[i];
-        if (dsp.block_is_dc_only(block)) {
-            mpeg2_idct_mmx_dc_only(block);
-            write(block, places.destination[i], places.stride[i]);
-        } else {
-            transform_write(block, places.destination[i], places.stride[i]);
-        }
-    }
+    const Mpeg2AddRoutines& routines = g_mpeg2_dsp.idct_mmx_write;
+    const Mpeg2AddFn transform_write = intra ? routines.put : routines.add;
+    for (int32_t i = 0; i < count && i < 6; ++i)
+        if (coded & (1 << (count - 1 - i)))
+            transform_write(m.block[i], places.destination[i], places.stride[i]);
 }
