@@ -8,20 +8,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$top/build-release"}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMADRA_BENCH=ON \
       -DLUMADRA_TESTS=OFF -DLUMADRA_GUI=OFF -DLUMADRA_SANITIZE=OFF >/dev/null
-targets=(audio-bench decode-bench title-bench)
-if grep -q '^build bench/idct-bench' "$build/build.ninja" 2>/dev/null; then
-  targets+=(idct-bench)
-fi
-cmake --build "$build" --target "${targets[@]}"
-for name in ac3 mpa resample; do
-  echo "== audio-bench $name"
-  "$build/bench/audio-bench" "$name"
+# Every bench the tree defines (some depend on optional packages).
+benches=()
+for name in audio-bench decode-bench title-bench convert-bench idct-bench; do
+  if grep -q "^build bench/$name:" "$build/build.ninja"; then
+    benches+=("$name")
+  fi
 done
-echo "== decode-bench"
-"$build/bench/decode-bench"
-echo "== title-bench"
-"$build/bench/title-bench"
-if [[ -x "$build/bench/idct-bench" ]]; then
-  echo "== idct-bench"
-  "$build/bench/idct-bench"
-fi
+cmake --build "$build" --target "${benches[@]}"
+for name in "${benches[@]}"; do
+  case $name in
+    audio-bench)
+      # Runs every registered comparison, each under its own heading.
+      "$build/bench/audio-bench" ;;
+    *)
+      echo "== $name"
+      "$build/bench/$name" ;;
+  esac
+done
