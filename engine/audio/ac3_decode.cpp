@@ -68,7 +68,7 @@ bool decode_frame(int16_t* pcm)
             block_hook(block_hook_context, view);
             ac3_downmix(b, bsi, f.coefficients, pcm + 512 * block);
         } else {
-            ac3_downmix_in_frequency(bsi, b->blksw, f.coefficients, pcm + 512 * block);
+            ac3_downmix_in_frequency(b, bsi, f.coefficients, pcm + 512 * block);
         }
         ac3_sanity_check(&s.syncinfo, bsi, b);
         if (f.error)

@@ -5,6 +5,8 @@
 // or three transforms per block instead of up to six. Where the channels of
 // a block differ in transform length, each length's channels are mixed and
 // transformed apart and the windowed results added before the overlap.
+#include <algorithm>
+
 #include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 
@@ -14,19 +16,25 @@ enum Length { kLong = 0, kShort = 1 };
 
 }  // namespace
 
-void ac3_downmix_in_frequency(const _AC3_BSI* bsi, const uint16_t* blksw,
+void ac3_downmix_in_frequency(const _AC3_AUDBLK* b, const _AC3_BSI* bsi,
                               const float (*coefficients)[256], int16_t* out)
 {
     const Ac3MixMatrix m = ac3_mix_matrix(bsi);
-    // The slots in use and their transform length; the LFE is always long.
-    int slots[6], lengths[6], count = 0;
+    // The slots in use, their transform length (the LFE's is always long)
+    // and the end of their coded bins: the rest of a slot is zero.
+    int slots[6], lengths[6], ends[6], count = 0;
     for (int ch = 0; ch < bsi->nfchans; ++ch) {
         slots[count] = ch;
-        lengths[count++] = blksw[ch] ? kShort : kLong;
+        lengths[count] = b->blksw[ch] ? kShort : kLong;
+        ends[count++] = std::min(256, int(b->cplinu && b->chincpl[ch] ? b->cplendmant : b->endmant[ch]));
     }
+    // Rematrixing may carry one channel's bins past the other's end.
+    if (bsi->acmod == 2 && count >= 2)
+        ends[0] = ends[1] = std::max(ends[0], ends[1]);
     if (bsi->lfeon) {
         slots[count] = 5;
-        lengths[count++] = kLong;
+        lengths[count] = kLong;
+        ends[count++] = 7;
     }
     alignas(16) float mixed[2][256];
     alignas(16) float signals[3][256];
@@ -38,12 +46,14 @@ void ac3_downmix_in_frequency(const _AC3_BSI* bsi, const uint16_t* blksw,
                 continue;
             const float* c = coefficients[slots[i]];
             float* acc = mixed[lengths[i]];
+            const int end = ends[i];
             if (!used[lengths[i]]) {
-                for (int bin = 0; bin < 256; ++bin)
+                for (int bin = 0; bin < end; ++bin)
                     acc[bin] = w * c[bin];
+                std::fill(acc + end, acc + 256, 0.0f);
                 used[lengths[i]] = true;
             } else {
-                for (int bin = 0; bin < 256; ++bin)
+                for (int bin = 0; bin < end; ++bin)
                     acc[bin] += w * c[bin];
             }
         }

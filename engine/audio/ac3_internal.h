@@ -101,7 +101,7 @@ void ac3_downmix_signals(const Ac3MixMatrix& matrix, const float (*signals)[256]
 // Mixes, transforms and overlap-adds one block in the mixed domain, two or
 // three transforms in place of one per channel (ac3_downmix_frequency.cpp).
 // The delays run on per output signal.
-void ac3_downmix_in_frequency(const _AC3_BSI* bsi, const uint16_t* blksw,
+void ac3_downmix_in_frequency(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
                               const float (*coefficients)[256], int16_t* destination);
 
 // Entry (ac3_decode.cpp): silences one frame block (1536 stereo samples)
