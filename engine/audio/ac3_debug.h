@@ -16,4 +16,8 @@ struct Ac3BlockView {
 
 using Ac3BlockHook = void (*)(void* context, const Ac3BlockView& view);
 // Called after each block's inverse transform; null (the default) for none.
+// While a hook is set the decoder transforms every channel and mixes the
+// time samples; without one it mixes before the transform (the same result
+// within the float transform's rounding), and the channels' own time samples
+// never exist.
 void ac3_set_block_hook(Ac3BlockHook hook, void* context);

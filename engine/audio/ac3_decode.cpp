@@ -58,15 +58,18 @@ bool decode_frame(int16_t* pcm)
             return false;
         if (bsi->acmod == 2)
             ac3_rematrix(b, f.coefficients);
-        ac3_imdct(bsi, b->blksw, f.coefficients);
         if (block_hook) {
+            // Someone watches the channels: transform each one, then mix.
+            ac3_imdct(bsi, b->blksw, f.coefficients);
             Ac3BlockView view{block, bsi->acmod, bsi->lfeon, bsi->nfchans,
                               bsi->cmixlev, bsi->surmixlev, block_start + 16,
                               f.deltbaie_position + 16, f.skiple_position + 16,
                               b->blksw, f.coefficients};
             block_hook(block_hook_context, view);
+            ac3_downmix(b, bsi, f.coefficients, pcm + 512 * block);
+        } else {
+            ac3_downmix_in_frequency(b, bsi, f.coefficients, pcm + 512 * block);
         }
-        ac3_downmix(b, bsi, f.coefficients, pcm + 512 * block);
         ac3_sanity_check(&s.syncinfo, bsi, b);
         if (f.error)
             return false;

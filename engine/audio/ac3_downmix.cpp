@@ -1,5 +1,6 @@
 // Downmix of one block to 16-bit stereo with the program's fixed levels,
 // plain or Dolby-Surround compatible.
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_tables.h"
 
@@ -56,7 +57,7 @@ int16_t ac3_round_clip16(double value)
 namespace {
 
 // One block through `mix`, which gives the left and right value of sample n;
-// the mix and the rounding run as two loops, the second of which vectorises.
+// the mix, then the rounding through the SIMD table.
 template <class Mix>
 void mix_block(int16_t* out, double g, Mix mix)
 {
@@ -66,8 +67,7 @@ void mix_block(int16_t* out, double g, Mix mix)
         mixed[2 * n] = g * left;
         mixed[2 * n + 1] = g * right;
     }
-    for (int i = 0; i < 512; ++i)
-        out[i] = round_clip16(mixed[i]);
+    g_ac3_dsp.to_pcm(mixed, out, 512);
 }
 
 struct Pair {
@@ -147,4 +147,92 @@ void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const float (*c)[256],
                         0.3204 * c[2][n] + 0.2265 * (cc + y[n])};
         });
     }
+}
+
+Ac3MixMatrix ac3_mix_matrix(const _AC3_BSI* bsi)
+{
+    const int acmod = bsi->acmod;
+    Ac3MixMatrix m{};
+    m.gain = (acmod >= 3 ? g_ac3.settings.downmix_gain : 1.0) * 32767.0;
+    const float clev = static_cast<float>(ac3_tables::kCenterLevel[bsi->cmixlev & 3]);
+    const float slev = static_cast<float>(ac3_tables::kSurroundLevel[bsi->surmixlev & 3]);
+    const bool lfe = bsi->lfeon != 0;
+    float(&left)[6] = m.weight[0];
+    float(&right)[6] = m.weight[1];
+    float(&feed)[6] = m.weight[2];
+    m.outputs = 2;
+    if (g_ac3.settings.dolby_flag && acmod >= 4) {
+        m.outputs = 3;
+        switch (acmod) {
+        case 4:
+            left[0] = right[1] = 0.5857f;
+            feed[2] = 1.0f;
+            m.surround = 0.4143;
+            break;
+        case 5:
+            left[0] = right[2] = 0.4143f;
+            left[1] = right[1] = 0.2928f;
+            feed[3] = 1.0f;
+            m.surround = 0.2928;
+            break;
+        case 6:
+            left[0] = right[1] = 0.4143f;
+            feed[2] = feed[3] = 1.0f;
+            m.surround = 0.2928;
+            break;
+        default:
+            left[0] = right[2] = 0.3204f;
+            left[1] = right[1] = 0.2265f;
+            if (lfe)
+                left[5] = right[5] = 0.2265f;
+            feed[3] = feed[4] = 1.0f;
+            m.surround = 0.2265;
+            break;
+        }
+        return m;
+    }
+    switch (acmod) {
+    case 0:
+    case 1:
+        m.outputs = 1;
+        left[0] = 0.7071f;
+        break;
+    case 2:
+        left[0] = right[1] = 1.0f;
+        break;
+    case 3:
+        left[0] = right[2] = 0.4143f;
+        left[1] = right[1] = clev;
+        break;
+    case 4:
+        left[0] = right[1] = 0.4143f;
+        left[2] = right[2] = slev;
+        break;
+    case 5:
+        left[0] = right[2] = 0.4143f;
+        left[1] = right[1] = clev;
+        left[3] = right[3] = slev;
+        break;
+    case 6:
+        left[0] = right[1] = 0.4143f;
+        left[2] = right[3] = slev;
+        break;
+    default:
+        left[0] = right[2] = 0.4143f;
+        left[1] = right[1] = clev;
+        if (lfe)
+            left[5] = right[5] = clev;
+        left[3] = right[4] = slev;
+        break;
+    }
+    return m;
+}
+
+void ac3_downmix_signals(const Ac3MixMatrix& m, const float (*t)[256], int16_t* out)
+{
+    if (m.outputs < 3)
+        return g_ac3_dsp.signals_to_pcm(t[0], t[m.outputs == 1 ? 0 : 1], nullptr, 0.0, m.gain, out);
+    alignas(16) double y[256];
+    surround_low_pass([&](int n) { return double(t[2][n]); }, y);
+    g_ac3_dsp.signals_to_pcm(t[0], t[1], y, m.surround, m.gain, out);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 
 namespace {
@@ -88,17 +89,15 @@ void inverse_fft(float* re, float* im, int size)
     }
 }
 
-// Overlap-add: output = 2 (windowed first half + delay); the windowed
-// second half becomes the next delay.
-void overlap_add(float* samples, float* delay, const float* x)
+}  // namespace
+
+void ac3_overlap_add(float* samples, float* delay, const float* windowed)
 {
     for (int n = 0; n < 256; ++n) {
-        samples[n] = 2.0f * (x[n] + delay[n]);
-        delay[n] = x[256 + n];
+        samples[n] = 2.0f * (windowed[n] + delay[n]);
+        delay[n] = windowed[256 + n];
     }
 }
-
-}  // namespace
 
 void ac3_imdct_init()
 {
@@ -132,6 +131,20 @@ void ac3_imdct_init()
 
 void ac3_imdct_512(float* coefficients, float* delay)
 {
+    float x[512];
+    g_ac3_dsp.imdct_512_windowed(coefficients, x);
+    ac3_overlap_add(coefficients, delay, x);
+}
+
+void ac3_imdct_256(float* coefficients, float* delay)
+{
+    float x[512];
+    ac3_imdct_256_windowed(coefficients, x);
+    ac3_overlap_add(coefficients, delay, x);
+}
+
+void ac3_imdct_512_windowed(const float* coefficients, float* x)
+{
     const Ac3State::Transform& t = g_ac3.transform;
     const float* X = coefficients;
     const float* w = t.window;
@@ -148,22 +161,19 @@ void ac3_imdct_512(float* coefficients, float* delay)
         yr[n] = re[n] * t.cos512[n] - im[n] * t.sin512[n];
         yi[n] = im[n] * t.cos512[n] + re[n] * t.sin512[n];
     }
-    // Windowing and overlap-add in one pass: the first half of the windowed
-    // block plus the delay makes the output, the second half the new delay.
-    float* out = coefficients;
     for (int n = 0; n < 64; ++n) {
-        out[2 * n] = 2.0f * (-yi[64 + n] * w[2 * n] + delay[2 * n]);
-        out[2 * n + 1] = 2.0f * (yr[63 - n] * w[2 * n + 1] + delay[2 * n + 1]);
-        out[128 + 2 * n] = 2.0f * (-yr[n] * w[128 + 2 * n] + delay[128 + 2 * n]);
-        out[128 + 2 * n + 1] = 2.0f * (yi[127 - n] * w[128 + 2 * n + 1] + delay[128 + 2 * n + 1]);
-        delay[2 * n] = -yr[64 + n] * w[255 - 2 * n];
-        delay[2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
-        delay[128 + 2 * n] = yi[n] * w[127 - 2 * n];
-        delay[128 + 2 * n + 1] = -yr[127 - n] * w[126 - 2 * n];
+        x[2 * n] = -yi[64 + n] * w[2 * n];
+        x[2 * n + 1] = yr[63 - n] * w[2 * n + 1];
+        x[128 + 2 * n] = -yr[n] * w[128 + 2 * n];
+        x[128 + 2 * n + 1] = yi[127 - n] * w[128 + 2 * n + 1];
+        x[256 + 2 * n] = -yr[64 + n] * w[255 - 2 * n];
+        x[256 + 2 * n + 1] = yi[63 - n] * w[254 - 2 * n];
+        x[384 + 2 * n] = yi[n] * w[127 - 2 * n];
+        x[384 + 2 * n + 1] = -yr[127 - n] * w[126 - 2 * n];
     }
 }
 
-void ac3_imdct_256(float* coefficients, float* delay)
+void ac3_imdct_256_windowed(const float* coefficients, float* x)
 {
     const Ac3State::Transform& t = g_ac3.transform;
     const float* X = coefficients;
@@ -190,7 +200,6 @@ void ac3_imdct_256(float* coefficients, float* delay)
         y2r[n] = re2[n] * t.cos256[n] - im2[n] * t.sin256[n];
         y2i[n] = im2[n] * t.cos256[n] + re2[n] * t.sin256[n];
     }
-    float x[512];
     for (int n = 0; n < 64; ++n) {
         x[2 * n] = -y1i[n] * w[2 * n];
         x[2 * n + 1] = y1r[63 - n] * w[2 * n + 1];
@@ -201,7 +210,6 @@ void ac3_imdct_256(float* coefficients, float* delay)
         x[384 + 2 * n] = y2i[n] * w[127 - 2 * n];
         x[384 + 2 * n + 1] = -y2r[63 - n] * w[126 - 2 * n];
     }
-    overlap_add(coefficients, delay, x);
 }
 
 void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, float (*coefficients)[256])

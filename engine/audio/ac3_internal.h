@@ -71,11 +71,38 @@ void ac3_imdct_init();
 void ac3_imdct(const _AC3_BSI* bsi, const uint16_t* blksw, float (*coefficients)[256]);
 void ac3_imdct_512(float* coefficients, float* delay);
 void ac3_imdct_256(float* coefficients, float* delay);
+// The transforms up to the window: 512 windowed values, the first half to
+// add to the delay, the second half the next delay.
+void ac3_imdct_512_windowed(const float* coefficients, float* windowed);
+void ac3_imdct_256_windowed(const float* coefficients, float* windowed);
+// samples = 2 (first half + delay); delay = second half.
+void ac3_overlap_add(float* samples, float* delay, const float* windowed);
 
 // Downmix (ac3_downmix.cpp): one block to 256 interleaved stereo samples.
 void ac3_downmix(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
                  const float (*coefficients)[256], int16_t* destination);
 int16_t ac3_round_clip16(double value);
+
+// The same downmix as a matrix, for mixing before the inverse transform
+// (both are linear): each output signal is a weighted sum of the A/52 slots;
+// the stereo pair is then g x (left - surround x y, right + surround x y),
+// y being the Dolby low-pass of the third signal (or left = right = the
+// first signal for mono and dual mono).
+struct Ac3MixMatrix {
+    int outputs;            // 1 (mono), 2 (left, right) or 3 (and the surround feed)
+    float weight[3][6];     // by output and slot
+    double gain;            // the downmix gain x 32767, or 32767 where nothing is mixed down
+    double surround;        // weight of the filtered surround feed (3 outputs)
+};
+Ac3MixMatrix ac3_mix_matrix(const _AC3_BSI* bsi);
+// The stereo block from the output signals' time samples (ac3_downmix.cpp).
+void ac3_downmix_signals(const Ac3MixMatrix& matrix, const float (*signals)[256],
+                         int16_t* destination);
+// Mixes, transforms and overlap-adds one block in the mixed domain, two or
+// three transforms in place of one per channel (ac3_downmix_frequency.cpp).
+// The delays run on per output signal.
+void ac3_downmix_in_frequency(const _AC3_AUDBLK* audblk, const _AC3_BSI* bsi,
+                              const float (*coefficients)[256], int16_t* destination);
 
 // Entry (ac3_decode.cpp): silences one frame block (1536 stereo samples)
 // and clears the error flag, for a frame that could not be decoded.

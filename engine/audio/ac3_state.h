@@ -84,7 +84,8 @@ struct Ac3State {
         _AC3_SYNCINFO syncinfo{};
         _AC3_BSI bsi{};
         _AC3_AUDBLK audblk{};
-        float delay[6][256]{};
+        float delay[6][256]{};       // per slot, when the channels are transformed one by one
+        float mix_delay[3][256]{};   // per output signal, when they are mixed first
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;   // surround low-pass
         uint32_t dither_seed = 0;
         int32_t output_rate = 48000;

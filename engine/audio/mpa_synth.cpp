@@ -4,8 +4,7 @@
 // matrixing uses a fast 32-point DCT-II; the 64 matrixed values follow from
 // its 32 outputs by the symmetries of cos((16 + i)(2k + 1) pi / 64).
 #include "engine/audio/mpa_internal.h"
-#include "engine/audio/mpa_synth_dct.h"
-#include "engine/audio/mpa_synth_window.h"
+#include "engine/audio/mpa_synth_dsp.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ namespace {
 void matrix(const float* samples, float* v)
 {
     alignas(16) float y[32];
-    mpa_dct32(samples, y);
+    g_mpa_synth_dsp.dct32(samples, y);
     for (int i = 0; i < 16; ++i)
         v[i] = y[16 + i];
     v[16] = 0.0f;
@@ -30,6 +29,6 @@ void mpa_synth_filter(const float (*samples)[32], int channels, int16_t* out)
     const int offset = g_mpa.stream.synth_offset;
     for (int ch = 0; ch < channels; ++ch)
         matrix(samples[ch], g_mpa.stream.synth_ring[ch][offset]);
-    mpa_synth_window(g_mpa.stream.synth_ring, offset, channels, out);
+    g_mpa_synth_dsp.window(g_mpa.stream.synth_ring, offset, channels, out);
     g_mpa.stream.synth_offset = (offset - 1) & 15;
 }

@@ -63,11 +63,3 @@ void mpa_dct32_plain(const float* in, float* out)
 {
     dct2<32>(in, out);
 }
-
-const MpaDct32Fn mpa_dct32 = [] {
-    MpaDct32Fn fn = mpa_dct32_plain;
-#if !defined(LUMADRA_SCALAR_ONLY) && defined(__SSE2__)
-    fn = mpa_dct32_sse2;
-#endif
-    return fn;
-}();

@@ -22,6 +22,3 @@ using MpaDct32Fn = void (*)(const float* in, float* out);
 void mpa_dct32_plain(const float* in, float* out);
 void mpa_dct32_sse2(const float* in, float* out);
 
-// Chosen once: the plain model, replaced by SSE2 unless the build runs
-// everything on the models.
-extern const MpaDct32Fn mpa_dct32;

@@ -5,7 +5,6 @@
 // values. Each value goes through the model's operations in its order.
 #include "engine/audio/mpa_synth_dct.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
 
 namespace {
@@ -108,9 +107,3 @@ void mpa_dct32_sse2(const float* in, float* out)
     for (int j = 0; j < 8; ++j)
         _mm_storeu_ps(out + 4 * j, y[j]);
 }
-#else
-void mpa_dct32_sse2(const float* in, float* out)
-{
-    mpa_dct32_plain(in, out);
-}
-#endif

@@ -38,11 +38,3 @@ void mpa_synth_window_plain(const float (*rings)[16][64], int offset, int channe
             out[2 * j + 1] = out[2 * j];
     }
 }
-
-const MpaWindowFn mpa_synth_window = [] {
-    MpaWindowFn fn = mpa_synth_window_plain;
-#if !defined(LUMADRA_SCALAR_ONLY) && defined(__SSE2__)
-    fn = mpa_synth_window_sse2;
-#endif
-    return fn;
-}();

@@ -31,6 +31,3 @@ using MpaWindowFn = void (*)(const float (*rings)[16][64], int offset, int chann
 void mpa_synth_window_plain(const float (*rings)[16][64], int offset, int channels, int16_t* out);
 void mpa_synth_window_sse2(const float (*rings)[16][64], int offset, int channels, int16_t* out);
 
-// Chosen once: the plain model, replaced by SSE2 unless the build runs
-// everything on the models.
-extern const MpaWindowFn mpa_synth_window;

@@ -5,7 +5,6 @@
 // is below 2^22 and the 16 window weights of a sample add up to less than 4).
 #include "engine/audio/mpa_synth_window.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
 
 namespace {
@@ -47,9 +46,3 @@ void mpa_synth_window_sse2(const float (*rings)[16][64], int offset, int channel
         _mm_storeu_si128(store + 2 * q + 1, _mm_unpackhi_epi16(left[q], second[q]));
     }
 }
-#else
-void mpa_synth_window_sse2(const float (*rings)[16][64], int offset, int channels, int16_t* out)
-{
-    mpa_synth_window_plain(rings, offset, channels, out);
-}
-#endif

@@ -162,7 +162,7 @@ void resample_filter_half()
     // stream modulo 147 (0 with 1, ..., 144 with 145; 146 alone), so an
     // output is computed the same way however the input was pushed; a pair
     // split by the end of a half is computed alone on both sides.
-    const ResampleDot2Fn dot2 = resample_dot2;
+    const ResampleDot2Fn dot2 = g_resample_dsp.dot2;
     const int stride = filter.phase_stride;
     const int count = static_cast<int>(starts.size());
     const int base = s.output_residue;

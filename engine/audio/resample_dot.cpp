@@ -1,5 +1,7 @@
 #include "engine/audio/resample_dot.h"
 
+#include "engine/cpu/cpu.h"
+
 namespace {
 
 // The combination of one channel's partials, in the order the header gives.
@@ -38,17 +40,17 @@ void resample_dot2_plain(const float* left, const float* right, const float* tap
     resample_dot_plain(left, right, taps_b, count, sums + 2);
 }
 
-const ResampleDot2Fn resample_dot2 = [] {
-    ResampleDot2Fn fn = resample_dot2_plain;
-#if !defined(LUMADRA_SCALAR_ONLY) && defined(__SSE2__)
-    fn = resample_dot2_sse2;
-#endif
-#if !defined(LUMADRA_SCALAR_ONLY) && defined(__x86_64__)
-    // This runs among the static initialisers, possibly before the CPU
-    // model is filled in: fill it first.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx"))
-        fn = resample_dot2_avx;
-#endif
-    return fn;
-}();
+void resample_dsp_fill(ResampleDsp* dsp, uint32_t cpu_flags)
+{
+    dsp->dot2 = resample_dot2_plain;
+    if (cpu_flags & kCpuSse2)
+        dsp->dot2 = resample_dot2_sse2;
+    if (cpu_flags & kCpuAvx)
+        dsp->dot2 = resample_dot2_avx;
+}
+
+ResampleDsp g_resample_dsp{resample_dot2_plain};
+
+namespace {
+const CpuTable kResampleTable("resample", [](uint32_t flags) { resample_dsp_fill(&g_resample_dsp, flags); });
+}  // namespace

@@ -22,6 +22,8 @@
 // one unit from an exact evaluation.
 #pragma once
 
+#include <cstdint>
+
 // Tap runs are padded with zero coefficients to a multiple of this.
 inline constexpr int kResampleDotBlock = 16;
 
@@ -41,6 +43,10 @@ void resample_dot2_sse2(const float* left, const float* right, const float* taps
 void resample_dot2_avx(const float* left, const float* right, const float* taps_a,
                        const float* taps_b, int count, float* sums);
 
-// Chosen once: the plain model, replaced by SSE2, and by AVX where the CPU
-// has it, unless the build runs everything on the models.
-extern const ResampleDot2Fn resample_dot2;
+// The resampler's SIMD table (see engine/cpu/cpu.h): the plain model,
+// overridden by SSE2 and by AVX as the CPU flags allow.
+struct ResampleDsp {
+    ResampleDot2Fn dot2;
+};
+void resample_dsp_fill(ResampleDsp* dsp, uint32_t cpu_flags);
+extern ResampleDsp g_resample_dsp;

@@ -4,7 +4,6 @@
 // follows the model's order.
 #include "engine/audio/resample_dot.h"
 
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 namespace {
@@ -54,10 +53,3 @@ namespace {
     sums[2] = combine(lb0, lb1);
     sums[3] = combine(rb0, rb1);
 }
-#else
-void resample_dot2_avx(const float* left, const float* right, const float* taps_a,
-                       const float* taps_b, int count, float* sums)
-{
-    resample_dot2_plain(left, right, taps_a, taps_b, count, sums);
-}
-#endif

@@ -4,7 +4,6 @@
 // model's order.
 #include "engine/audio/resample_dot.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
 
 namespace {
@@ -57,10 +56,3 @@ void resample_dot2_sse2(const float* left, const float* right, const float* taps
     sums[2] = l[1];
     sums[3] = r[1];
 }
-#else
-void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
-                        const float* taps_b, int count, float* sums)
-{
-    resample_dot2_plain(left, right, taps_a, taps_b, count, sums);
-}
-#endif

@@ -2,6 +2,7 @@
 #include "engine/demux/bit_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/demux/demux.h"
 #include "engine/engine_globals.h"
@@ -65,6 +66,50 @@ void ps_fill_bits_slow()
             return;
         }
     }
+}
+
+void ps_skip_toward_start_code()
+{
+    PsBits& b = g_ps.bits;
+    PsInput& in = g_ps.input;
+    // The quick way needs whole cached bytes of a flowing input followed by
+    // at least three bytes of the same run.
+    if (g_fault >= kFaultFatal || b.valid_at_end >= 0 || (b.count & 7) != 0 || b.count < 32 ||
+        in.run_end < in.pos + 3) {
+        ps_flush_bits(8);
+        return;
+    }
+    // The stream ahead: the cached bytes, then chunk[pos, run_end).
+    const int32_t cached = b.count / 8;
+    uint8_t head[10];
+    for (int32_t i = 0; i < cached; ++i)
+        head[i] = uint8_t(b.cache >> (56 - 8 * i));
+    head[cached] = in.chunk[in.pos];
+    head[cached + 1] = in.chunk[in.pos + 1];
+    for (int32_t i = 1; i < cached; ++i) {
+        if (head[i] == 0 && head[i + 1] == 0 && head[i + 2] == 1) {
+            ps_flush_bits(8 * i);
+            return;
+        }
+    }
+    // Codes wholly inside the run: each ends in a byte 1 after two zeros.
+    const uint8_t* chunk = in.chunk;
+    const uint8_t* end = chunk + in.run_end;
+    uint32_t next = in.run_end - 2;
+    for (const uint8_t* p = chunk + in.pos + 2; p < end; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 1, size_t(end - p)));
+        if (!p)
+            break;
+        if (p[-1] == 0 && p[-2] == 0) {
+            next = uint32_t(p - 2 - chunk);
+            break;
+        }
+    }
+    // Every cached byte and every run byte before `next` has been looked at.
+    b.cache = 0;
+    b.count = 0;
+    in.pos = next;
+    ps_fill_bits();
 }
 
 void ps_init_bits()

@@ -150,6 +150,14 @@ inline void ps_local_flush(PsLocalBits& l, int n)
     l = ps_local_load();
 }
 
+// Advances a byte-aligned reader toward the next byte-aligned 00 00 01
+// (the caller has seen that the current byte starts none): to the first such
+// code among the cached bytes and the rest of the current payload run, or,
+// when there is none, to the run's last two bytes (a code may continue in
+// the next packet). At least one byte is dropped. Away from a run's middle
+// it drops exactly one byte, like ps_flush_bits(8).
+void ps_skip_toward_start_code();
+
 // Cached bits that came from the stream (the rest of the cache is the zero
 // fill after the end of the input).
 inline int32_t ps_valid_bits()

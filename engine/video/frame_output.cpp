@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/cpu/cpu.h"
+
 namespace {
 
 // Q13 fixed-point BT.601 full-range coefficients (8192 = 1.0); constants, so
@@ -19,16 +21,6 @@ constexpr int kVToRed = 11485;
 // The allocations keep the spare bytes the image blocks always had.
 constexpr size_t kRgb24Spare = 20;
 constexpr size_t kRgb32Spare = 16;
-
-FrameOutputDsp make_dsp()
-{
-    FrameOutputDsp dsp = frame_output_plain_dsp();
-#if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("sse2"))
-        frame_output_sse2_dsp(&dsp);
-#endif
-    return dsp;
-}
 
 uint8_t clamp_channel(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
@@ -123,17 +115,27 @@ void upsample_line(const uint8_t* c, uint8_t* out, int chroma_width)
 
 }  // namespace
 
-const FrameOutputDsp& frame_output_dsp()
+void frame_output_dsp_fill(FrameOutputDsp* dsp, uint32_t cpu_flags)
 {
-    static const FrameOutputDsp dsp = make_dsp();
-    return dsp;
+    *dsp = frame_output_plain_dsp();
+    if (cpu_flags & kCpuSse2)
+        frame_output_sse2_dsp(dsp);
 }
+
+// Filled before the registration below runs (same file, earlier).
+FrameOutputDsp g_frame_output_dsp = frame_output_plain_dsp();
+
+namespace {
+const CpuTable kFrameOutputTable("frame_output", [](uint32_t flags) {
+    frame_output_dsp_fill(&g_frame_output_dsp, flags);
+});
+}  // namespace
 
 void frame_luma_filter(const uint8_t* source, uint8_t* target, size_t count, int gain, int offset)
 {
     gain = std::clamp(gain, 0, 256);
     offset = std::clamp(offset, -32768, 32767);
-    frame_output_dsp().luma_filter(source, target, count, static_cast<int16_t>(gain),
+    g_frame_output_dsp.luma_filter(source, target, count, static_cast<int16_t>(gain),
                                    static_cast<int16_t>(offset));
 }
 
@@ -142,7 +144,7 @@ void frame_interpolate_lines(uint8_t* plane, int width, int line_pairs)
     if (width <= 0 || line_pairs <= 0)
         return;
     const size_t stride = static_cast<size_t>(width);
-    const auto& dsp = frame_output_dsp();
+    const auto& dsp = g_frame_output_dsp;
     for (int j = 0; j + 1 < line_pairs; ++j) {
         uint8_t* even = plane + 2 * j * stride;
         dsp.average_lines(even, even + 2 * stride, even + stride, stride);

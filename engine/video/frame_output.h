@@ -44,14 +44,16 @@ int frame_to_rgb24(const _FRAME_INFO& frame, uint8_t** image, int width, int hei
 int frame_to_rgb32(const _FRAME_INFO& frame, uint8_t** image, int width, int height, int chroma_format);
 void frame_image_free(uint8_t* image);
 
-// The routines that have a SIMD version, as a table filled once with the
-// plain versions and then with SSE2 where the processor has it.
+// The routines that have a SIMD version: the module's table (see
+// engine/cpu/cpu.h), the plain versions overridden by SSE2 as the CPU flags
+// allow.
 struct FrameOutputDsp {
     void (*luma_filter)(const uint8_t* source, uint8_t* target, size_t count, int16_t gain,
                         int16_t offset);
     void (*average_lines)(const uint8_t* above, const uint8_t* below, uint8_t* out, size_t width);
 };
-const FrameOutputDsp& frame_output_dsp();
+void frame_output_dsp_fill(FrameOutputDsp* dsp, uint32_t cpu_flags);
+extern FrameOutputDsp g_frame_output_dsp;
 FrameOutputDsp frame_output_plain_dsp();
-// Overrides with the SSE2 versions; false when they are not built in.
+// Overrides with the SSE2 versions; true.
 bool frame_output_sse2_dsp(FrameOutputDsp* dsp);

@@ -2,7 +2,6 @@
 // plain code for the tail.
 #include "engine/video/frame_output.h"
 
-#if defined(__SSE2__) && !defined(LUMADRA_SCALAR_ONLY)
 #include <emmintrin.h>
 
 namespace {
@@ -48,9 +47,3 @@ bool frame_output_sse2_dsp(FrameOutputDsp* dsp)
     dsp->average_lines = average_lines_sse2;
     return true;
 }
-
-#else
-
-bool frame_output_sse2_dsp(FrameOutputDsp*) { return false; }
-
-#endif

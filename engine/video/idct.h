@@ -4,8 +4,7 @@
 //
 // idct_mmx and idct_sse are the same 16-bit fixed-point transform (Intel
 // AP-922 row tables, saturating column pass) and give identical results;
-// both run on the SSE2 routine unless LUMADRA_SCALAR_ONLY builds the plain
-// model in. idct_float is the fast flow graph in doubles rounded to nearest;
+// both run on the routine of the video decoder's SIMD table (mpeg2_dsp.h). idct_float is the fast flow graph in doubles rounded to nearest;
 // idct_ref the direct matrix product rounded half up. The two floating-point
 // transforms clamp their output to -256..255, the fixed-point one does not.
 #pragma once
@@ -40,6 +39,8 @@ void idct_ref_init();
 // included; tests and benchmarks call them directly.
 void idct_mmx_c(int16_t* block);
 void idct_mmx_sse2(int16_t* block);
+// For processors with AVX2 (the row pass two rows at a time); identical too.
+void idct_mmx_avx2(int16_t* block);
 
 // The floating-point transforms' shortcut: true (and coefficient 63 zeroed)
 // when the block is zero but for a coefficient 63 of 0 or 1.

@@ -1,15 +1,13 @@
 // The transforms behind the IDCT choices. idct_mmx and idct_sse share one
-// SSE2 routine (the two choices differ only in the prediction unit they
-// select); LUMADRA_SCALAR_ONLY runs them on the plain model instead.
+// routine of the video decoder's table (the two choices differ only in the
+// prediction unit they select).
 #include "engine/video/idct.h"
+
+#include "engine/video/mpeg2_dsp.h"
 
 void idct_mmx(int16_t* block)
 {
-#ifdef LUMADRA_SCALAR_ONLY
-    idct_mmx_c(block);
-#else
-    idct_mmx_sse2(block);
-#endif
+    g_mpeg2_dsp.idct_mmx(block);
 }
 
 void idct_sse(int16_t* block)

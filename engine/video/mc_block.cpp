@@ -2,6 +2,8 @@
 // both units, written as the arithmetic they stand for.
 #include "engine/video/mc_block.h"
 
+#include "engine/video/mpeg2_dsp.h"
+
 namespace {
 
 enum Variant : int { kCopy = 0, kVertical = 1, kHorizontal = 2, kBoth = 3 };
@@ -83,18 +85,6 @@ constexpr McBlockTable model_table()
 
 constexpr McBlockTable kModels[2] = {model_table<kMcUnitSse>(), model_table<kMcUnitMmx>()};
 
-// Plain first, then the SSE2 versions where the build allows them.
-struct RoutineChoice {
-    McBlockTable units[2];
-    RoutineChoice() : units{kModels[0], kModels[1]}
-    {
-#if !defined(LUMADRA_SCALAR_ONLY)
-        units[kMcUnitSse] = mc_block_sse2(kMcUnitSse);
-        units[kMcUnitMmx] = mc_block_sse2(kMcUnitMmx);
-#endif
-    }
-};
-
 }  // namespace
 
 const McBlockTable& mc_block_models(McUnit unit)
@@ -104,6 +94,5 @@ const McBlockTable& mc_block_models(McUnit unit)
 
 const McBlockTable& mc_block_routines(McUnit unit)
 {
-    static const RoutineChoice choice;
-    return choice.units[unit == kMcUnitMmx ? 1 : 0];
+    return g_mpeg2_dsp.mc[unit == kMcUnitMmx ? 1 : 0];
 }

@@ -41,7 +41,6 @@ const McBlockTable& mc_block_models(McUnit unit);
 // The SSE2 versions; identical results to the models for every input.
 const McBlockTable& mc_block_sse2(McUnit unit);
 
-// The routines the decoder calls: the models, overridden by the SSE2
-// versions unless the build runs everything on the models
-// (LUMADRA_SCALAR_ONLY). Chosen once, at the first call.
+// The routines the decoder calls: the ones the CPU flags chose (the video
+// decoder's table, mpeg2_dsp.h).
 const McBlockTable& mc_block_routines(McUnit unit);

@@ -72,12 +72,15 @@ int16_t saturate16(int64_t v)
     return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-// saturate16(negative ? -magnitude : magnitude) for a magnitude >= 0.
-inline int16_t signed_saturate16(int64_t magnitude, bool negative)
+// sign ? -magnitude : magnitude, saturated to 16 bits, for a magnitude >= 0
+// and a sign of 0 or -1. 32 bits hold every magnitude: levels are at most
+// 2047, the quantiser scale at most 112 and weights at most 255, so
+// (2 |level| + 1) x scale x weight stays below 2^27.
+inline int16_t signed_saturate16(int32_t magnitude, int32_t sign)
 {
-    const int64_t limit = negative ? 32768 : 32767;
-    const int64_t m = magnitude < limit ? magnitude : limit;
-    return int16_t(negative ? -m : m);
+    const int32_t limit = 32767 - sign;
+    const int32_t m = magnitude < limit ? magnitude : limit;
+    return int16_t((m ^ sign) - sign);
 }
 
 // The run/level of the next code, after its sign or escape fields.
@@ -207,7 +210,8 @@ int16_t* block_of(int32_t i)
 // with the entry `first` of the next code. Table codes (nearly all) are
 // read through a local copy of the bit cache; end of block, escapes and
 // faults go through take_code on the shared reader. `next` gives the table
-// entry of the next 16 bits, `put` dequantises (scan position, signed level).
+// entry of the next 16 bits, `put` dequantises (scan position, the level's
+// magnitude, its sign: 0 or -1).
 template <typename Next, typename Put>
 inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Next next, Put put)
 {
@@ -215,12 +219,12 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
     while (g_fault < kFaultFatal) {
         int32_t run;
         int32_t level;
+        int32_t sign;
         if (entry.run < kDctRunEndOfBlock) [[likely]] {
             run = entry.run;
-            // The sign bit follows the code: all ones or zero, then a
-            // conditional negation without a branch.
-            const int32_t sign = int32_t(bits << entry.length) >> 31;
-            level = (entry.level ^ sign) - sign;
+            // The sign bit follows the code: all ones or zero.
+            sign = int32_t(bits << entry.length) >> 31;
+            level = entry.level;
             ps_local_flush(r, entry.length + 1);
         } else if (entry.run == kDctRunEscape && !mpeg1) {
             // MPEG-2 escape code, 6-bit run and 12-bit two's complement
@@ -233,8 +237,8 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
                 raise_fault(kFaultCoefficient);
                 return;
             }
-            if (level >= 2048)
-                level -= 4096;
+            sign = level >= 2048 ? -1 : 0;
+            level = sign ? 4096 - level : level;
         } else {
             ps_local_store(r);
             RunLevel code;
@@ -243,7 +247,8 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
             if (!more)
                 return;
             run = code.run;
-            level = code.level;
+            sign = code.level >> 31;
+            level = (code.level ^ sign) - sign;
         }
         n += run;
         if (n >= 64) {
@@ -251,7 +256,7 @@ inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Nex
             raise_fault(kFaultCoefficient);
             return;
         }
-        put(n, level);
+        put(n, level, sign);
         ++n;
         bits = ps_local_show32(r);
         entry = next(bits >> 16);
@@ -310,11 +315,10 @@ void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
     const int32_t vlc_format = s.intra_vlc_format;
     const auto next = [vlc_format](uint32_t v) { return intra_entry(v, vlc_format); };
     const uint32_t bits = ps_show_bits(32);
-    run_levels(1, bits, next(bits >> 16), false, next, [&](int32_t n, int32_t level) {
+    run_levels(1, bits, next(bits >> 16), false, next, [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = scan[n];
-        const int64_t magnitude =
-            (int64_t(level < 0 ? -level : level) * quantiser_scale * matrix[j]) >> 4;
-        block[j] = signed_saturate16(magnitude, level < 0);
+        const int32_t magnitude = (level * quantiser_scale * matrix[j]) >> 4;
+        block[j] = signed_saturate16(magnitude, sign);
     });
 }
 
@@ -328,11 +332,11 @@ void mpeg2_non_intra_block(int32_t i)
     const int32_t quantiser_scale = s.quantiser_scale;
 
     const uint32_t bits = ps_show_bits(32);
-    run_levels(0, bits, first_entry(bits >> 16), false, zero_entry, [&](int32_t n, int32_t level) {
+    run_levels(0, bits, first_entry(bits >> 16), false, zero_entry,
+               [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = scan[n];
-        const int64_t magnitude =
-            ((2 * int64_t(level < 0 ? -level : level) + 1) * quantiser_scale * matrix[j]) >> 5;
-        block[j] = signed_saturate16(magnitude, level < 0);
+        const int32_t magnitude = ((2 * level + 1) * quantiser_scale * matrix[j]) >> 5;
+        block[j] = signed_saturate16(magnitude, sign);
     });
 }
 
@@ -347,12 +351,12 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
         return;
 
     const uint32_t bits = ps_show_bits(32);
-    run_levels(1, bits, zero_entry(bits >> 16), true, zero_entry, [&](int32_t n, int32_t level) {
+    run_levels(1, bits, zero_entry(bits >> 16), true, zero_entry,
+               [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = kZigzagScan[n];
         const int64_t magnitude =
-            (int64_t(level < 0 ? -level : level) * s.quantiser_scale * s.intra_quantiser_matrix[j])
-            >> 3;
-        block[j] = mpeg1_value(magnitude, level < 0);
+            (int64_t(level) * s.quantiser_scale * s.intra_quantiser_matrix[j]) >> 3;
+        block[j] = mpeg1_value(magnitude, sign != 0);
     });
 }
 
@@ -361,10 +365,11 @@ void mpeg2_non_intra_block_mpeg1(int32_t i)
     const _MPEG2_STATE& s = g_mpeg2;
     int16_t* block = block_of(i);
     const uint32_t bits = ps_show_bits(32);
-    run_levels(0, bits, first_entry(bits >> 16), true, zero_entry, [&](int32_t n, int32_t level) {
+    run_levels(0, bits, first_entry(bits >> 16), true, zero_entry,
+               [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = kZigzagScan[n];
-        const int64_t magnitude = ((2 * int64_t(level < 0 ? -level : level) + 1) *
-                                   s.quantiser_scale * s.non_intra_quantiser_matrix[j]) >> 4;
-        block[j] = mpeg1_value(magnitude, level < 0);
+        const int64_t magnitude = ((2 * int64_t(level) + 1) * s.quantiser_scale *
+                                   s.non_intra_quantiser_matrix[j]) >> 4;
+        block[j] = mpeg1_value(magnitude, sign != 0);
     });
 }

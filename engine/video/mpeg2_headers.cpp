@@ -56,7 +56,7 @@ void mpeg2_next_start_code()
 {
     ps_align_bits();
     while (ps_show_bits(24) != 0x000001 && g_fault < kFaultFatal)
-        ps_flush_bits(8);
+        ps_skip_toward_start_code();
 }
 
 int mpeg2_next_picture()

@@ -1,5 +1,9 @@
-// Plain models of adding a block into the picture.
+// Plain models of adding a block into the picture, alone and after the
+// fixed-point transform.
 #include "engine/video/mpeg2_macroblock_add.h"
+
+#include "engine/video/idct.h"
+#include "engine/video/mpeg2_dsp.h"
 
 namespace {
 
@@ -38,6 +42,20 @@ void put_model(int16_t* block, uint8_t* destination, int32_t stride)
 
 constexpr Mpeg2AddRoutines kModels{add_model, put_model};
 
+void idct_add_model(int16_t* block, uint8_t* destination, int32_t stride)
+{
+    idct_mmx_c(block);
+    add_model(block, destination, stride);
+}
+
+void idct_put_model(int16_t* block, uint8_t* destination, int32_t stride)
+{
+    idct_mmx_c(block);
+    put_model(block, destination, stride);
+}
+
+constexpr Mpeg2AddRoutines kIdctModels{idct_add_model, idct_put_model};
+
 }  // namespace
 
 const Mpeg2AddRoutines& mpeg2_add_models()
@@ -45,11 +63,12 @@ const Mpeg2AddRoutines& mpeg2_add_models()
     return kModels;
 }
 
+const Mpeg2AddRoutines& idct_mmx_write_models()
+{
+    return kIdctModels;
+}
+
 const Mpeg2AddRoutines& mpeg2_add_routines()
 {
-#if defined(LUMADRA_SCALAR_ONLY)
-    return kModels;
-#else
-    return mpeg2_add_sse2();
-#endif
+    return g_mpeg2_dsp.add;
 }

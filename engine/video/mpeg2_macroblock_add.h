@@ -19,5 +19,12 @@ struct Mpeg2AddRoutines {
 const Mpeg2AddRoutines& mpeg2_add_models();
 // The SSE2 versions; identical results.
 const Mpeg2AddRoutines& mpeg2_add_sse2();
-// Models overridden by the SSE2 versions unless LUMADRA_SCALAR_ONLY.
+// The ones the CPU flags chose (the video decoder's table, mpeg2_dsp.h).
 const Mpeg2AddRoutines& mpeg2_add_routines();
+
+// The fixed-point transform (idct_mmx) and then add or put, in one step: the
+// models (idct_mmx_c, then the models above) and the SSE2 versions, which
+// write the transform's result rows straight from registers.
+const Mpeg2AddRoutines& idct_mmx_write_models();
+const Mpeg2AddRoutines& idct_mmx_write_sse2();
+const Mpeg2AddRoutines& idct_mmx_write_avx2();

@@ -1,8 +1,6 @@
 #include "engine/video/mpeg2_macroblock_idct.h"
 
-#include <cstring>
-#include <emmintrin.h>
-
+#include "engine/video/mpeg2_dsp.h"
 #include "engine/video/mpeg2_state.h"
 
 namespace {
@@ -22,36 +20,25 @@ bool mpeg2_block_is_dc_only_c(const int16_t* block)
     return true;
 }
 
-bool mpeg2_block_is_dc_only_sse2(const int16_t* block)
-{
-    // The blocks are 64-byte aligned: eight aligned rows, coefficient 0
-    // masked out of the first.
-    const __m128i* rows = reinterpret_cast<const __m128i*>(block);
-    __m128i any = _mm_and_si128(_mm_load_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int i = 1; i < 8; ++i)
-        any = _mm_or_si128(any, _mm_load_si128(rows + i));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
-}
-
 bool mpeg2_block_is_dc_only(const int16_t* block)
 {
-#if defined(LUMADRA_SCALAR_ONLY)
-    return mpeg2_block_is_dc_only_c(block);
-#else
-    return mpeg2_block_is_dc_only_sse2(block);
-#endif
+    return g_mpeg2_dsp.block_is_dc_only(block);
+}
+
+void mpeg2_idct_mmx_dc_lines(int16_t dc, int16_t* lines)
+{
+    const int32_t c = saturate16(8 * int32_t(dc) + 32);
+    const int32_t c_plus = saturate16(c + 1);
+    lines[0] = int16_t(saturate16(c_plus + 1) >> 6);
+    lines[1] = lines[2] = lines[5] = lines[6] = int16_t(c >> 6);
+    lines[3] = lines[4] = int16_t(saturate16(c - 1) >> 6);
+    lines[7] = int16_t(saturate16(c_plus - 1) >> 6);
 }
 
 void mpeg2_idct_mmx_dc_only(int16_t* block)
 {
-    const int32_t c = saturate16(8 * int32_t(block[0]) + 32);
-    const int32_t c_plus = saturate16(c + 1);
-    const int16_t lines[8] = {
-        int16_t(saturate16(c_plus + 1) >> 6), int16_t(c >> 6), int16_t(c >> 6),
-        int16_t(saturate16(c - 1) >> 6),      int16_t(saturate16(c - 1) >> 6),
-        int16_t(c >> 6),                      int16_t(c >> 6),
-        int16_t(saturate16(c_plus - 1) >> 6),
-    };
+    int16_t lines[8];
+    mpeg2_idct_mmx_dc_lines(block[0], lines);
     for (int line = 0; line < 8; ++line)
         for (int col = 0; col < 8; ++col)
             block[8 * line + col] = lines[line];
@@ -60,8 +47,11 @@ void mpeg2_idct_mmx_dc_only(int16_t* block)
 void mpeg2_transform_block(int16_t* block)
 {
     const int32_t choice = g_mpeg2.idct_choice;
-    if ((choice == IDCT_MMX || choice == IDCT_SSE) && mpeg2_block_is_dc_only(block)) {
-        mpeg2_idct_mmx_dc_only(block);
+    if (choice == IDCT_MMX || choice == IDCT_SSE) {
+        if (g_mpeg2_dsp.block_is_dc_only(block))
+            mpeg2_idct_mmx_dc_only(block);
+        else
+            g_mpeg2_dsp.idct_mmx(block);
         return;
     }
     g_mpeg2.idct(block);

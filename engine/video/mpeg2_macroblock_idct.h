@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // True when coefficients 1 to 63 are all zero (block 16-byte aligned): the
-// plain model, its SSE2 version, and the one the build uses.
+// plain model, its SSE2 version, and the one the CPU flags chose.
 bool mpeg2_block_is_dc_only_c(const int16_t* block);
 bool mpeg2_block_is_dc_only_sse2(const int16_t* block);
 bool mpeg2_block_is_dc_only(const int16_t* block);
@@ -18,6 +18,8 @@ bool mpeg2_block_is_dc_only(const int16_t* block);
 //   line 7: sat(sat(c + 1) - 1) >> 6      lines 3, 4: sat(c - 1) >> 6
 // (sat: saturation to 16 bits, as the transform's additions saturate).
 void mpeg2_idct_mmx_dc_only(int16_t* block);
+// The eight line values of that closed form (every column alike).
+void mpeg2_idct_mmx_dc_lines(int16_t dc, int16_t* lines);
 
 // Transforms the block with the session's IDCT choice.
 void mpeg2_transform_block(int16_t* block);

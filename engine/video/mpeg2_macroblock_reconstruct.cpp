@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/video/mpeg2_macroblock.h"
+#include "engine/video/mpeg2_dsp.h"
 #include "engine/video/mpeg2_macroblock_add.h"
 #include "engine/video/mpeg2_macroblock_idct.h"
 
@@ -12,12 +13,19 @@ void mpeg2_clear_blocks(int32_t count)
         std::fill_n(g_mpeg2.block[i], 64, int16_t(0));
 }
 
-void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32_t dct_type,
-                     int32_t add)
+namespace {
+
+// Where block i of the macroblock at (bx, by) goes, and its line step: the
+// frame or field DCT line layout of dct_type; the planes are 4:2:0 (the
+// set-up accepts no other chroma format), blocks 4 and 5 Cb and Cr.
+struct BlockPlaces {
+    uint8_t* destination[6];
+    int32_t stride[6];
+};
+
+BlockPlaces block_places(int32_t bx, int32_t by, int32_t dct_type)
 {
-    _MPEG2_STATE& m = g_mpeg2;
-    const Mpeg2AddRoutines& routines = mpeg2_add_routines();
-    const Mpeg2AddFn write = add ? routines.add : routines.put;
+    const _MPEG2_STATE& m = g_mpeg2;
     const int32_t w = m.coded_width;
     const int32_t c = m.chroma_width;
     const bool frame_picture = m.picture_structure == kFramePicture;
@@ -37,20 +45,31 @@ void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32
         lower = 8;
         step = w;
     }
-    const int32_t shift = count - 1;
+    BlockPlaces p;
     uint8_t* luma = m.current_frame.y + line * w + bx;
-    for (int32_t i = 0; i < 4; ++i)
-        if (coded & (1 << (shift - i)))
-            write(m.block[i], luma + ((i & 2) ? lower * w : 0) + 8 * (i & 1), step);
-    if (!(coded & (3 << (shift - 5))))
-        return;
+    for (int32_t i = 0; i < 4; ++i) {
+        p.destination[i] = luma + ((i & 2) ? lower * w : 0) + 8 * (i & 1);
+        p.stride[i] = step;
+    }
     const int32_t chroma_line = frame_picture ? by / 2 : by;
-    const int32_t chroma_step = frame_picture ? c : 2 * c;
     const int32_t offset = chroma_line * c + bx / 2;
-    if (coded & (1 << (shift - 4)))
-        write(m.block[4], m.current_frame.cb + offset, chroma_step);
-    if (coded & (1 << (shift - 5)))
-        write(m.block[5], m.current_frame.cr + offset, chroma_step);
+    p.destination[4] = m.current_frame.cb + offset;
+    p.destination[5] = m.current_frame.cr + offset;
+    p.stride[4] = p.stride[5] = frame_picture ? c : 2 * c;
+    return p;
+}
+
+}  // namespace
+
+void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32_t dct_type,
+                     int32_t add)
+{
+    const Mpeg2AddRoutines& routines = mpeg2_add_routines();
+    const Mpeg2AddFn write = add ? routines.add : routines.put;
+    const BlockPlaces places = block_places(bx, by, dct_type);
+    for (int32_t i = 0; i < count && i < 6; ++i)
+        if (coded & (1 << (count - 1 - i)))
+            write(g_mpeg2.block[i], places.destination[i], places.stride[i]);
 }
 
 void mpeg2_reconstruct(Mpeg2SliceState& slice)
@@ -66,8 +85,20 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice)
     if (!coded)
         return;
     const int32_t count = m.block_count;
-    for (int32_t i = 0; i < count; ++i)
+    // The fixed-point transform writes its result into the picture in the
+    // same step (its SIMD versions take the DC-only closed form themselves);
+    // the floating-point ones transform, then add.
+    if (m.idct_choice != IDCT_MMX && m.idct_choice != IDCT_SSE) {
+        for (int32_t i = 0; i < count; ++i)
+            if (coded & (1 << (count - 1 - i)))
+                mpeg2_transform_block(m.block[i]);
+        mpeg2_add_block(count, coded, mb.bx, mb.by, slice.dct_type, intra ? 0 : 1);
+        return;
+    }
+    const BlockPlaces places = block_places(mb.bx, mb.by, slice.dct_type);
+    const Mpeg2AddRoutines& routines = g_mpeg2_dsp.idct_mmx_write;
+    const Mpeg2AddFn transform_write = intra ? routines.put : routines.add;
+    for (int32_t i = 0; i < count && i < 6; ++i)
         if (coded & (1 << (count - 1 - i)))
-            mpeg2_transform_block(m.block[i]);
-    mpeg2_add_block(count, coded, mb.bx, mb.by, slice.dct_type, intra ? 0 : 1);
+            transform_write(m.block[i], places.destination[i], places.stride[i]);
 }

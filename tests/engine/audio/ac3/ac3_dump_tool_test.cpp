@@ -41,7 +41,7 @@ TEST(Ac3DumpTool, WritesTheDecodersPcmWithTheGivenDownmix)
     std::ifstream in(output, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove_all(dir);
-    const std::vector<int16_t> expected = ac3_ours_decode(stream, 2.0, 0).pcm;
+    const std::vector<int16_t> expected = ac3_ours_decode(stream, 2.0, 0, false).pcm;
     ASSERT_EQ(bytes.size(), expected.size() * 2);
     EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
     // Without --pcm the tool refuses.

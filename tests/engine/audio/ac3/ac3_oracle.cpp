@@ -374,13 +374,15 @@ void collect_slots(void* context, const Ac3BlockView& view)
 
 }  // namespace
 
-OursAudio ac3_ours_decode(const std::vector<uint8_t>& stream, double gain, int dolby)
+OursAudio ac3_ours_decode(const std::vector<uint8_t>& stream, double gain, int dolby,
+                          bool watch_channels)
 {
     OursAudio audio;
     SlotCollector collector{&audio};
     ac3_set_downmix(gain, dolby);
     ac3_init();
-    ac3_set_block_hook(collect_slots, &collector);
+    if (watch_channels)
+        ac3_set_block_hook(collect_slots, &collector);
     // Feed in 2048-byte pieces, as a DVD pack would.
     for (size_t at = 0; at < stream.size(); at += 2048) {
         const size_t n = std::min<size_t>(2048, stream.size() - at);

@@ -68,13 +68,16 @@ void ac3_grow_frame(Ac3Frame& frame, int frmsizecod);
 void ac3_rewrite(std::vector<Ac3Frame>& frames, bool (*short_blocks)(int, int, int));
 
 // Our decoder's pre-downmix slots and 16-bit output over a whole stream.
+// With `watch_channels` false no block hook is set, so the decoder mixes
+// before the transform and the slots stay empty.
 struct OursAudio {
     int acmod = -1;
     int lfeon = 0;
     std::vector<double> slot[6];
     std::vector<int16_t> pcm;   // interleaved stereo
 };
-OursAudio ac3_ours_decode(const std::vector<uint8_t>& stream, double gain, int dolby);
+OursAudio ac3_ours_decode(const std::vector<uint8_t>& stream, double gain, int dolby,
+                          bool watch_channels = true);
 
 // The downmix model in double precision over A/52 slots, rounded to 16
 // bits: what our output must be when fed the same slots.

@@ -115,6 +115,28 @@ TEST_P(Ac3Oracle, ChannelsAndDownmixMatchLibavcodec)
         const std::vector<int16_t> own = ac3_model_downmix(
             ours.acmod, ours.lfeon, ours.slot, header.cmixlev, header.surmixlev, 1.0, dolby);
         EXPECT_EQ(own, ours.pcm) << "dolby " << dolby;
+
+        // Unwatched, the decoder mixes before the transform: the same bounds
+        // against the model over libavcodec's channels, and within one step
+        // of the channel-by-channel output.
+        const OursAudio mixed_first = ac3_ours_decode(stream, 1.0, dolby, false);
+        ASSERT_EQ(mixed_first.pcm.size(), model.size());
+        size_t mixed_exact = 0, same = 0;
+        int mixed_worst = 0, worst_apart = 0;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const int d = std::abs(model[i] - mixed_first.pcm[i]);
+            mixed_exact += d == 0;
+            mixed_worst = std::max(mixed_worst, d);
+            const int apart = std::abs(ours.pcm[i] - mixed_first.pcm[i]);
+            same += apart == 0;
+            worst_apart = std::max(worst_apart, apart);
+        }
+        std::printf("%s dolby %d, mixed before the transform: %.3f %% exact, %.3f %% as unmixed\n",
+                    c.name, dolby, 100.0 * double(mixed_exact) / model.size(),
+                    100.0 * double(same) / model.size());
+        EXPECT_LE(mixed_worst, 1) << "dolby " << dolby;
+        EXPECT_GE(double(mixed_exact) / model.size(), c.min_exact) << "dolby " << dolby;
+        EXPECT_LE(worst_apart, 1) << "dolby " << dolby;
     }
 }
 

@@ -1,5 +1,6 @@
 // The matrixing's 32-point DCT: the plain model against the transform's
-// definition, and the SSE2 version against the model, bit for bit.
+// definition (the SSE2 version is checked against the model with the other
+// SIMD tables).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,21 +27,3 @@ TEST(MpaSynthDct, ModelIsTheDctII)
     }
 }
 
-TEST(MpaSynthDct, Sse2MatchesThePlainModel)
-{
-    std::mt19937 random(12);
-    for (int round = 0; round < 200; ++round) {
-        const float scale = round % 3 == 0 ? 1.0f : round % 3 == 1 ? 300.0f : 65536.0f;
-        std::uniform_real_distribution<float> value(-scale, scale);
-        float in[32];
-        for (float& v : in)
-            v = round % 5 == 4 ? std::round(value(random)) : value(random);
-        // guard, 32 outputs, guard
-        float plain[34], simd[34];
-        std::fill(plain, plain + 34, -3.25f);
-        std::fill(simd, simd + 34, -3.25f);
-        mpa_dct32_plain(in, plain + 1);
-        mpa_dct32_sse2(in, simd + 1);
-        ASSERT_EQ(std::memcmp(plain, simd, sizeof plain), 0) << "round " << round;
-    }
-}

@@ -1,8 +1,7 @@
-// The SIMD dot products against their plain model: random samples and taps,
-// guard values around the sums, bit-identical results.
+// The plain dot products against a double-precision sum (the SIMD versions
+// are checked against this model with the other SIMD tables).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -10,16 +9,8 @@
 
 namespace {
 
-struct Version {
-    const char* name;
-    ResampleDot2Fn fn;
-};
-
-TEST(ResampleDot, SimdMatchesThePlainModel)
+TEST(ResampleDot, ModelIsTheDotProduct)
 {
-    std::vector<Version> versions = {{"sse2", resample_dot2_sse2}};
-    if (__builtin_cpu_supports("avx"))
-        versions.push_back({"avx", resample_dot2_avx});
     std::mt19937 random(3);
     std::uniform_int_distribution<int> sample(-32768, 32767);
     std::uniform_real_distribution<float> tap(-0.05f, 0.2f);
@@ -37,15 +28,9 @@ TEST(ResampleDot, SimdMatchesThePlainModel)
             taps_a[i] = tap(random);
             taps_b[i] = tap(random);
         }
-        // guard, four sums, guard
         float plain[6] = {-7.5f, 1.0f, 2.0f, 3.0f, 4.0f, 9.25f};
         resample_dot2_plain(left.data(), right.data(), taps_a.data(), taps_b.data(), count, plain + 1);
-        for (const Version& v : versions) {
-            float simd[6] = {-7.5f, 5.0f, 6.0f, 7.0f, 8.0f, 9.25f};
-            v.fn(left.data(), right.data(), taps_a.data(), taps_b.data(), count, simd + 1);
-            ASSERT_EQ(std::memcmp(plain, simd, sizeof plain), 0) << v.name << ", count " << count;
-        }
-        // The model is the dot product: within float rounding of a double sum.
+        // Within float rounding of a double sum.
         double exact[4] = {0, 0, 0, 0};
         for (int i = 0; i < count; ++i) {
             exact[0] += static_cast<double>(left[i]) * taps_a[i];

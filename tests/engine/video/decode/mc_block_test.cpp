@@ -1,5 +1,6 @@
-// The prediction block routines: SSE2 against the plain models on random
-// planes with guard bytes, and the rounding cases that tell the units apart.
+// The prediction block routines: SSE2 against the plain models on extreme
+// values (random input is walked with the other SIMD tables), and the
+// rounding cases that tell the units apart.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -34,47 +35,6 @@ struct GuardedPlane {
         return true;
     }
 };
-
-TEST(McBlock, Sse2MatchesModelsOnRandomInput)
-{
-    std::mt19937 rng(1234);
-    // Frame reads (lx = W, lx2 = 2W), field reads (lx = lx2 = 2W), merged
-    // frame reads (lx = lx2 = W); heights of chroma and luma blocks.
-    const Case cases[] = {
-        {64, 128, 8, 16, 3},  {128, 128, 8, 8, 2},  {64, 64, 16, 24, 5},
-        {32, 64, 4, 8, 1},    {64, 64, 8, 40, 7},   {48, 48, 16, 17, 0},
-    };
-    for (int unit = 0; unit < 2; ++unit) {
-        const McBlockTable& model = mc_block_models(McUnit(unit));
-        const McBlockTable& simd = mc_block_sse2(McUnit(unit));
-        for (int width : {16, 8}) {
-            for (int index = 0; index < 8; ++index) {
-                for (const Case& c : cases) {
-                    for (int trial = 0; trial < 20; ++trial) {
-                        const int plane_size = c.lx2 * (c.h + 4) + c.lx * 8;
-                        std::vector<uint8_t> source(plane_size + 64);
-                        for (auto& b : source)
-                            b = uint8_t(rng());
-                        // Vector with the half-pel flags of the routine index,
-                        // integer part 0..3 lines and pixels either way.
-                        const int dx = 2 * int(rng() % 7 - 3) + ((index >> 1) & 1);
-                        const int dy = 2 * int(rng() % 3) + (index & 1);
-                        GuardedPlane expected(plane_size, rng);
-                        GuardedPlane actual = expected;
-                        const uint8_t* src = source.data() + 8;
-                        const McBlockFn f_model = width == 16 ? model.wide16[index] : model.wide8[index];
-                        const McBlockFn f_simd = width == 16 ? simd.wide16[index] : simd.wide8[index];
-                        f_model(src, expected.data(), c.lx, c.lx2, c.h, c.x, c.y, dx, dy);
-                        f_simd(src, actual.data(), c.lx, c.lx2, c.h, c.x, c.y, dx, dy);
-                        ASSERT_EQ(expected.bytes, actual.bytes)
-                            << "unit " << unit << " width " << width << " routine " << index;
-                        ASSERT_TRUE(actual.guards_intact());
-                    }
-                }
-            }
-        }
-    }
-}
 
 // Extreme pixel values exercise the carries of the exact four-term average.
 TEST(McBlock, Sse2MatchesModelsOnExtremeValues)

@@ -22,24 +22,6 @@ std::vector<uint8_t> random_bytes(size_t count, unsigned seed)
     return bytes;
 }
 
-constexpr size_t kGuard = 32;
-constexpr uint8_t kGuardByte = 0xA5;
-
-// An output buffer with guard bytes on both sides.
-struct Guarded {
-    explicit Guarded(size_t size) : bytes(size + 2 * kGuard, kGuardByte), size(size) {}
-    uint8_t* data() { return bytes.data() + kGuard; }
-    bool guards_intact() const
-    {
-        for (size_t i = 0; i < kGuard; ++i)
-            if (bytes[i] != kGuardByte || bytes[kGuard + size + i] != kGuardByte)
-                return false;
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-    size_t size;
-};
-
 }  // namespace
 
 TEST(FrameLumaFilter, GainAndOffsetExamples)
@@ -59,32 +41,6 @@ TEST(FrameLumaFilter, GainAndOffsetExamples)
         uint8_t out = 0;
         frame_luma_filter(&c.in, &out, 1, c.gain, c.offset);
         EXPECT_EQ(out, c.out) << "gain " << c.gain << " offset " << c.offset << " in " << int(c.in);
-    }
-}
-
-TEST(FrameOutputDsp, Sse2MatchesThePlainModel)
-{
-    FrameOutputDsp plain = frame_output_plain_dsp();
-    FrameOutputDsp fast = plain;
-    if (!frame_output_sse2_dsp(&fast))
-        GTEST_SKIP() << "no SSE2 build";
-    for (size_t width : {1, 15, 16, 17, 36, 720, 724, 1920}) {
-        auto a = random_bytes(width, 1 + width);
-        auto b = random_bytes(width, 2 + width);
-        Guarded plain_out(width), fast_out(width);
-        plain.average_lines(a.data(), b.data(), plain_out.data(), width);
-        fast.average_lines(a.data(), b.data(), fast_out.data(), width);
-        EXPECT_EQ(0, std::memcmp(plain_out.data(), fast_out.data(), width)) << width;
-        EXPECT_TRUE(fast_out.guards_intact());
-        for (int gain : {0, 1, 128, 200, 256}) {
-            for (int offset : {-300, -16, 0, 16, 300}) {
-                Guarded p(width), f(width);
-                plain.luma_filter(a.data(), p.data(), width, int16_t(gain), int16_t(offset));
-                fast.luma_filter(a.data(), f.data(), width, int16_t(gain), int16_t(offset));
-                EXPECT_EQ(0, std::memcmp(p.data(), f.data(), width)) << width << " " << gain << " " << offset;
-                EXPECT_TRUE(f.guards_intact());
-            }
-        }
     }
 }
 

@@ -1,0 +1,37 @@
+// The AC-3 decoder's SIMD table (see engine/cpu/cpu.h): the plain models,
+// overridden as the CPU flags allow.
+#pragma once
+
+#include <cstdint>
+
+// values[i] rounded to the nearest integer (ties to even) and saturated to
+// -32768..32767; a value that is not a number gives 0. `count` is even.
+using Ac3ToPcmFn = void (*)(const double* values, int16_t* out, int count);
+
+// The 512-point inverse transform up to the window (ac3_imdct_512_windowed
+// is the model): 256 coefficients in, 512 windowed values out. Reads the
+// tables of ac3_imdct_init.
+using Ac3ImdctFn = void (*)(const float* coefficients, float* windowed);
+
+// The last step of the mix before the transform, 256 stereo samples:
+// out[2n] = round(g (left[n] - k y[n])), out[2n + 1] = round(g (right[n] +
+// k y[n])) in double, rounded and saturated as to_pcm does; without y (null)
+// the k y terms are left out.
+using Ac3SignalsFn = void (*)(const float* left, const float* right, const double* y, double k,
+                              double g, int16_t* out);
+
+struct Ac3Dsp {
+    Ac3ToPcmFn to_pcm;
+    Ac3ImdctFn imdct_512_windowed;
+    Ac3SignalsFn signals_to_pcm;
+};
+void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
+extern Ac3Dsp g_ac3_dsp;
+
+void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
+void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
+void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);
+void ac3_signals_to_pcm_plain(const float* left, const float* right, const double* y, double k,
+                              double g, int16_t* out);
+void ac3_signals_to_pcm_sse2(const float* left, const float* right, const double* y, double k,
+                             double g, int16_t* out);

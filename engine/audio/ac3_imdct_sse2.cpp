@@ -1,0 +1,161 @@
+// SSE2 version of ac3_imdct_512_windowed: every value goes through the plain
+// model's operations in the model's order, four lanes at a time, so the
+// results are identical. The first two FFT stages work on groups of four
+// points; four groups are transposed into registers so that each lane holds
+// one group.
+#include <emmintrin.h>
+
+#include "engine/audio/ac3_dsp.h"
+#include "engine/audio/ac3_internal.h"
+
+namespace {
+
+inline __m128 negate(__m128 v)
+{
+    return _mm_xor_ps(v, _mm_set1_ps(-0.0f));
+}
+
+inline __m128 reverse(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Lanes j = 0..3 of the window at w[base + 7 - 2j] (odd) or w[base + 6 - 2j]
+// (even), from the eight values at w[base].
+inline __m128 window_down_odd(const float* w)
+{
+    const __m128 low = _mm_loadu_ps(w), high = _mm_loadu_ps(w + 4);
+    return _mm_shuffle_ps(high, low, _MM_SHUFFLE(1, 3, 1, 3));
+}
+
+inline __m128 window_down_even(const float* w)
+{
+    const __m128 low = _mm_loadu_ps(w), high = _mm_loadu_ps(w + 4);
+    return _mm_shuffle_ps(high, low, _MM_SHUFFLE(0, 2, 0, 2));
+}
+
+// Stores lanes of `even` and `odd` interleaved: x[0], x[1] = even0, odd0 ...
+inline void store_interleaved(float* x, __m128 even, __m128 odd)
+{
+    _mm_storeu_ps(x, _mm_unpacklo_ps(even, odd));
+    _mm_storeu_ps(x + 4, _mm_unpackhi_ps(even, odd));
+}
+
+void first_stages(float* re, float* im)
+{
+    for (int a = 0; a < 128; a += 16) {
+        __m128 r0 = _mm_load_ps(re + a), r1 = _mm_load_ps(re + a + 4);
+        __m128 r2 = _mm_load_ps(re + a + 8), r3 = _mm_load_ps(re + a + 12);
+        __m128 i0 = _mm_load_ps(im + a), i1 = _mm_load_ps(im + a + 4);
+        __m128 i2 = _mm_load_ps(im + a + 8), i3 = _mm_load_ps(im + a + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        const __m128 s0r = _mm_add_ps(r0, r1), s0i = _mm_add_ps(i0, i1);
+        const __m128 d0r = _mm_sub_ps(r0, r1), d0i = _mm_sub_ps(i0, i1);
+        const __m128 s1r = _mm_add_ps(r2, r3), s1i = _mm_add_ps(i2, i3);
+        const __m128 d1r = _mm_sub_ps(r2, r3), d1i = _mm_sub_ps(i2, i3);
+        r0 = _mm_add_ps(s0r, s1r);
+        i0 = _mm_add_ps(s0i, s1i);
+        r2 = _mm_sub_ps(s0r, s1r);
+        i2 = _mm_sub_ps(s0i, s1i);
+        // x + -y and x - -y of the model are x - y and x + y exactly.
+        r1 = _mm_sub_ps(d0r, d1i);
+        i1 = _mm_add_ps(d0i, d1r);
+        r3 = _mm_add_ps(d0r, d1i);
+        i3 = _mm_sub_ps(d0i, d1r);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+        _mm_store_ps(re + a, r0);
+        _mm_store_ps(re + a + 4, r1);
+        _mm_store_ps(re + a + 8, r2);
+        _mm_store_ps(re + a + 12, r3);
+        _mm_store_ps(im + a, i0);
+        _mm_store_ps(im + a + 4, i1);
+        _mm_store_ps(im + a + 8, i2);
+        _mm_store_ps(im + a + 12, i3);
+    }
+}
+
+void later_stages(float* re, float* im)
+{
+    const Ac3State::Transform& t = g_ac3.transform;
+    for (int span = 4; span < 128; span *= 2) {
+        const float* wr = t.stage_root_re + span;
+        const float* wi = t.stage_root_im + span;
+        for (int start = 0; start < 128; start += 2 * span) {
+            float* ar = re + start;
+            float* ai = im + start;
+            float* br = ar + span;
+            float* bi = ai + span;
+            for (int k = 0; k < span; k += 4) {
+                const __m128 wrk = _mm_loadu_ps(wr + k), wik = _mm_loadu_ps(wi + k);
+                const __m128 brk = _mm_load_ps(br + k), bik = _mm_load_ps(bi + k);
+                const __m128 ark = _mm_load_ps(ar + k), aik = _mm_load_ps(ai + k);
+                const __m128 tr = _mm_sub_ps(_mm_mul_ps(brk, wrk), _mm_mul_ps(bik, wik));
+                const __m128 ti = _mm_add_ps(_mm_mul_ps(brk, wik), _mm_mul_ps(bik, wrk));
+                _mm_store_ps(br + k, _mm_sub_ps(ark, tr));
+                _mm_store_ps(bi + k, _mm_sub_ps(aik, ti));
+                _mm_store_ps(ar + k, _mm_add_ps(ark, tr));
+                _mm_store_ps(ai + k, _mm_add_ps(aik, ti));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ac3_imdct_512_windowed_sse2(const float* X, float* x)
+{
+    const Ac3State::Transform& t = g_ac3.transform;
+    const float* w = t.window;
+    alignas(16) float re[128], im[128];
+    // Pre-twiddle in natural order, then into bit-reversed places.
+    alignas(16) float pr[128], pi[128];
+    for (int k = 0; k < 128; k += 4) {
+        // b = X[2k .. 2k + 6 step 2], a = X[255 - 2k .. 249 - 2k step -2]
+        const __m128 lo = _mm_loadu_ps(X + 2 * k), hi = _mm_loadu_ps(X + 2 * k + 4);
+        const __m128 b = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 a = window_down_odd(X + 248 - 2 * k);
+        const __m128 c = _mm_loadu_ps(t.cos512 + k), s = _mm_loadu_ps(t.sin512 + k);
+        _mm_store_ps(pr + k, _mm_sub_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s)));
+        _mm_store_ps(pi + k, _mm_add_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, s)));
+    }
+    for (int k = 0; k < 128; ++k) {
+        const int r = t.reverse128[k];
+        re[r] = pr[k];
+        im[r] = pi[k];
+    }
+    first_stages(re, im);
+    later_stages(re, im);
+    alignas(16) float yr[128], yi[128];
+    for (int n = 0; n < 128; n += 4) {
+        const __m128 r = _mm_load_ps(re + n), i = _mm_load_ps(im + n);
+        const __m128 c = _mm_loadu_ps(t.cos512 + n), s = _mm_loadu_ps(t.sin512 + n);
+        _mm_store_ps(yr + n, _mm_sub_ps(_mm_mul_ps(r, c), _mm_mul_ps(i, s)));
+        _mm_store_ps(yi + n, _mm_add_ps(_mm_mul_ps(i, c), _mm_mul_ps(r, s)));
+    }
+    for (int n = 0; n < 64; n += 4) {
+        // Window values at 2n + 0, 2, 4, 6 (even) and 2n + 1, 3, 5, 7 (odd).
+        const __m128 w0 = _mm_loadu_ps(w + 2 * n), w1 = _mm_loadu_ps(w + 2 * n + 4);
+        const __m128 w_even = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 w_odd = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 v0 = _mm_loadu_ps(w + 128 + 2 * n), v1 = _mm_loadu_ps(w + 128 + 2 * n + 4);
+        const __m128 v_even = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 v_odd = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+        // yr/yi forward from n, and backward from 63 - n and 127 - n.
+        const __m128 yr_n = _mm_load_ps(yr + n), yi_n = _mm_load_ps(yi + n);
+        const __m128 yr_64n = _mm_load_ps(yr + 64 + n), yi_64n = _mm_load_ps(yi + 64 + n);
+        const __m128 yr_63 = reverse(_mm_load_ps(yr + 60 - n));
+        const __m128 yi_63 = reverse(_mm_load_ps(yi + 60 - n));
+        const __m128 yr_127 = reverse(_mm_load_ps(yr + 124 - n));
+        const __m128 yi_127 = reverse(_mm_load_ps(yi + 124 - n));
+        store_interleaved(x + 2 * n, _mm_mul_ps(negate(yi_64n), w_even), _mm_mul_ps(yr_63, w_odd));
+        store_interleaved(x + 128 + 2 * n, _mm_mul_ps(negate(yr_n), v_even),
+                          _mm_mul_ps(yi_127, v_odd));
+        // w[255 - 2n'] and w[254 - 2n'] for n' = n .. n + 3; w[127 - 2n'], w[126 - 2n'].
+        store_interleaved(x + 256 + 2 * n, _mm_mul_ps(negate(yr_64n), window_down_odd(w + 248 - 2 * n)),
+                          _mm_mul_ps(yi_63, window_down_even(w + 248 - 2 * n)));
+        store_interleaved(x + 384 + 2 * n, _mm_mul_ps(yi_n, window_down_odd(w + 120 - 2 * n)),
+                          _mm_mul_ps(negate(yr_127), window_down_even(w + 120 - 2 * n)));
+    }
+}

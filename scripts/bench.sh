@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree (build-release/) and runs every one
+# of them: each comparison prints its figures and, last, "ratio=X" (our speed
+# over FFmpeg's). Timings are wall-clock: run on a quiet machine.
+# Usage: scripts/bench.sh [BUILD_DIR]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$top/build-release"}
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMADRA_BENCH=ON \
+      -DLUMADRA_TESTS=OFF -DLUMADRA_GUI=OFF -DLUMADRA_SANITIZE=OFF >/dev/null
+# Every bench the tree defines (some depend on optional packages).
+benches=()
+for name in audio-bench decode-bench title-bench convert-bench idct-bench; do
+  if grep -q "^build bench/$name:" "$build/build.ninja"; then
+    benches+=("$name")
+  fi
+done
+cmake --build "$build" --target "${benches[@]}"
+for name in "${benches[@]}"; do
+  case $name in
+    audio-bench)
+      # Runs every registered comparison, each under its own heading.
+      "$build/bench/audio-bench" ;;
+    *)
+      echo "== $name"
+      "$build/bench/$name" ;;
+  esac
+done

@@ -1,0 +1,385 @@
+// Every routine of every SIMD table against the plain model in the same
+// table slot, on random input with guard values around every output, at
+// each CPU level the machine (or LUMADRA_CPU) allows; and the tables' link
+// to the CPU module: registered, filled from cpu_flags(), refilled when the
+// mask is lowered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio/ac3_dsp.h"
+#include "engine/audio/ac3_internal.h"
+#include "engine/audio/mpa_synth_dsp.h"
+#include "engine/audio/resample_dot.h"
+#include "engine/cpu/cpu.h"
+#include "engine/video/frame_output.h"
+#include "engine/video/mpeg2_dsp.h"
+
+namespace {
+
+constexpr size_t kGuard = 32;
+
+// A buffer of `size` values with `kGuard` values on each side, all random;
+// two copies go to the model and to the routine under test, and must come
+// back identical, guards included.
+template <class T>
+struct Guarded {
+    std::vector<T> values;
+    Guarded(size_t size, std::mt19937& random, T low, T high) : values(size + 2 * kGuard)
+    {
+        for (T& v : values) {
+            if constexpr (std::is_floating_point_v<T>)
+                v = std::uniform_real_distribution<T>(low, high)(random);
+            else
+                v = static_cast<T>(std::uniform_int_distribution<int64_t>(low, high)(random));
+        }
+    }
+    T* data() { return values.data() + kGuard; }
+    bool operator==(const Guarded& other) const
+    {
+        return std::memcmp(values.data(), other.values.data(), values.size() * sizeof(T)) == 0;
+    }
+};
+
+// The live table is the one `fill` makes for `flags`.
+template <class Table, void (*Fill)(Table*, uint32_t), Table* Live>
+bool live_matches(uint32_t flags)
+{
+    Table t;
+    Fill(&t, flags);
+    return std::memcmp(&t, Live, sizeof t) == 0;
+}
+
+// ---- AC-3 ------------------------------------------------------------------
+
+void walk_ac3(uint32_t flags, std::mt19937& random)
+{
+    Ac3Dsp plain, simd;
+    ac3_dsp_fill(&plain, 0);
+    ac3_dsp_fill(&simd, flags);
+    ac3_imdct_init();   // the transform tables
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               0.5, 1.5, 2.5, -0.5, -2.5, 32766.5, 32767.5, -32768.5, -32769.0, -0.0};
+    for (int round = 0; round < 200; ++round) {
+        const int count = 2 * (round < 20 ? round : int(random() % 300));
+        // Mostly within the 16-bit range, some past it, some exact halves.
+        Guarded<double> values(count, random, -40000.0, 40000.0);
+        for (int i = 0; i < count; ++i) {
+            double& v = values.data()[i];
+            if (i % 7 == 3)
+                v = std::floor(v) + 0.5;
+            if (i % 11 == 5)
+                v = specials[random() % std::size(specials)];
+        }
+        Guarded<int16_t> expected(count, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.to_pcm(values.data(), expected.data(), count);
+        simd.to_pcm(values.data(), actual.data(), count);
+        ASSERT_TRUE(expected == actual) << "to_pcm, count " << count;
+    }
+    for (int round = 0; round < 100; ++round) {
+        // Time signals of nominal range +-1 with some beyond, the gain of a
+        // mix (clipping some), the Dolby surround feed in every other round.
+        Guarded<float> left(256, random, -1.5f, 1.5f), right(256, random, -1.5f, 1.5f);
+        Guarded<double> y(256, random, -1.0, 1.0);
+        if (round % 10 == 9)
+            left.data()[random() % 256] = std::numeric_limits<float>::quiet_NaN();
+        const double k = std::uniform_real_distribution<double>(0.2, 0.45)(random);
+        const double g = 32767.0 * std::uniform_real_distribution<double>(0.5, 3.0)(random);
+        const double* feed = round % 2 ? y.data() : nullptr;
+        Guarded<int16_t> expected(512, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.signals_to_pcm(left.data(), right.data(), feed, k, g, expected.data());
+        simd.signals_to_pcm(left.data(), right.data(), feed, k, g, actual.data());
+        ASSERT_TRUE(expected == actual) << "signals_to_pcm, round " << round;
+    }
+    for (int round = 0; round < 100; ++round) {
+        // Coefficients of a real block: bins past the channel's end are 0.
+        Guarded<float> coefficients(256, random, -1.0f, 1.0f);
+        const int end = round % 3 == 0 ? 256 : int(random() % 257);
+        std::fill(coefficients.data() + end, coefficients.data() + 256, 0.0f);
+        Guarded<float> expected(512, random, -1.0f, 1.0f);
+        Guarded<float> actual = expected;
+        plain.imdct_512_windowed(coefficients.data(), expected.data());
+        simd.imdct_512_windowed(coefficients.data(), actual.data());
+        ASSERT_TRUE(expected == actual) << "imdct_512_windowed, round " << round;
+    }
+}
+
+// ---- resampler ------------------------------------------------------------
+
+void walk_resample(uint32_t flags, std::mt19937& random)
+{
+    ResampleDsp plain, simd;
+    resample_dsp_fill(&plain, 0);
+    resample_dsp_fill(&simd, flags);
+    for (int round = 0; round < 200; ++round) {
+        const int count = (round < 32 ? round : int(random() % 32)) * kResampleDotBlock;
+        // The run plus values past it that must not reach the sums.
+        Guarded<float> left(count, random, -32768, 32767), right(count, random, -32768, 32767);
+        Guarded<float> taps_a(count, random, -0.05f, 0.2f), taps_b(count, random, -0.05f, 0.2f);
+        Guarded<float> expected(4, random, -1, 1);
+        Guarded<float> actual = expected;
+        plain.dot2(left.data(), right.data(), taps_a.data(), taps_b.data(), count, expected.data());
+        simd.dot2(left.data(), right.data(), taps_a.data(), taps_b.data(), count, actual.data());
+        ASSERT_TRUE(expected == actual) << "dot2, count " << count;
+    }
+}
+
+// ---- MPEG audio synthesis -------------------------------------------------
+
+void walk_mpa_synth(uint32_t flags, std::mt19937& random)
+{
+    MpaSynthDsp plain, simd;
+    mpa_synth_dsp_fill(&plain, 0);
+    mpa_synth_dsp_fill(&simd, flags);
+    for (int round = 0; round < 200; ++round) {
+        const float scale = round % 3 == 0 ? 1.0f : round % 3 == 1 ? 300.0f : 65536.0f;
+        Guarded<float> in(32, random, -scale, scale);
+        Guarded<float> expected(32, random, -1, 1);
+        Guarded<float> actual = expected;
+        plain.dct32(in.data(), expected.data());
+        simd.dct32(in.data(), actual.data());
+        ASSERT_TRUE(expected == actual) << "dct32, round " << round;
+    }
+    for (int round = 0; round < 100; ++round) {
+        // Matrixed values stay below 2^22 in a real stream; some rounds go
+        // past the 16-bit range to test the clipping.
+        const float scale = round % 2 ? 40000.0f : 4e6f;
+        std::vector<float> rings(2 * 16 * 64);
+        std::uniform_real_distribution<float> value(-scale, scale);
+        for (float& v : rings)
+            v = round % 8 == 3 ? std::round(value(random) / 64) + 0.5f : value(random);
+        const auto* ring = reinterpret_cast<const float(*)[16][64]>(rings.data());
+        const int offset = int(random() % 16), channels = 1 + round % 2;
+        Guarded<int16_t> expected(64, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.window(ring, offset, channels, expected.data());
+        simd.window(ring, offset, channels, actual.data());
+        ASSERT_TRUE(expected == actual) << "window, round " << round;
+    }
+}
+
+// ---- frame output ---------------------------------------------------------
+
+void walk_frame_output(uint32_t flags, std::mt19937& random)
+{
+    FrameOutputDsp plain, simd;
+    frame_output_dsp_fill(&plain, 0);
+    frame_output_dsp_fill(&simd, flags);
+    for (int round = 0; round < 200; ++round) {
+        const size_t count = round < 40 ? size_t(round) : random() % 800;
+        Guarded<uint8_t> source(count, random, 0, 255);
+        const int16_t gain = int16_t(round % 7 == 0 ? 128 : random() % 257);
+        const int16_t offset = int16_t(round % 5 == 0 ? int(random() % 65536) - 32768
+                                                      : int(random() % 512) - 256);
+        Guarded<uint8_t> expected(count, random, 0, 255);
+        Guarded<uint8_t> actual = expected;
+        plain.luma_filter(source.data(), expected.data(), count, gain, offset);
+        simd.luma_filter(source.data(), actual.data(), count, gain, offset);
+        ASSERT_TRUE(expected == actual) << "luma_filter, count " << count;
+
+        Guarded<uint8_t> below(count, random, 0, 255);
+        plain.average_lines(source.data(), below.data(), expected.data(), count);
+        simd.average_lines(source.data(), below.data(), actual.data(), count);
+        ASSERT_TRUE(expected == actual) << "average_lines, count " << count;
+    }
+}
+
+// ---- MPEG-2 video ---------------------------------------------------------
+
+// 64 coefficients, 64-byte aligned as the decoder keeps them: sparse small
+// values like real blocks, dense ones, the full 16-bit range, DC only.
+struct alignas(64) Block {
+    int16_t c[64];
+};
+
+Block random_block(std::mt19937& random, int round)
+{
+    Block b{};
+    switch (round % 4) {
+    case 0:
+        for (int i = 0; i < 6; ++i)
+            b.c[random() % 64] = int16_t(int(random() % 512) - 256);
+        break;
+    case 1:
+        for (int16_t& v : b.c)
+            v = int16_t(int(random() % 4096) - 2048);
+        break;
+    case 2:
+        for (int16_t& v : b.c)
+            v = int16_t(random());
+        break;
+    default:
+        b.c[0] = int16_t(int(random() % 4096) - 2048);
+        if (round % 8 == 7)
+            b.c[1 + random() % 63] = 1;
+        break;
+    }
+    return b;
+}
+
+void walk_mpeg2(uint32_t flags, std::mt19937& random)
+{
+    Mpeg2Dsp plain, simd;
+    mpeg2_dsp_fill(&plain, 0);
+    mpeg2_dsp_fill(&simd, flags);
+    for (int round = 0; round < 400; ++round) {
+        const Block input = random_block(random, round);
+        Block expected = input, actual = input;
+        ASSERT_EQ(plain.block_is_dc_only(expected.c), simd.block_is_dc_only(actual.c)) << round;
+        plain.idct_mmx(expected.c);
+        simd.idct_mmx(actual.c);
+        ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << "idct_mmx, round " << round;
+        // Adding into a picture: stride past the block's width, guards around.
+        const int stride = 8 + int(random() % 3) * 8;
+        // Adding the coefficients themselves, and the transform then adding.
+        for (const auto member : {&Mpeg2Dsp::add, &Mpeg2Dsp::idct_mmx_write}) {
+            for (int put = 0; put < 2; ++put) {
+                const char* name = member == &Mpeg2Dsp::add ? "add" : "idct_mmx_write";
+                Block e = input, a = input;
+                Guarded<uint8_t> picture_e(size_t(stride) * 8, random, 0, 255);
+                Guarded<uint8_t> picture_a = picture_e;
+                const Mpeg2AddRoutines& model = plain.*member;
+                const Mpeg2AddRoutines& tested = simd.*member;
+                (put ? model.put : model.add)(e.c, picture_e.data(), stride);
+                (put ? tested.put : tested.add)(a.c, picture_a.data(), stride);
+                ASSERT_TRUE(picture_e == picture_a) << name << (put ? " put" : " add") << ", round " << round;
+                ASSERT_EQ(std::memcmp(&e, &a, sizeof e), 0) << name << " block cleared, round " << round;
+            }
+        }
+    }
+    // Prediction: frame reads (lx2 = 2 lx), field reads and merged frame
+    // reads (lx2 = lx); chroma and luma heights.
+    struct Shape {
+        int lx, lx2, h, x, y;
+    };
+    const Shape shapes[] = {{64, 128, 8, 16, 3}, {128, 128, 8, 8, 2}, {64, 64, 16, 24, 5},
+                            {32, 64, 4, 8, 1},   {64, 64, 8, 40, 7},  {48, 48, 16, 17, 0}};
+    for (int unit = 0; unit < 2; ++unit) {
+        for (int width : {16, 8}) {
+            for (int index = 0; index < 8; ++index) {
+                const McBlockFn model = width == 16 ? plain.mc[unit].wide16[index] : plain.mc[unit].wide8[index];
+                const McBlockFn tested = width == 16 ? simd.mc[unit].wide16[index] : simd.mc[unit].wide8[index];
+                for (const Shape& s : shapes) {
+                    for (int trial = 0; trial < 10; ++trial) {
+                        const size_t plane = size_t(s.lx2) * (s.h + 4) + size_t(s.lx) * 8;
+                        // Every fourth trial uses only extreme values, where the
+                        // carries of the averages show.
+                        const bool extreme = trial % 4 == 3;
+                        Guarded<uint8_t> source(plane + 64, random, 0, 255);
+                        Guarded<uint8_t> expected(plane, random, 0, 255);
+                        if (extreme) {
+                            for (uint8_t& v : source.values)
+                                v = v & 1 ? 255 : 0;
+                            for (uint8_t& v : expected.values)
+                                v = v & 1 ? 255 : 254;
+                        }
+                        Guarded<uint8_t> actual = expected;
+                        const int dx = 2 * (int(random() % 7) - 3) + ((index >> 1) & 1);
+                        const int dy = 2 * int(random() % 3) + (index & 1);
+                        const uint8_t* from = source.data() + 8;
+                        model(from, expected.data(), s.lx, s.lx2, s.h, s.x, s.y, dx, dy);
+                        tested(from, actual.data(), s.lx, s.lx2, s.h, s.x, s.y, dx, dy);
+                        ASSERT_TRUE(expected == actual)
+                            << "unit " << unit << " width " << width << " routine " << index;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---- the walk -------------------------------------------------------------
+
+struct Walker {
+    const char* table;   // the name the table registers with
+    void (*walk)(uint32_t flags, std::mt19937& random);
+    bool (*live_matches)(uint32_t flags);   // the live table is the one for `flags`
+};
+
+const Walker kWalkers[] = {
+    {"ac3", walk_ac3, live_matches<Ac3Dsp, ac3_dsp_fill, &g_ac3_dsp>},
+    {"resample", walk_resample, live_matches<ResampleDsp, resample_dsp_fill, &g_resample_dsp>},
+    {"mpa_synth", walk_mpa_synth, live_matches<MpaSynthDsp, mpa_synth_dsp_fill, &g_mpa_synth_dsp>},
+    {"frame_output", walk_frame_output,
+     live_matches<FrameOutputDsp, frame_output_dsp_fill, &g_frame_output_dsp>},
+    {"mpeg2", walk_mpeg2, live_matches<Mpeg2Dsp, mpeg2_dsp_fill, &g_mpeg2_dsp>},
+};
+
+TEST(SimdTables, EveryRegisteredTableIsWalked)
+{
+    std::set<std::string> registered, walked;
+    for (const CpuTable* t = cpu_tables(); t; t = t->next)
+        registered.insert(t->name);
+    for (const Walker& w : kWalkers)
+        walked.insert(w.table);
+    EXPECT_EQ(registered, walked);
+}
+
+TEST(SimdTables, RoutinesMatchThePlainModelsAtEveryLevel)
+{
+    const int32_t best = cpu_level();
+    std::printf("CPU level in use: %s (detected flags 0x%x)\n", cpu_level_name(best),
+                cpu_detected_flags());
+    for (int32_t level = kCpuLevelPlain; level <= best; ++level) {
+        for (const Walker& w : kWalkers) {
+            SCOPED_TRACE(std::string(w.table) + " at " + cpu_level_name(level));
+            std::mt19937 random(static_cast<uint32_t>(1000 * level + 17));
+            w.walk(cpu_level_flags(level), random);
+        }
+    }
+}
+
+TEST(SimdTables, LiveTablesFollowTheFlagsAndTheMask)
+{
+    for (const Walker& w : kWalkers)
+        EXPECT_TRUE(w.live_matches(cpu_flags())) << w.table;
+    cpu_set_mask(0);
+    EXPECT_EQ(cpu_flags(), 0u);
+    EXPECT_EQ(cpu_level(), kCpuLevelPlain);
+    for (const Walker& w : kWalkers)
+        EXPECT_TRUE(w.live_matches(0)) << w.table << " not refilled with the plain models";
+    cpu_set_mask(~0u);
+    EXPECT_EQ(cpu_flags(), cpu_detected_flags());
+    for (const Walker& w : kWalkers)
+        EXPECT_TRUE(w.live_matches(cpu_detected_flags())) << w.table;
+}
+
+TEST(SimdTables, EnvironmentLevelIsHonoured)
+{
+    // Under LUMADRA_CPU=NAME (as CI runs this test once) the detected flags
+    // never exceed that level's.
+    const char* name = std::getenv("LUMADRA_CPU");
+    const int32_t wanted = cpu_level_from_name(name);
+    if (wanted < 0)
+        GTEST_SKIP() << "LUMADRA_CPU not set to a level";
+    EXPECT_EQ(cpu_detected_flags() & ~cpu_level_flags(wanted), 0u);
+    EXPECT_LE(cpu_level(), wanted);
+}
+
+TEST(SimdTables, LevelNames)
+{
+    const char* names[] = {"plain", "sse2", "avx", "avx2"};
+    for (int32_t level = 0; level < kCpuLevelCount; ++level) {
+        EXPECT_STREQ(cpu_level_name(level), names[level]);
+        EXPECT_EQ(cpu_level_from_name(names[level]), level);
+    }
+    EXPECT_EQ(cpu_level_from_name("sse3"), -1);
+    EXPECT_EQ(cpu_level_from_name(""), -1);
+    EXPECT_EQ(cpu_level_from_name(nullptr), -1);
+    EXPECT_EQ(cpu_level_flags(kCpuLevelAvx2), kCpuSse2 | kCpuAvx | kCpuAvx2);
+    EXPECT_EQ(cpu_level_flags(-1), 0u);
+}
+
+}  // namespace
