@@ -694,9 +694,9 @@ void TKorvoDVD2VCDForm::closeEvent(QCloseEvent* event)
 
 void TKorvoDVD2VCDForm::customEvent(QEvent* event)
 {
-    if (event->type() != WindowMessageEvent::type())
+    const WindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
         return QDialog::customEvent(event);
-    const auto* message = static_cast<WindowMessageEvent*>(event);
     switch (message->message) {
     case WM_CLIP_OPEN:
         OpenSource();

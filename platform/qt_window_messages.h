@@ -23,6 +23,12 @@ public:
     const intptr_t lparam;
 };
 
+// The message `event` carries, or null for any other event. A receiver
+// reads its messages through this: it also orders what the poster wrote
+// before posting ahead of what the receiver reads (the event queue's own
+// locking is invisible to the thread checker).
+const WindowMessageEvent* AsWindowMessage(const QEvent* event);
+
 // Queues the message for `receiver`; returns at once.
 void PostWindowMessage(QObject* receiver, unsigned message, intptr_t wparam, intptr_t lparam);
 

@@ -14,6 +14,15 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLUMADRA_SANITIZE=ON -DLUMADRA_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
+# The conversion worker under ThreadSanitizer: its own build of what the
+# stress test needs, on the media the sanitizer build made.
+tsan="$top/build-tsan"
+cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLUMADRA_TSAN=ON -DLUMADRA_BENCH=OFF >/dev/null
+cmake --build "$tsan" -j "$jobs" --target conversion_stress_test
+LUMADRA_FIXTURES="$build/fixtures" LUMADRA_STRESS_RUNS=200 \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/convert/window_stress/tsan.supp" \
+  "$tsan/tests/convert/window_stress/conversion_stress_test"
 FIXTURES_DIR="$build/fixtures" "$top/scripts/fuzz.sh"
 # The test count once more, last: the fuzz runs print after CTest.
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$build/ctest.log" | tail -n 1)
