@@ -117,6 +117,10 @@ public:
     // or -1 when the engine refused the file.
     int AddSourceFile(const std::string& path);
     void UpdateItemCaptions(int row);
+    // Adds every title set of the video folder of `root` (a drive's mount
+    // point or a disc's copy); the wizard opens on the first and its job
+    // goes to the others.
+    void AddTitleSetFolder(const std::string& root, bool optical);
 
     // -- the handlers -----------------------------------------------------------------
     void Open1Click();

@@ -2,6 +2,7 @@
 // of the optical drives for title sets.
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -126,56 +127,54 @@ void TKorvoDVDMainForm::dropEvent(QDropEvent* event)
     if (!first.isLocalFile())
         return;
     event->acceptProposedAction();
-    AddSourceFile(first.toLocalFile().toStdString());
+    const std::string path = first.toLocalFile().toStdString();
+    // A folder is a disc's copy: its title sets, as a drive's are added.
+    if (QFileInfo(first.toLocalFile()).isDir())
+        AddTitleSetFolder(path, on_optical_disc(path));
+    else
+        AddSourceFile(path);
 }
 
 void TKorvoDVDMainForm::OpenDVDRoot1Click()
 {
     if (busy_)
         return;
-    for (const std::string& mount : drives_->optical_mount_points()) {
-        // The video folder and its title-set IFO files in any letter case.
-        const QDir root(QString::fromStdString(mount));
-        QString video_ts;
-        for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (entry.compare("video_ts", Qt::CaseInsensitive) == 0)
-                video_ts = root.filePath(entry);
-        if (video_ts.isEmpty())
-            continue;
-        const QDir folder(video_ts);
-        const QStringList ifos =
-            folder.entryList({"vts_*.ifo"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        std::vector<_VOB_INFO*> drive_records;
-        std::vector<int> drive_rows;
-        for (const QString& name : ifos) {
-            const std::string path = folder.filePath(name).toStdString();
-            std::unique_ptr<_VOB_INFO> record;
-            {
-                WindowBusy busy(this, busy_, nullptr, nullptr);
-                if (!ParseSourceFile(path, read_options))
-                    continue;
-                NewSourceDefaults defaults{read_options, settings, chosen_profile(), true, output_folder};
-                record = BuildSourceRecord(path, false, defaults);
-            }
-            if (vob_list_->rowCount() == 0)
-                VobListView->viewport()->update();
-            drive_records.push_back(record.get());
-            add_record_row(std::move(record));
-            drive_rows.push_back(vob_list_->rowCount() - 1);
+    for (const std::string& mount : drives_->optical_mount_points())
+        AddTitleSetFolder(mount, true);
+}
+
+void TKorvoDVDMainForm::AddTitleSetFolder(const std::string& root, bool optical)
+{
+    std::vector<_VOB_INFO*> records;
+    std::vector<int> rows;
+    for (const std::string& path : TitleSetFiles(root)) {
+        std::unique_ptr<_VOB_INFO> record;
+        {
+            WindowBusy busy(this, busy_, nullptr, nullptr);
+            if (!ParseSourceFile(path, read_options))
+                continue;
+            NewSourceDefaults defaults{read_options, settings, chosen_profile(), optical, output_folder};
+            record = BuildSourceRecord(path, false, defaults);
         }
-        if (drive_records.empty() || !runners_.wizard)
-            continue;
-        if (runners_.wizard->run(this, drive_records.front(), nullptr) != 1)
-            continue;
-        QItemSelectionModel* selection = VobListView->selectionModel();
-        selection->clearSelection();
-        for (std::size_t i = 0; i < drive_records.size(); ++i) {
-            if (i > 0)
-                CopyJobToRecord(*drive_records.front(), *drive_records[i]);
-            make_output_unique(drive_rows[i]);
-            UpdateItemCaptions(drive_rows[i]);
-            selection->select(vob_list_->index(drive_rows[i], 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
+        if (vob_list_->rowCount() == 0)
+            VobListView->viewport()->update();
+        records.push_back(record.get());
+        add_record_row(std::move(record));
+        rows.push_back(vob_list_->rowCount() - 1);
+    }
+    // One wizard for the folder; its job goes to the folder's other title
+    // sets.
+    if (records.empty() || !runners_.wizard)
+        return;
+    if (runners_.wizard->run(this, records.front(), nullptr) != 1)
+        return;
+    QItemSelectionModel* selection = VobListView->selectionModel();
+    selection->clearSelection();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            CopyJobToRecord(*records.front(), *records[i]);
+        make_output_unique(rows[i]);
+        UpdateItemCaptions(rows[i]);
+        selection->select(vob_list_->index(rows[i], 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }

@@ -54,11 +54,18 @@ std::unique_ptr<_VOB_INFO> BuildSourceRecord(const std::string& path, bool loose
 {
     auto record = std::make_unique<_VOB_INFO>();
     record->settings = defaults.window_settings;
-    record->reading = defaults.window_reading;
-
+    // The window's defaults, but none of what the window's block holds of
+    // the source added before: this source's own files, no open outputs.
+    const _READ_OPTIONS earlier = defaults.window_reading;
     _READ_OPTIONS& work = defaults.window_reading;
     work.file_names = loose ? std::vector<std::string>{path}
                             : FindVobParts(work.source_path, work.first_vob_flag != 0, kMaxVobParts);
+    record->reading = earlier;
+    record->reading.file_names = work.file_names;
+    record->reading.source_frame_rate = 0;
+    record->reading.picture_width = 0;
+    record->reading.picture_height = 0;
+    record->reading.chroma_format = 0;
     if (!work.file_names.empty())
         probe_title(work);
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 
 #include "convert/vob_parts.h"
@@ -77,6 +78,37 @@ std::string ResolveCaseInsensitive(const std::string& path) { return FindFileIgn
 std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit)
 {
     return CollectVobParts(ifo_path, from_zero, limit).names;
+}
+
+namespace {
+
+// The IFO files of title sets directly in `folder`, in name order.
+std::vector<std::string> title_sets_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && strncasecmp(name.c_str(), "vts_", 4) == 0 && IsIfoPath(name) &&
+            entry.is_regular_file(error))
+            found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> TitleSetFiles(const std::string& root)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+        if (strcasecmp(entry.path().filename().c_str(), "video_ts") == 0 && entry.is_directory(error))
+            return title_sets_in(entry.path());
+    }
+    return title_sets_in(root);
 }
 
 std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,

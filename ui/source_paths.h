@@ -37,6 +37,11 @@ std::string ResolveCaseInsensitive(const std::string& path);
 // missing part and after `limit` parts.
 std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit);
 
+// The title-set IFO files (VTS_*.IFO in any letter case, in name order) of
+// the video folder of `root`: its VIDEO_TS folder, or `root` itself when it
+// holds them.
+std::vector<std::string> TitleSetFiles(const std::string& root);
+
 // `wanted` when neither `taken` nor `sources` hold it; else the same name
 // with " (2)", " (3)" ... before its extension, the first that is free.
 std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,

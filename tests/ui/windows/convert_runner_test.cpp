@@ -181,6 +181,13 @@ TEST_F(ConvertRunnerTest, ABatchConvertsEveryCheckedSourceToPlayableFiles)
         EXPECT_TRUE(fs::exists(scratch / "out" / (fs::path(output.name).stem().string() + ".thm"))) << output.name;
     }
     EXPECT_FALSE(dvd_title_is_open());
+    // The encoders' messages of the three set-ups are in the codec log.
+    std::lock_guard guard(window->codec_log_lock);
+    ASSERT_EQ(window->codec_log.size(), 3u);
+    for (const std::string& line : window->codec_log) {
+        EXPECT_EQ(line.rfind("[mpeg4 @ 0x", 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.find(']')), "]intra_quant_bias = 0 inter_quant_bias = -64\n") << line;
+    }
 }
 
 TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)

@@ -216,6 +216,32 @@ TEST_F(SourceList, DropTakesTheFirstFileOnly)
     EXPECT_EQ(wizard.seen.size(), 1u);
 }
 
+TEST_F(SourceList, DroppedFolderAddsItsTitleSetsAsADriveDoes)
+{
+    for (int n = 1; n <= 2; ++n)
+        make_title_set(scratch / "disc-copy" / "Video_TS", n, n == 2);
+    wizard.edit = [](_VOB_INFO& record, int) { record.job.video_bit_rate = 321000; };
+    for (const fs::path& dropped : {scratch / "disc-copy", scratch / "disc-copy" / "Video_TS"}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped.string()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    }
+    ASSERT_EQ(list()->rowCount(), 4);
+    EXPECT_EQ(wizard.seen.size(), 2u);
+    const char* const names[] = {"VTS_01_0.IFO", "vts_02_0.ifo", "VTS_01_0.IFO", "vts_02_0.ifo"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(row_cells(list(), row)[0], names[row]);
+        EXPECT_EQ(list()->record(row)->job.video_bit_rate, 321000) << row;
+        EXPECT_EQ(list()->record(row)->reading.file_names.size(), 1u) << row;
+    }
+    // Not on a disc: the default names stay beside the source.
+    EXPECT_EQ(list()->record(0)->settings.output_name, (scratch / "disc-copy" / "Video_TS" / "VTS_01_0.mpg").string());
+}
+
 TEST_F(SourceList, DriveScanAddsEveryTitleSetAndCopiesTheWizardsJobPerDrive)
 {
     const fs::path drive1 = scratch / "cdrom0", drive2 = scratch / "cdrom1";

@@ -100,6 +100,19 @@ TEST_F(VobParts, FoundInAnyLetterCaseInOrderUntilOneIsMissing)
     EXPECT_EQ(ResolveCaseInsensitive(at("vts_05_1.vob")), "");
 }
 
+TEST_F(VobParts, TitleSetFilesOfADiscFolderOrItsVideoFolder)
+{
+    fs::create_directories(folder / "video_ts");
+    for (const char* name : {"VTS_02_0.IFO", "vts_01_0.ifo", "VIDEO_TS.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
+        std::ofstream(folder / "video_ts" / name) << "x";
+    fs::create_directories(folder / "video_ts" / "VTS_03_0.IFO");  // a folder is no title set
+    const std::vector<std::string> expected = {(folder / "video_ts" / "vts_01_0.ifo").string(),
+                                               (folder / "video_ts" / "VTS_02_0.IFO").string()};
+    EXPECT_EQ(TitleSetFiles(folder.string()), expected);
+    EXPECT_EQ(TitleSetFiles((folder / "video_ts").string()), expected);
+    EXPECT_EQ(TitleSetFiles((folder / "none").string()), std::vector<std::string>{});
+}
+
 TEST(SourcePaths, UniqueOutputPath)
 {
     EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {}, {}), "/v/a.mp4");
