@@ -250,6 +250,14 @@ TEST(MainWindow, CodecLogWindowFollowsTheLogAndIsKeptWhenClosed)
     EXPECT_EQ(log->VideoCodecMemo->textCursor().blockNumber(), 3);
     log->Timer1Timer();  // nothing new: nothing changes
     EXPECT_EQ(log->VideoCodecMemo->blockCount(), 4);
+    {
+        // A log shorter than what is shown replaces the memo's lines.
+        std::lock_guard guard(window.codec_log_lock);
+        window.codec_log = {"only\n"};
+    }
+    log->Timer1Timer();
+    EXPECT_EQ(log->VideoCodecMemo->toPlainText(), "only");
+    EXPECT_EQ(log->shown(), 1u);
     log->close();
     EXPECT_FALSE(log->isVisible());
     window.ViewCodecLogs1->trigger();
