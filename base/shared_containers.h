@@ -212,6 +212,18 @@ public:
     const T* begin() const { return items_; }
     const T* end() const { return items_ + count_; }
 
+    // Equal when the items in use are equal, in order; step and capacity
+    // do not count.
+    bool operator==(const _Array& other) const
+    {
+        if (count_ != other.count_)
+            return false;
+        for (std::int32_t i = 0; i < count_; ++i)
+            if (!(items_[i] == other.items_[i]))
+                return false;
+        return true;
+    }
+
 private:
     std::int32_t checked(std::int32_t index) const
     {

@@ -1,7 +1,15 @@
 #include "convert/job_options.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavformat/avformat.h>
+}
+
+bool _OPT_BLOCK::operator==(const _OPT_BLOCK& other) const
+{
+    return std::strncmp(name, other.name, sizeof name) == 0 &&
+           std::strncmp(value, other.value, sizeof value) == 0;
 }
 
 JobRunState::~JobRunState() { release(); }

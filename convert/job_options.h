@@ -21,6 +21,9 @@ struct AVOutputFormat;
 struct _OPT_BLOCK {
     char name[50];
     char value[50];
+
+    // The texts, not the bytes after their ends.
+    bool operator==(const _OPT_BLOCK& other) const;
 };
 
 using QuantMatrix = std::array<uint16_t, 64>;
@@ -31,6 +34,8 @@ struct JobRunState {
     JobRunState() = default;
     JobRunState(const JobRunState&) {}
     JobRunState& operator=(const JobRunState&) { return *this; }
+    // A run's state is no part of a job's value.
+    bool operator==(const JobRunState&) const { return true; }
     ~JobRunState();
     void release();
 
@@ -156,6 +161,9 @@ struct JobOptionsFields {
     std::string source_path;
     int status = 0;
     int psp_thumbnail = 0;
+
+    // Every field; tests and the option wizard compare whole jobs.
+    bool operator==(const JobOptionsFields&) const = default;
 };
 
 struct _JOB_OPTIONS : JobOptionsFields {

@@ -6,24 +6,13 @@
 #include <string>
 
 #include "convert/job_options.h"
-
-// The option-page routine of a profile's family; the option wizard runs the
-// matching page filler.
-enum class PageFill {
-    Mp4,
-    Mpeg1,
-    Mpeg2,
-    Avi,
-    Rm,
-    Audio,
-    Wav,
-};
+#include "convert/output_profile_pages.h"
 
 struct _OUTPUT_PROFILE {
     const char* name;
     const char* extension;
     void (*setup)(const _OUTPUT_PROFILE* profile, _JOB_OPTIONS* job);
-    PageFill fill_pages;
+    PageFillRoutine fill_pages;  // fills the option wizard's lists for the family
 };
 
 // 28 rows, then a row whose name is null.

@@ -3,6 +3,7 @@
 // reviewed; the SOURCEs are added to the main window's list first.
 // Settings are kept in memory; nothing is stored.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "convert/korvo_dvd2vcd_form.h"
@@ -27,6 +30,7 @@
 #include "platform/volume_provider.h"
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
+#include "ui/korvo_iso_output_option_form.h"
 #include "ui/lumadra_application.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
@@ -87,6 +91,22 @@ void fill_psp_folders(const QString& computer, const QString& player)
     }
 }
 
+// A source of two titles, as the wizard shows it.
+void fill_sample_source(_VOB_INFO* item)
+{
+    item->titles.count = 2;
+    item->titles.titles = static_cast<_TITLE_INFO*>(std::calloc(2, sizeof(_TITLE_INFO)));
+    item->titles.titles[0].description = ifo_copy_text("[01] Length:01:32:10");
+    item->titles.titles[0].audio_count = 2;
+    item->titles.titles[0].audio_text[0] = ifo_copy_text("English AC3 6ch");
+    item->titles.titles[0].audio_text[1] = ifo_copy_text("Francais AC3 2ch");
+    item->titles.titles[0].subpic_count = 1;
+    item->titles.titles[0].subpic_text[0] = ifo_copy_text("English");
+    item->titles.titles[1].description = ifo_copy_text("[02] Length:00:03:05");
+    item->job.source_path = "/home/user/Videos/VTS_01_0.IFO";
+    ApplyOutputProfile(FindOutputProfile("DivX Movie"), &item->job);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,6 +161,16 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         convert.ClipListBox->setCurrentRow(2);
         save(convert, out.filePath(skin + "-convert.png"));
+        _VOB_INFO wizard_source;
+        fill_sample_source(&wizard_source);
+        TKorvoISOOutputOptionForm wizard(&main_window, &wizard_source, services);
+        save(wizard, out.filePath(skin + "-wizard-reading.png"));
+        wizard.NextBtnClick();
+        for (int tab = 0; tab < wizard.OutputPageControl->count(); ++tab) {
+            wizard.OutputPageControl->setCurrentIndex(tab);
+            save(wizard, out.filePath(skin + QString("-wizard-tab%1.png").arg(tab)));
+        }
+        wizard.hide();
     }
     return 0;
 }
