@@ -85,8 +85,11 @@ TKorvoISOOutputOptionForm::TKorvoISOOutputOptionForm(QWidget* owner, _VOB_INFO* 
 
 TKorvoISOOutputOptionForm::~TKorvoISOOutputOptionForm()
 {
-    // Handlers still connected must not write while the controls go.
+    // Closing the dialog moves the focus, which finishes edits; the handlers
+    // of this (already destroyed) class must not run then.
     FEditedJob = nullptr;
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void TKorvoISOOutputOptionForm::build_frame()
@@ -195,7 +198,8 @@ void TKorvoISOOutputOptionForm::build_settings_pages()
     MPEGPanel = named(new QWidget(page), "MPEGPanel");
     VBRSpinEdit = whole_spin(MPEGPanel, "VBRSpinEdit", -2e9, 2e9, 1150);
     ABRComboBox = named(new QComboBox(MPEGPanel), "ABRComboBox");
-    for (const char* rate : {"32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "384"})
+    // The MPEG-1 Layer II bit rates.
+    for (const char* rate : {"32", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320", "384"})
         ABRComboBox->addItem(rate);
     QualityComboBox = named(new QComboBox(MPEGPanel), "QualityComboBox");
     for (const char* text : wizard_text::kQualities)
