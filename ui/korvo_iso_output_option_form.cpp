@@ -551,7 +551,8 @@ void TKorvoISOOutputOptionForm::FinishBtnClick()
     settings.frame_width = static_cast<int>(VideoWidthSpinEdit->value());
     settings.frame_height = static_cast<int>(VideoHeightSpinEdit->value());
     keep_unless_none(&settings.aspect_mode, RatioComboBox->currentIndex());
-    settings.output_name = OutputFileEdit->text().toStdString().substr(0, 255);
+    // The settings keep at most 255 characters of the name.
+    settings.output_name = OutputFileEdit->text().left(255).toStdString();
     if (AVIComboBox->currentIndex() < 0) {
         settings.avi_codec_name = wizard_text::kAviCodecNone;
         settings.avi_codec_codes[0] = 0;
