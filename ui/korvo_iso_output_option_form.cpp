@@ -21,7 +21,7 @@
 
 #include "base/callout_host.h"
 #include "platform/qt_prompts.h"
-#include "ui/default_output_name.h"
+#include "ui/source_paths.h"
 #include "ui/vexa_rect_form.h"
 #include "ui/wizard_item_data.h"
 #include "ui/wizard_texts.h"
@@ -402,9 +402,11 @@ void TKorvoISOOutputOptionForm::VCDRadioBoxClick()
         VideoHeightSpinEdit->setValue(288);
         extension = ".avi";
     }
+    // The settings' name is only kept, never written to, so it stays beside
+    // the source even for a disc.
     if (extension)
-        OutputFileEdit->setText(
-            QString::fromStdString(MakeDefaultOutputName(OutputFileEdit->text().toStdString(), extension)));
+        OutputFileEdit->setText(QString::fromStdString(
+            MakeDefaultOutputName(OutputFileEdit->text().toStdString(), extension, false, std::string())));
 }
 
 void TKorvoISOOutputOptionForm::RestoreBtnClick()
@@ -587,4 +589,9 @@ int RunOptionWizard(QWidget* owner, _VOB_INFO* item, WindowServices& services, c
     if (focus)
         wizard.FFocusCombo = wizard.findChild<QComboBox*>(focus);
     return wizard.exec();
+}
+
+int OptionWizardRunner::run(QWidget* owner, _VOB_INFO* record, const char* focus_combo)
+{
+    return RunOptionWizard(owner, record, services_, focus_combo) == QDialog::Accepted ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
 #include "platform/window_services.h"
+#include "ui/window_runners.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -260,3 +261,13 @@ private:
 // "SampleRateComboBox") focused. Returns QDialog::Accepted when Finish wrote
 // the source.
 int RunOptionWizard(QWidget* owner, _VOB_INFO* item, WindowServices& services, const char* focus = nullptr);
+
+// The main window's way to the wizard.
+class OptionWizardRunner final : public WizardRunner {
+public:
+    explicit OptionWizardRunner(WindowServices& services) : services_(services) {}
+    int run(QWidget* owner, _VOB_INFO* record, const char* focus_combo) override;
+
+private:
+    WindowServices& services_;
+};

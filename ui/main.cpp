@@ -13,6 +13,7 @@
 #include "platform/qt_shell.h"
 #include "platform/tick_source.h"
 #include "ui/korvo_dvd_main_form.h"
+#include "ui/korvo_iso_output_option_form.h"
 #include "ui/lumadra_application.h"
 #include "ui/program_runners.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     WindowRunners runners;
     runners.psp = &psp;
     runners.convert = &convert;
+    OptionWizardRunner wizard(services);
+    runners.wizard = &wizard;
     try {
         TKorvoDVDMainForm window(services, nullptr, runners);
         window.show();

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -852,6 +853,37 @@ TEST(OptionWizard, SettingsPageHandlers)
     f.RatioComboBox->setCurrentIndex(3);
     f.RestoreBtnClick();
     EXPECT_EQ(f.RatioComboBox->currentIndex(), 0);
+}
+
+TEST(OptionWizard, RunnerShowsTheWizardModallyAndReportsFinish)
+{
+    FakeWindowServices fake;
+    std::unique_ptr<_VOB_INFO> item = make_source();
+    OptionWizardRunner runner(fake.services);
+    struct Seen {
+        int page = -1;
+        int tab = -1;
+    } seen;
+    // Once the modal loop runs: note where it opened, change the size, finish.
+    QTimer::singleShot(0, [&] {
+        auto* wizard = qobject_cast<TKorvoISOOutputOptionForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        seen = {wizard->OptionPageControl->currentIndex(), wizard->OutputPageControl->currentIndex()};
+        enter(wizard->FrameSizeComboBox, "320x240");
+        wizard->FinishBtn->click();
+    });
+    EXPECT_EQ(runner.run(nullptr, item.get(), "FrameSizeComboBox"), 1);
+    EXPECT_EQ(seen.page, 1);
+    EXPECT_EQ(seen.tab, 1);
+    EXPECT_EQ(std::pair(item->job.frame_width, item->job.frame_height), std::pair(320, 240));
+    QTimer::singleShot(0, [] {
+        auto* wizard = qobject_cast<TKorvoISOOutputOptionForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        enter(wizard->FrameSizeComboBox, "640x480");
+        wizard->CancelBtn->click();
+    });
+    EXPECT_EQ(runner.run(nullptr, item.get(), nullptr), 0);
+    EXPECT_EQ(std::pair(item->job.frame_width, item->job.frame_height), std::pair(320, 240));
 }
 
 }  // namespace

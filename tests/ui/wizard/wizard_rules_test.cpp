@@ -13,7 +13,6 @@ extern "C" {
 
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
-#include "ui/default_output_name.h"
 #include "ui/wizard_family_lists.h"
 #include "ui/wizard_option_rules.h"
 
@@ -328,16 +327,11 @@ TEST(WizardTimes, TextsAndTimestamp)
     EXPECT_EQ(TimestampText(job.timestamp), "13:14:15");
 }
 
-TEST(WizardPaths, OutputFolderAndDefaultOutputName)
+TEST(WizardPaths, OutputFolder)
 {
     EXPECT_EQ(OutputFolderOf("/home/user/out/film.mp4", "/cwd"), "/home/user/out");
     EXPECT_EQ(OutputFolderOf("/film.mp4", "/cwd"), "/");
     EXPECT_EQ(OutputFolderOf("film.mp4", "/cwd"), "/cwd");
-    EXPECT_EQ(MakeDefaultOutputName("/media/dvd/VIDEO_TS/VTS_01_0.IFO", ".mpg"), "/media/dvd/VIDEO_TS/VTS_01_0.mpg");
-    EXPECT_EQ(MakeDefaultOutputName("out/a.b.vob", ".avi"), "out/a.b.avi");
-    EXPECT_EQ(MakeDefaultOutputName("film", ".mpg"), "film.mpg");
-    EXPECT_EQ(MakeDefaultOutputName("", ".mpg"), ".mpg");
-    EXPECT_EQ(MakeDefaultOutputName("dir.x/name", ".avi"), "dir.x/name.avi");
 }
 
 // Encoders of the installed libraries for the family's codec ids.
