@@ -13,12 +13,12 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "convert/korvo_dvd2vcd_form.h"
