@@ -32,6 +32,7 @@ extern "C" {
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/ui/wizard/wizard_input.h"
 #include "ui/korvo_iso_output_option_form.h"
 #include "ui/wizard_family_lists.h"
 #include "ui/wizard_item_data.h"
@@ -106,28 +107,6 @@ void enter(QDoubleSpinBox* spin, double value)
 {
     spin->setValue(value);
     emit spin->editingFinished();
-}
-
-void enter(QLineEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    emit edit->textEdited(text);
-    emit edit->editingFinished();
-}
-
-void enter(QComboBox* combo, const QString& text)
-{
-    combo->setEditText(text);
-    emit combo->lineEdit()->textEdited(text);
-    emit combo->lineEdit()->editingFinished();
-}
-
-void pick(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text, Qt::MatchExactly);
-    ASSERT_GE(index, 0) << text.toStdString();
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
 }
 
 std::vector<std::string> items(const QComboBox* combo)

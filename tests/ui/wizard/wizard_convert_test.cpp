@@ -22,6 +22,7 @@
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/ui/wizard/wizard_input.h"
 #include "tests/support/fixtures.h"
 #include "ui/korvo_iso_output_option_form.h"
 
@@ -70,21 +71,6 @@ std::map<std::string, std::map<std::string, std::string>> probe_streams(const st
         streams[fields["codec_type"]] = fields;
     }
     return streams;
-}
-
-void enter(QComboBox* combo, const QString& text)
-{
-    combo->setEditText(text);
-    emit combo->lineEdit()->textEdited(text);
-    emit combo->lineEdit()->editingFinished();
-}
-
-void pick(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text, Qt::MatchExactly);
-    ASSERT_GE(index, 0) << text.toStdString();
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
 }
 
 TEST(WizardConvert, AFrameSizeAndAudioRateSetInTheWizardReachTheOutput)
