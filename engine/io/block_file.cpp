@@ -97,7 +97,7 @@ _FIO_FILE* fio_open(const char* name)
     if (name[0] == ':') {
         for (const char* p = name + 1; *p; p += std::strlen(p) + 1)
             file->list_names.emplace_back(p);
-        file->name.assign(name, size_t(1));
+        file->name.assign(1, ':');  // the list marker (name[0])
         for (const auto& listed : file->list_names)
             file->name.append(listed).push_back('\0');
         file->list_count = int32_t(file->list_names.size());
