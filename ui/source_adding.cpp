@@ -18,11 +18,6 @@ bool ParseSourceFile(const std::string& path, _READ_OPTIONS& window_reading)
                           window_reading.force_film) != 0;
 }
 
-void FillTitleOpenArgs(const _READ_OPTIONS& reading, const std::vector<const char*>& names, TitleOpenArgs* args)
-{
-    *args = OpenArgsFromReadOptions(reading, names);
-}
-
 namespace {
 
 // Opens the title once so the reading session measures its duration, then
@@ -33,18 +28,13 @@ void probe_title(_READ_OPTIONS& reading)
     std::vector<const char*> names;
     for (const std::string& name : reading.file_names)
         names.push_back(name.c_str());
-    TitleOpenArgs args;
-    FillTitleOpenArgs(reading, names, &args);
+    TitleOpenArgs args = OpenArgsFromReadOptions(reading, names);
     args.audio_format = -1;  // no audio track chosen yet: any
     args.subpic_stream = -1;
     args.tmp_mode = reading.temporary_file_mode;
     TitleOpenResult result;
-    if (dvd_open_title(args, &result)) {
-        reading.source_frame_rate = result.frame_rate;
-        reading.chroma_format = result.chroma_format;
-        reading.picture_width = result.width;
-        reading.picture_height = result.height;
-    }
+    if (dvd_open_title(args, &result))
+        StoreOpenResult(&reading, result);
     dvd_close_title();
 }
 

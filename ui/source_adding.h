@@ -36,8 +36,3 @@ struct NewSourceDefaults {
 // record owns them afterwards and g_title_list is empty. The title is opened
 // once (and closed again) so the reading session measures its duration.
 std::unique_ptr<_VOB_INFO> BuildSourceRecord(const std::string& path, bool loose, NewSourceDefaults& defaults);
-
-// The title of `record` as the engine's open takes it, with `names` holding
-// the file list (it must outlive the use of the result).
-struct TitleOpenArgs;
-void FillTitleOpenArgs(const _READ_OPTIONS& reading, const std::vector<const char*>& names, TitleOpenArgs* args);
