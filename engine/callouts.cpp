@@ -91,12 +91,11 @@ void* WordMemcpy(void* destination, const void* source, std::size_t count)
     const std::size_t head = count % 4;
     for (std::size_t i = 0; i < head; ++i)
         out[i] = in[i];
-    // The rest moves in 32-bit words; memcpy keeps unaligned words legal.
-    for (std::size_t i = head; i < count; i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, in + i, 4);
-        std::memcpy(out + i, &word, 4);
-    }
+    // The rest is whole 32-bit words. The ranges never overlap, so one block
+    // copy gives the same bytes as moving word by word, at the library's
+    // speed (this carries every decoded picture into the frame queue).
+    if (count > head)
+        std::memcpy(out + head, in + head, count - head);
     return destination;
 }
 
