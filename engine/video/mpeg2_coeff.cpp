@@ -9,6 +9,7 @@
 
 #include "engine/demux/bit_reader.h"
 #include "engine/engine_globals.h"
+#include "engine/video/mpeg2_local_bits.h"
 #include "engine/video/mpeg2_state.h"
 #include "engine/video/mpeg2_tables.h"
 #include "engine/video/mpeg2_vlc_tables.h"
@@ -17,12 +18,33 @@ namespace {
 
 constexpr int32_t kFaultCoefficient = 1;
 
-struct DctEntry {
+// A coefficient code with its sign bit, as one look-up gives it: run, the
+// level's magnitude, the length of code and sign together, and the sign (0
+// or -1). Runs of 64 and above are the codes without a sign
+// (kDctRunEndOfBlock, kDctRunEscape) and kDctRunInvalid.
+struct CoefEntry {
     uint8_t run = kDctRunInvalid;
-    int8_t level = 0;     // levels of the tables reach 40
+    uint8_t level = 0;    // levels of the tables reach 40
     uint8_t length = 0;
-    uint8_t unused = 0;   // four bytes an entry: indexing is a plain scale
+    int8_t sign = 0;
 };
+
+// One array holds every table, so that choosing among them is arithmetic on
+// an index, not a branch (long codes are about a tenth of all codes and
+// would be mispredicted):
+// - the codes of 12 to 16 bits (whose first seven bits are zero, the same
+//   in Tables B.14 and B.15), by the next 17 bits, which are then below
+//   1024: code and sign;
+// - Table B.14 for non-first coefficients and Table B.15, each by the next
+//   11 bits: the codes of up to 10 bits with their sign;
+// - the first coefficient of a non-intra block when it is '1s' (run 0,
+//   level 1), by its sign bit.
+constexpr int kShortBits = 11;
+constexpr uint32_t kLongTable = 0;
+constexpr uint32_t kTableZero = 1024;
+constexpr uint32_t kTableOne = kTableZero + (1u << kShortBits);
+constexpr uint32_t kFirstOne = kTableOne + (1u << kShortBits);
+constexpr uint32_t kCoefEntries = kFirstOne + 2;
 
 struct DcSizeEntry {
     uint8_t size = 0;
@@ -30,14 +52,7 @@ struct DcSizeEntry {
 };
 
 struct CoefficientTables {
-    // Table B.14 (non-first coefficients) by the next 16 bits, in two
-    // parts that stay in the first-level cache: values from 0x0200 up
-    // (codes of up to 10 bits) by their top 10 bits, and values below
-    // 0x0200 (codes of 12 to 16 bits) directly; below 0x0010 is no code.
-    DctEntry table_zero_short[1024];
-    DctEntry table_zero_long[512];
-    // Table B.15 for the next 16 bits >= 0x0200, indexed by their top 10.
-    DctEntry table_one[1024];
+    CoefEntry entries[kCoefEntries];
     DcSizeEntry dc_luma[512];     // by the next 9 bits (Table B.12)
     DcSizeEntry dc_chroma[1024];  // by the next 10 bits (Table B.13)
     bool built = false;
@@ -45,14 +60,37 @@ struct CoefficientTables {
 
 CoefficientTables g_tables;
 
-// Fills every entry whose top `code.length` of `bits` bits are the code.
-template <size_t N>
-void fill_prefix(DctEntry (&table)[N], int bits, const DctCode& code)
+// Fills the `bits`-bit table at `table` wherever the code is the prefix;
+// a run/level code's sign bit is taken from the index.
+void fill_code(CoefEntry* table, int bits, uint32_t skip, const DctCode& code)
 {
-    const uint32_t first = uint32_t(code.code) << (bits - code.length);
-    const uint32_t count = uint32_t(1) << (bits - code.length);
-    for (uint32_t v = first; v < first + count; ++v)
-        table[v] = DctEntry{code.run, int8_t(code.level), code.length, 0};
+    const int free_bits = bits - code.length;
+    const uint32_t first = (uint32_t(code.code) << free_bits) - skip;
+    for (uint32_t v = first; v < first + (uint32_t(1) << free_bits); ++v) {
+        if (code.run >= kDctRunEndOfBlock) {
+            table[v] = CoefEntry{code.run, 0, code.length, 0};
+            continue;
+        }
+        const bool negative = ((v + skip) >> (free_bits - 1)) & 1;
+        table[v] = CoefEntry{code.run, code.level, uint8_t(code.length + 1), int8_t(negative ? -1 : 0)};
+    }
+}
+
+// The index of the entry for the next bits `cache`, in the 11-bit table at
+// `table`: the long-code part when the first seven bits are zero.
+inline uint32_t coef_index(uint64_t cache, uint32_t table)
+{
+    const uint32_t short_index = table + uint32_t(cache >> (64 - kShortBits));
+    const uint32_t long_index = kLongTable + uint32_t(cache >> 47);
+    return (cache >> 57) ? short_index : long_index;
+}
+
+// The same for the first coefficient of a non-intra block.
+inline uint32_t first_coef_index(uint64_t cache)
+{
+    const uint32_t one = kFirstOne + uint32_t((cache >> 62) & 1);
+    const uint32_t other = coef_index(cache, kTableZero);
+    return (cache >> 63) ? one : other;
 }
 
 template <size_t N>
@@ -83,108 +121,6 @@ inline int16_t signed_saturate16(int32_t magnitude, int32_t sign)
     return int16_t((m ^ sign) - sign);
 }
 
-// The run/level of the next code, after its sign or escape fields.
-struct RunLevel {
-    int32_t run = 0;
-    int32_t level = 0;     // signed
-    bool end = false;      // end of block
-};
-
-// MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for the larger
-// magnitudes (0 then 128..255, or 128 then -256..-129).
-void mpeg1_escape(RunLevel& out)
-{
-    out.run = int32_t(ps_get_bits(6));
-    const int32_t byte = int32_t(ps_get_bits(8));
-    if (byte == 0)
-        out.level = int32_t(ps_get_bits(8));
-    else if (byte == 128)
-        out.level = int32_t(ps_get_bits(8)) - 256;
-    else if (byte > 128)
-        out.level = byte - 256;
-    else
-        out.level = byte;
-}
-
-// Decodes one code given its table entry and the next 32 bits (whose top
-// bits are the code); false when the block ends with a fault (raised) or
-// without one (out.end). A table code's sign bit follows it within the 32
-// bits, so code and sign are dropped together. The only escape that reaches
-// here is MPEG-1's: run_levels decodes the MPEG-2 escape inline.
-inline bool take_code(const DctEntry& e, uint32_t bits, RunLevel& out)
-{
-    if (e.run < kDctRunEndOfBlock) {
-        out.run = e.run;
-        out.level = ((bits >> (31 - e.length)) & 1) ? -e.level : e.level;
-        ps_flush_bits(e.length + 1);
-        return true;
-    }
-    if (e.run == kDctRunInvalid) {
-        raise_fault(kFaultCoefficient);
-        return false;
-    }
-    ps_flush_bits(e.length);
-    if (e.run == kDctRunEndOfBlock) {
-        out.end = true;
-        return false;
-    }
-    mpeg1_escape(out);
-    return true;
-}
-
-// Table B.14's entry for the next 16 bits v.
-inline const DctEntry& zero_entry(uint32_t v)
-{
-    return v >= 0x0200 ? g_tables.table_zero_short[v >> 6] : g_tables.table_zero_long[v];
-}
-
-// The next coefficient code of an MPEG-2 intra block.
-const DctEntry& intra_entry(uint32_t v, int32_t intra_vlc_format)
-{
-    if (intra_vlc_format && v >= 0x0200)
-        return g_tables.table_one[v >> 6];
-    return zero_entry(v);
-}
-
-// The first coefficient of a non-intra block: '1s' is run 0, level 1.
-DctEntry first_entry(uint32_t v)
-{
-    if (v >= 0x8000)
-        return DctEntry{0, 1, kDctFirstCoefficient.length, 0};
-    return zero_entry(v);
-}
-
-// Size code and differential lie within the next 32 bits (at most 10 + 11),
-// so both are taken from one look and dropped together.
-int32_t dc_diff(const DcSizeEntry* table, int bits)
-{
-    const uint32_t word = ps_show_bits(32);
-    const DcSizeEntry& e = table[word >> (32 - bits)];
-    if (e.length == 0) {
-        raise_fault(kFaultCoefficient);
-        return 0;
-    }
-    ps_flush_bits(e.length + e.size);
-    if (e.size == 0)
-        return 0;
-    const int32_t value = int32_t((word << e.length) >> (32 - e.size));
-    if ((value >> (e.size - 1)) == 0)
-        return value - ((1 << e.size) - 1);
-    return value;
-}
-
-// Colour component of block i: 0 luminance (blocks 0-3), then Cb and Cr
-// alternately.
-int32_t component(int32_t i)
-{
-    return i < 4 ? 0 : 1 + (i & 1);
-}
-
-bool uses_chroma_matrix(int32_t i)
-{
-    return i >= 4 && g_mpeg2.chroma_format != 1;
-}
-
 // MPEG-1 dequantised values are made odd (its mismatch control) and kept
 // within -2048..2047.
 int16_t mpeg1_value(int64_t magnitude, bool negative)
@@ -199,6 +135,41 @@ int16_t mpeg1_value(int64_t magnitude, bool negative)
     return int16_t(v);
 }
 
+// A DC differential (size code and value) from the local bits, without a
+// branch on the size or the sign: a size of 0 takes no bits and gives 0.
+inline int32_t dc_diff(Mpeg2LocalBits& b, const DcSizeEntry* table, int bits)
+{
+    const DcSizeEntry& e = table[b.cache >> (64 - bits)];
+    if (e.length == 0) {
+        raise_fault(kFaultCoefficient);
+        return 0;
+    }
+    const uint64_t value_bits = b.cache << e.length;
+    const int32_t size = e.size;
+    const int32_t value = int32_t((value_bits >> 1) >> (63 - size));
+    // A value whose top bit is 0 is negative: value - (2^size - 1).
+    const int32_t negative = int32_t(value_bits >> 63) - 1;
+    local_consume(b, e.length + size);
+    return value - (negative & ((1 << size) - 1));
+}
+
+int32_t dc_diff_global(const DcSizeEntry* table, int bits)
+{
+    Mpeg2LocalBits b = local_bits_load();
+    const int32_t diff = dc_diff(b, table, bits);
+    local_bits_store(b);
+    ps_flush_bits(0);   // the reader's top-up
+    return diff;
+}
+
+// Colour component of block i: 0 luminance (blocks 0-3), then Cb and Cr
+// alternately (block numbers stay below 12).
+int32_t component(int32_t i)
+{
+    const int32_t chroma = (i + 4) >> 3;
+    return chroma + (chroma & i);
+}
+
 int16_t* block_of(int32_t i)
 {
     // Callers pass block numbers below block_count (at most 6); anything
@@ -207,61 +178,131 @@ int16_t* block_of(int32_t i)
 }
 
 // The run/level loop shared by the four block kinds, from scan position n
-// with the entry `first` of the next code. Table codes (nearly all) are
-// read through a local copy of the bit cache; end of block, escapes and
-// faults go through take_code on the shared reader. `next` gives the table
-// entry of the next 16 bits, `put` dequantises (scan position, the level's
-// magnitude, its sign: 0 or -1).
-template <typename Next, typename Put>
-inline void run_levels(int32_t n, uint32_t bits, DctEntry entry, bool mpeg1, Next next, Put put)
+// with at least 32 valid bits and the entry index of the first code;
+// `table` is the 11-bit table of the following codes. `put` dequantises
+// (scan position, the level's magnitude, its sign: 0 or -1). Ends at end of
+// block, on a fault (raised) or when the reader's data ends.
+template <bool kMpeg1, typename Put>
+inline void run_levels(Mpeg2LocalBits& b, uint32_t index, uint32_t table, int32_t n, Put put)
 {
-    PsLocalBits r = ps_local_load();
-    while (g_fault < kFaultFatal) {
+    for (;;) {
+        const CoefEntry e = g_tables.entries[index];
         int32_t run;
         int32_t level;
         int32_t sign;
-        if (entry.run < kDctRunEndOfBlock) [[likely]] {
-            run = entry.run;
-            // The sign bit follows the code: all ones or zero.
-            sign = int32_t(bits << entry.length) >> 31;
-            level = entry.level;
-            ps_local_flush(r, entry.length + 1);
-        } else if (entry.run == kDctRunEscape && !mpeg1) {
-            // MPEG-2 escape code, 6-bit run and 12-bit two's complement
-            // level: 24 of the 32 bits. Levels 0 and -2048 are forbidden.
-            run = int32_t((bits >> 20) & 63);
-            level = int32_t((bits >> 8) & 0xFFF);
-            ps_local_flush(r, 24);
+        if (e.run < kDctRunEndOfBlock) [[likely]] {
+            run = e.run;
+            level = e.level;
+            sign = e.sign;
+            local_consume(b, e.length);
+        } else if (e.run == kDctRunInvalid) {
+            raise_fault(kFaultCoefficient);
+            return;
+        } else if (e.run == kDctRunEndOfBlock) {
+            local_consume(b, e.length);
+            return;
+        } else if (!kMpeg1) {
+            // MPEG-2 escape: 6-bit code, 6-bit run and 12-bit two's
+            // complement level. Levels 0 and -2048 are forbidden.
+            run = int32_t((b.cache >> 52) & 63);
+            level = int32_t((b.cache >> 40) & 0xFFF);
+            local_consume(b, 24);
             if ((level & 0x7FF) == 0) {
-                ps_local_store(r);
                 raise_fault(kFaultCoefficient);
                 return;
             }
             sign = level >= 2048 ? -1 : 0;
             level = sign ? 4096 - level : level;
         } else {
-            ps_local_store(r);
-            RunLevel code;
-            const bool more = take_code(entry, bits, code);
-            r = ps_local_load();
-            if (!more)
-                return;
-            run = code.run;
-            sign = code.level >> 31;
-            level = (code.level ^ sign) - sign;
+            // MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for
+            // the larger magnitudes (0 then 128..255, or 128 then
+            // -256..-129).
+            local_consume(b, 6);
+            run = int32_t(b.cache >> 58);
+            const int32_t byte = int32_t((b.cache >> 50) & 0xFF);
+            const int32_t extra = int32_t((b.cache >> 42) & 0xFF);
+            local_consume(b, 14);
+            int32_t value;
+            if (byte == 0) {
+                value = extra;
+                local_consume(b, 8);
+            } else if (byte == 128) {
+                value = extra - 256;
+                local_consume(b, 8);
+            } else {
+                value = byte > 128 ? byte - 256 : byte;
+            }
+            sign = value >> 31;
+            level = (value ^ sign) - sign;
         }
         n += run;
         if (n >= 64) {
-            ps_local_store(r);
             raise_fault(kFaultCoefficient);
             return;
         }
         put(n, level, sign);
         ++n;
-        bits = ps_local_show32(r);
-        entry = next(bits >> 16);
+        if (!local_refill(b))
+            return;
+        index = coef_index(b.cache, table);
     }
-    ps_local_store(r);
+}
+
+
+// What the MPEG-2 blocks of one macroblock share.
+struct Mpeg2BlockSetup {
+    const uint8_t* scan;
+    const int32_t* matrix[2];    // luminance, chrominance blocks
+    int32_t quantiser_scale;
+    uint32_t table;              // intra: the table of intra_vlc_format
+    int32_t dc_shift;            // intra: 3 - intra_dc_precision
+};
+
+Mpeg2BlockSetup mpeg2_block_setup(bool intra)
+{
+    const _MPEG2_STATE& s = g_mpeg2;
+    const int32_t* luma = intra ? s.intra_quantiser_matrix : s.non_intra_quantiser_matrix;
+    const int32_t* chroma = s.chroma_format == 1 ? luma
+                            : intra                ? s.chroma_intra_quantiser_matrix
+                                                   : s.chroma_non_intra_quantiser_matrix;
+    return Mpeg2BlockSetup{kMpeg2Scan[s.alternate_scan & 1], {luma, chroma}, s.quantiser_scale,
+                           s.intra_vlc_format ? kTableOne : kTableZero,
+                           3 - (s.intra_dc_precision & 3)};
+}
+
+// An MPEG-2 intra block from at least 32 valid bits.
+inline void intra_block(Mpeg2LocalBits& b, int32_t i, int32_t* dc_dct_pred, const Mpeg2BlockSetup& setup)
+{
+    int16_t* block = block_of(i);
+    const int32_t cc = component(i);
+    const int32_t* matrix = setup.matrix[cc != 0];
+    const uint8_t* scan = setup.scan;
+    const int32_t quantiser_scale = setup.quantiser_scale;
+    dc_dct_pred[cc] += cc == 0 ? dc_diff(b, g_tables.dc_luma, 9) : dc_diff(b, g_tables.dc_chroma, 10);
+    block[0] = saturate16(int64_t(dc_dct_pred[cc]) * (1 << setup.dc_shift));
+    if (!local_refill(b))
+        return;
+    run_levels<false>(b, coef_index(b.cache, setup.table), setup.table, 1,
+                      [&](int32_t n, int32_t level, int32_t sign) {
+        const int32_t j = scan[n];
+        const int32_t magnitude = (level * quantiser_scale * matrix[j]) >> 4;
+        block[j] = signed_saturate16(magnitude, sign);
+    });
+}
+
+// An MPEG-2 non-intra block from at least 32 valid bits.
+inline void non_intra_block(Mpeg2LocalBits& b, int32_t i, const Mpeg2BlockSetup& setup)
+{
+    int16_t* block = block_of(i);
+    const int32_t* matrix = setup.matrix[i >= 4];
+    const uint8_t* scan = setup.scan;
+    const int32_t quantiser_scale = setup.quantiser_scale;
+    run_levels<false>(b, first_coef_index(b.cache), kTableZero, 0,
+                      [&](int32_t n, int32_t level, int32_t sign) {
+        const int32_t j = scan[n];
+        const int32_t magnitude = ((2 * level + 1) * quantiser_scale * matrix[j]) >> 5;
+        block[j] = signed_saturate16(magnitude, sign);
+    });
 }
 
 }  // namespace
@@ -270,20 +311,17 @@ void mpeg2_build_dct_vlc_table()
 {
     if (g_tables.built)
         return;
-    for (DctEntry& e : g_tables.table_zero_short)
-        e = DctEntry{};
-    for (DctEntry& e : g_tables.table_zero_long)
-        e = DctEntry{};
+    for (CoefEntry& e : g_tables.entries)
+        e = CoefEntry{};
     for (const DctCode& c : kDctTableZero) {
         if (c.length <= 10)
-            fill_prefix(g_tables.table_zero_short, 10, c);
+            fill_code(g_tables.entries + kTableZero, kShortBits, 0, c);
         else
-            fill_prefix(g_tables.table_zero_long, 16, c);
+            fill_code(g_tables.entries + kLongTable, 17, 0, c);
     }
-    for (DctEntry& e : g_tables.table_one)
-        e = DctEntry{};
     for (const DctCode& c : kDctTableOne)
-        fill_prefix(g_tables.table_one, 10, c);
+        fill_code(g_tables.entries + kTableOne, kShortBits, 0, c);
+    fill_code(g_tables.entries + kFirstOne, 2, 2, kDctFirstCoefficient);
     fill_dc(g_tables.dc_luma, 9, kDcSizeLuma);
     fill_dc(g_tables.dc_chroma, 10, kDcSizeChroma);
     g_tables.built = true;
@@ -291,52 +329,44 @@ void mpeg2_build_dct_vlc_table()
 
 int32_t mpeg2_dc_luma_diff()
 {
-    return dc_diff(g_tables.dc_luma, 9);
+    return dc_diff_global(g_tables.dc_luma, 9);
 }
 
 int32_t mpeg2_dc_chroma_diff()
 {
-    return dc_diff(g_tables.dc_chroma, 10);
+    return dc_diff_global(g_tables.dc_chroma, 10);
 }
 
 void mpeg2_intra_block(int32_t i, int32_t* dc_dct_pred)
 {
-    const _MPEG2_STATE& s = g_mpeg2;
-    int16_t* block = block_of(i);
-    const int32_t* matrix = uses_chroma_matrix(i) ? s.chroma_intra_quantiser_matrix
-                                                  : s.intra_quantiser_matrix;
-    const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
-    const int32_t quantiser_scale = s.quantiser_scale;
-
-    const int32_t cc = component(i);
-    dc_dct_pred[cc] += cc == 0 ? mpeg2_dc_luma_diff() : mpeg2_dc_chroma_diff();
-    block[0] = saturate16(int64_t(dc_dct_pred[cc]) * (1 << (3 - (s.intra_dc_precision & 3))));
-
-    const int32_t vlc_format = s.intra_vlc_format;
-    const auto next = [vlc_format](uint32_t v) { return intra_entry(v, vlc_format); };
-    const uint32_t bits = ps_show_bits(32);
-    run_levels(1, bits, next(bits >> 16), false, next, [&](int32_t n, int32_t level, int32_t sign) {
-        const int32_t j = scan[n];
-        const int32_t magnitude = (level * quantiser_scale * matrix[j]) >> 4;
-        block[j] = signed_saturate16(magnitude, sign);
-    });
+    const Mpeg2BlockSetup setup = mpeg2_block_setup(true);
+    with_local_bits([&](Mpeg2LocalBits& b) { intra_block(b, i, dc_dct_pred, setup); });
 }
 
 void mpeg2_non_intra_block(int32_t i)
 {
-    const _MPEG2_STATE& s = g_mpeg2;
-    int16_t* block = block_of(i);
-    const int32_t* matrix = uses_chroma_matrix(i) ? s.chroma_non_intra_quantiser_matrix
-                                                  : s.non_intra_quantiser_matrix;
-    const uint8_t* scan = kMpeg2Scan[s.alternate_scan & 1];
-    const int32_t quantiser_scale = s.quantiser_scale;
+    const Mpeg2BlockSetup setup = mpeg2_block_setup(false);
+    with_local_bits([&](Mpeg2LocalBits& b) { non_intra_block(b, i, setup); });
+}
 
-    const uint32_t bits = ps_show_bits(32);
-    run_levels(0, bits, first_entry(bits >> 16), false, zero_entry,
-               [&](int32_t n, int32_t level, int32_t sign) {
-        const int32_t j = scan[n];
-        const int32_t magnitude = ((2 * level + 1) * quantiser_scale * matrix[j]) >> 5;
-        block[j] = signed_saturate16(magnitude, sign);
+void mpeg2_coded_blocks(int32_t count, int32_t pattern, bool intra, int32_t* dc_dct_pred)
+{
+    const Mpeg2BlockSetup setup = mpeg2_block_setup(intra);
+    // Block i is bit count - 1 - i: the highest bit left is the next block.
+    const auto each_block = [&](Mpeg2LocalBits& b, auto decode) {
+        for (uint32_t rest = uint32_t(pattern) & ((1u << count) - 1); rest;) {
+            const int32_t bit = 31 - __builtin_clz(rest);
+            rest &= ~(1u << bit);
+            decode(b, count - 1 - bit);
+            if (g_fault || (b.count < 32 && !local_refill(b)))
+                return;
+        }
+    };
+    with_local_bits([&](Mpeg2LocalBits& b) {
+        if (intra)
+            each_block(b, [&](Mpeg2LocalBits& bits, int32_t i) { intra_block(bits, i, dc_dct_pred, setup); });
+        else
+            each_block(b, [&](Mpeg2LocalBits& bits, int32_t i) { non_intra_block(bits, i, setup); });
     });
 }
 
@@ -345,18 +375,17 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
     const _MPEG2_STATE& s = g_mpeg2;
     int16_t* block = block_of(i);
     const int32_t predictor = i < 4 ? 0 : i == 4 ? 1 : 2;
-    dc_dct_pred[predictor] += i < 4 ? mpeg2_dc_luma_diff() : mpeg2_dc_chroma_diff();
-    block[0] = saturate16(int64_t(dc_dct_pred[predictor]) * 8);
-    if (g_fault != kFaultNone)
-        return;
-
-    const uint32_t bits = ps_show_bits(32);
-    run_levels(1, bits, zero_entry(bits >> 16), true, zero_entry,
-               [&](int32_t n, int32_t level, int32_t sign) {
-        const int32_t j = kZigzagScan[n];
-        const int64_t magnitude =
-            (int64_t(level) * s.quantiser_scale * s.intra_quantiser_matrix[j]) >> 3;
-        block[j] = mpeg1_value(magnitude, sign != 0);
+    with_local_bits([&](Mpeg2LocalBits& b) {
+        dc_dct_pred[predictor] += i < 4 ? dc_diff(b, g_tables.dc_luma, 9) : dc_diff(b, g_tables.dc_chroma, 10);
+        block[0] = saturate16(int64_t(dc_dct_pred[predictor]) * 8);
+        if (g_fault != kFaultNone || !local_refill(b))
+            return;
+        run_levels<true>(b, coef_index(b.cache, kTableZero), kTableZero, 1, [&](int32_t n, int32_t level, int32_t sign) {
+            const int32_t j = kZigzagScan[n];
+            const int64_t magnitude =
+                (int64_t(level) * s.quantiser_scale * s.intra_quantiser_matrix[j]) >> 3;
+            block[j] = mpeg1_value(magnitude, sign != 0);
+        });
     });
 }
 
@@ -364,12 +393,13 @@ void mpeg2_non_intra_block_mpeg1(int32_t i)
 {
     const _MPEG2_STATE& s = g_mpeg2;
     int16_t* block = block_of(i);
-    const uint32_t bits = ps_show_bits(32);
-    run_levels(0, bits, first_entry(bits >> 16), true, zero_entry,
-               [&](int32_t n, int32_t level, int32_t sign) {
-        const int32_t j = kZigzagScan[n];
-        const int64_t magnitude = ((2 * int64_t(level) + 1) * s.quantiser_scale *
-                                   s.non_intra_quantiser_matrix[j]) >> 4;
-        block[j] = mpeg1_value(magnitude, sign != 0);
+    with_local_bits([&](Mpeg2LocalBits& b) {
+        const auto put = [&](int32_t n, int32_t level, int32_t sign) {
+            const int32_t j = kZigzagScan[n];
+            const int64_t magnitude = ((2 * int64_t(level) + 1) * s.quantiser_scale *
+                                       s.non_intra_quantiser_matrix[j]) >> 4;
+            block[j] = mpeg1_value(magnitude, sign != 0);
+        };
+        run_levels<true>(b, first_coef_index(b.cache), kTableZero, 0, put);
     });
 }

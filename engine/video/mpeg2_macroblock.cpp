@@ -204,24 +204,21 @@ int32_t mpeg2_decode_macroblock(Mpeg2SliceState& slice)
 
     // The blocks are clear here: every block is zeroed after it is added,
     // and on a fault below.
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(pattern & (1 << (count - 1 - i))))
-            continue;
-        if (intra) {
-            if (m.mpeg2)
-                mpeg2_intra_block(i, slice.dc_dct_pred);
-            else
+    if (m.mpeg2) {
+        mpeg2_coded_blocks(count, pattern, intra, slice.dc_dct_pred);
+    } else {
+        for (int32_t i = 0; i < count && !g_fault; ++i) {
+            if (!(pattern & (1 << (count - 1 - i))))
+                continue;
+            if (intra)
                 mpeg2_intra_block_mpeg1(i, slice.dc_dct_pred);
-        } else {
-            if (m.mpeg2)
-                mpeg2_non_intra_block(i);
             else
                 mpeg2_non_intra_block_mpeg1(i);
         }
-        if (g_fault) {
-            mpeg2_clear_blocks(count);
-            return 0;
-        }
+    }
+    if (g_fault) {
+        mpeg2_clear_blocks(count);
+        return 0;
     }
 
     if (!intra)
