@@ -10,6 +10,7 @@
 #include "engine/demux/bit_reader.h"
 #include "engine/engine_globals.h"
 #include "engine/video/mpeg2_local_bits.h"
+#include "engine/video/mpeg2_slice_state.h"
 #include "engine/video/mpeg2_state.h"
 #include "engine/video/mpeg2_tables.h"
 #include "engine/video/mpeg2_vlc_tables.h"
@@ -18,20 +19,41 @@ namespace {
 
 constexpr int32_t kFaultCoefficient = 1;
 
-// A coefficient code with its sign bit, as one look-up gives it: run, the
-// level's magnitude, the length of code and sign together, and the sign (0
-// or -1). Runs of 64 and above are the codes without a sign
+// A coefficient code with its sign bit, as one look-up gives it, packed in
+// 32 bits: the length of code and sign together (bits 0-5, so that it
+// serves as a shift count as it is), the run (bits 8-15), the level's
+// magnitude (16-23, the tables' levels reach 40) and the sign (24-31: 0 or
+// all ones). Runs of 64 and above are the codes without a sign
 // (kDctRunEndOfBlock, kDctRunEscape) and kDctRunInvalid.
-struct CoefEntry {
-    uint8_t run = kDctRunInvalid;
-    uint8_t level = 0;    // levels of the tables reach 40
-    uint8_t length = 0;
-    int8_t sign = 0;
-};
+constexpr uint32_t coef_entry(uint32_t run, uint32_t level, uint32_t length, bool negative)
+{
+    return length | run << 8 | level << 16 | (negative ? 0xFF000000u : 0u);
+}
+constexpr uint32_t kInvalidEntry = coef_entry(kDctRunInvalid, 0, 0, false);
 
-// One array holds every table, so that choosing among them is arithmetic on
-// an index, not a branch (long codes are about a tenth of all codes and
-// would be mispredicted):
+inline int32_t entry_length(uint32_t e)
+{
+    return int32_t(e & 63);
+}
+inline int32_t entry_run(uint32_t e)
+{
+    return int32_t((e >> 8) & 0xFF);
+}
+inline int32_t entry_level(uint32_t e)
+{
+    return int32_t((e >> 16) & 0xFF);
+}
+inline int32_t entry_sign(uint32_t e)
+{
+    return int32_t(e) >> 24;
+}
+// Runs 64 and above: end of block, escape, invalid.
+inline bool entry_is_special(uint32_t e)
+{
+    return (e & 0xC000) != 0;
+}
+
+// One array holds every table:
 // - the codes of 12 to 16 bits (whose first seven bits are zero, the same
 //   in Tables B.14 and B.15), by the next 17 bits, which are then below
 //   1024: code and sign;
@@ -39,6 +61,9 @@ struct CoefEntry {
 //   11 bits: the codes of up to 10 bits with their sign;
 // - the first coefficient of a non-intra block when it is '1s' (run 0,
 //   level 1), by its sign bit.
+// Both the 11-bit and the 17-bit entry are loaded and one is chosen, so
+// that long codes (about a tenth of all) cost no branch and the choice does
+// not wait for a load.
 constexpr int kShortBits = 11;
 constexpr uint32_t kLongTable = 0;
 constexpr uint32_t kTableZero = 1024;
@@ -52,7 +77,7 @@ struct DcSizeEntry {
 };
 
 struct CoefficientTables {
-    CoefEntry entries[kCoefEntries];
+    uint32_t entries[kCoefEntries];
     DcSizeEntry dc_luma[512];     // by the next 9 bits (Table B.12)
     DcSizeEntry dc_chroma[1024];  // by the next 10 bits (Table B.13)
     bool built = false;
@@ -62,34 +87,34 @@ CoefficientTables g_tables;
 
 // Fills the `bits`-bit table at `table` wherever the code is the prefix;
 // a run/level code's sign bit is taken from the index.
-void fill_code(CoefEntry* table, int bits, uint32_t skip, const DctCode& code)
+void fill_code(uint32_t* table, int bits, uint32_t skip, const DctCode& code)
 {
     const int free_bits = bits - code.length;
     const uint32_t first = (uint32_t(code.code) << free_bits) - skip;
     for (uint32_t v = first; v < first + (uint32_t(1) << free_bits); ++v) {
         if (code.run >= kDctRunEndOfBlock) {
-            table[v] = CoefEntry{code.run, 0, code.length, 0};
+            table[v] = coef_entry(code.run, 0, code.length, false);
             continue;
         }
         const bool negative = ((v + skip) >> (free_bits - 1)) & 1;
-        table[v] = CoefEntry{code.run, code.level, uint8_t(code.length + 1), int8_t(negative ? -1 : 0)};
+        table[v] = coef_entry(code.run, code.level, code.length + 1u, negative);
     }
 }
 
-// The index of the entry for the next bits `cache`, in the 11-bit table at
-// `table`: the long-code part when the first seven bits are zero.
-inline uint32_t coef_index(uint64_t cache, uint32_t table)
+// The entry for the next bits `cache` from the 11-bit table at `table`, or
+// from the long codes when the first seven bits are zero.
+inline uint32_t next_entry(uint64_t cache, const uint32_t* table)
 {
-    const uint32_t short_index = table + uint32_t(cache >> (64 - kShortBits));
-    const uint32_t long_index = kLongTable + uint32_t(cache >> 47);
-    return (cache >> 57) ? short_index : long_index;
+    const uint32_t short_entry = table[cache >> (64 - kShortBits)];
+    const uint32_t long_entry = g_tables.entries[kLongTable + ((cache >> 47) & 1023)];
+    return (cache >> 57) ? short_entry : long_entry;
 }
 
 // The same for the first coefficient of a non-intra block.
-inline uint32_t first_coef_index(uint64_t cache)
+inline uint32_t first_entry(uint64_t cache)
 {
-    const uint32_t one = kFirstOne + uint32_t((cache >> 62) & 1);
-    const uint32_t other = coef_index(cache, kTableZero);
+    const uint32_t one = g_tables.entries[kFirstOne + ((cache >> 62) & 1)];
+    const uint32_t other = next_entry(cache, g_tables.entries + kTableZero);
     return (cache >> 63) ? one : other;
 }
 
@@ -177,84 +202,112 @@ int16_t* block_of(int32_t i)
     return g_mpeg2.block[i & (kMpeg2BlockBuffers - 1)];
 }
 
-// The run/level loop shared by the four block kinds, from scan position n
-// with at least 32 valid bits and the entry index of the first code;
-// `table` is the 11-bit table of the following codes. `put` dequantises
-// (scan position, the level's magnitude, its sign: 0 or -1). Ends at end of
-// block, on a fault (raised) or when the reader's data ends.
+// One run/level code from at least 28 valid bits (MPEG-2 codes take at
+// most 24, an MPEG-1 escape 28), `e` its table entry: dequantised by
+// `put` (scan position, the level's magnitude, its sign: 0 or -1) at scan
+// position n, which then moves past it. False at end of block or on a fault
+// (raised).
 template <bool kMpeg1, typename Put>
-inline void run_levels(Mpeg2LocalBits& b, uint32_t index, uint32_t table, int32_t n, Put put)
+[[gnu::always_inline]] inline bool run_level(Mpeg2LocalBits& b, uint32_t e, int32_t& n, Put put)
+{
+    int32_t run;
+    int32_t level;
+    int32_t sign;
+    if (!entry_is_special(e)) [[likely]] {
+        run = entry_run(e);
+        level = entry_level(e);
+        sign = entry_sign(e);
+        local_consume(b, entry_length(e));
+    } else if (entry_run(e) == kDctRunInvalid) {
+        raise_fault(kFaultCoefficient);
+        return false;
+    } else if (entry_run(e) == kDctRunEndOfBlock) {
+        local_consume(b, entry_length(e));
+        return false;
+    } else if (!kMpeg1) {
+        // MPEG-2 escape: 6-bit code, 6-bit run and 12-bit two's
+        // complement level. Levels 0 and -2048 are forbidden.
+        run = int32_t((b.cache >> 52) & 63);
+        level = int32_t((b.cache >> 40) & 0xFFF);
+        local_consume(b, 24);
+        if ((level & 0x7FF) == 0) {
+            raise_fault(kFaultCoefficient);
+            return false;
+        }
+        sign = level >= 2048 ? -1 : 0;
+        level = sign ? 4096 - level : level;
+    } else {
+        // MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for
+        // the larger magnitudes (0 then 128..255, or 128 then
+        // -256..-129).
+        local_consume(b, 6);
+        run = int32_t(b.cache >> 58);
+        const int32_t byte = int32_t((b.cache >> 50) & 0xFF);
+        const int32_t extra = int32_t((b.cache >> 42) & 0xFF);
+        local_consume(b, 14);
+        int32_t value;
+        if (byte == 0) {
+            value = extra;
+            local_consume(b, 8);
+        } else if (byte == 128) {
+            value = extra - 256;
+            local_consume(b, 8);
+        } else {
+            value = byte > 128 ? byte - 256 : byte;
+        }
+        sign = value >> 31;
+        level = (value ^ sign) - sign;
+    }
+    n += run;
+    if (n >= 64) {
+        raise_fault(kFaultCoefficient);
+        return false;
+    }
+    put(n, level, sign);
+    ++n;
+    return true;
+}
+
+// The run/level loop shared by the four block kinds, from scan position n
+// with at least 32 valid bits and the entry of the first code; `table` is
+// the 11-bit table of the following codes. Ends at end of block,
+// on a fault (raised) or when the reader's data ends. The cache is topped
+// up once per two codes: after a top-up it holds at least 56 bits, and the
+// second code needs a top-up of its own only where fewer than 32 are left
+// (near the end of a payload run, or after an MPEG-1 escape).
+template <bool kMpeg1, typename Put>
+[[gnu::always_inline]] inline void run_levels_in(Mpeg2LocalBits& b, uint32_t entry, const uint32_t* table, int32_t n,
+                                                 Put put)
 {
     for (;;) {
-        const CoefEntry e = g_tables.entries[index];
-        int32_t run;
-        int32_t level;
-        int32_t sign;
-        if (e.run < kDctRunEndOfBlock) [[likely]] {
-            run = e.run;
-            level = e.level;
-            sign = e.sign;
-            local_consume(b, e.length);
-        } else if (e.run == kDctRunInvalid) {
-            raise_fault(kFaultCoefficient);
+        if (!run_level<kMpeg1>(b, entry, n, put))
             return;
-        } else if (e.run == kDctRunEndOfBlock) {
-            local_consume(b, e.length);
+        if (b.count < 32 && !local_refill(b))
             return;
-        } else if (!kMpeg1) {
-            // MPEG-2 escape: 6-bit code, 6-bit run and 12-bit two's
-            // complement level. Levels 0 and -2048 are forbidden.
-            run = int32_t((b.cache >> 52) & 63);
-            level = int32_t((b.cache >> 40) & 0xFFF);
-            local_consume(b, 24);
-            if ((level & 0x7FF) == 0) {
-                raise_fault(kFaultCoefficient);
-                return;
-            }
-            sign = level >= 2048 ? -1 : 0;
-            level = sign ? 4096 - level : level;
-        } else {
-            // MPEG-1 escape: 6-bit run, then an 8-bit level, or 16 bits for
-            // the larger magnitudes (0 then 128..255, or 128 then
-            // -256..-129).
-            local_consume(b, 6);
-            run = int32_t(b.cache >> 58);
-            const int32_t byte = int32_t((b.cache >> 50) & 0xFF);
-            const int32_t extra = int32_t((b.cache >> 42) & 0xFF);
-            local_consume(b, 14);
-            int32_t value;
-            if (byte == 0) {
-                value = extra;
-                local_consume(b, 8);
-            } else if (byte == 128) {
-                value = extra - 256;
-                local_consume(b, 8);
-            } else {
-                value = byte > 128 ? byte - 256 : byte;
-            }
-            sign = value >> 31;
-            level = (value ^ sign) - sign;
-        }
-        n += run;
-        if (n >= 64) {
-            raise_fault(kFaultCoefficient);
+        if (!run_level<kMpeg1>(b, next_entry(b.cache, table), n, put))
             return;
-        }
-        put(n, level, sign);
-        ++n;
         if (!local_refill(b))
             return;
-        index = coef_index(b.cache, table);
+        entry = next_entry(b.cache, table);
     }
 }
 
+// The loop works on a copy of the bits, which the compiler keeps in
+// registers (stores to the block could otherwise alias the caller's).
+template <bool kMpeg1, typename Put>
+inline void run_levels(Mpeg2LocalBits& bits, uint32_t entry, const uint32_t* table, int32_t n, Put put)
+{
+    Mpeg2LocalBits b = bits;
+    run_levels_in<kMpeg1>(b, entry, table, n, put);
+    bits = b;
+}
 
 // What the MPEG-2 blocks of one macroblock share.
 struct Mpeg2BlockSetup {
     const uint8_t* scan;
     const int32_t* matrix[2];    // luminance, chrominance blocks
     int32_t quantiser_scale;
-    uint32_t table;              // intra: the table of intra_vlc_format
+    const uint32_t* table;       // intra: the table of intra_vlc_format
     int32_t dc_shift;            // intra: 3 - intra_dc_precision
 };
 
@@ -266,7 +319,7 @@ Mpeg2BlockSetup mpeg2_block_setup(bool intra)
                             : intra                ? s.chroma_intra_quantiser_matrix
                                                    : s.chroma_non_intra_quantiser_matrix;
     return Mpeg2BlockSetup{kMpeg2Scan[s.alternate_scan & 1], {luma, chroma}, s.quantiser_scale,
-                           s.intra_vlc_format ? kTableOne : kTableZero,
+                           g_tables.entries + (s.intra_vlc_format ? kTableOne : kTableZero),
                            3 - (s.intra_dc_precision & 3)};
 }
 
@@ -278,11 +331,12 @@ inline void intra_block(Mpeg2LocalBits& b, int32_t i, int32_t* dc_dct_pred, cons
     const int32_t* matrix = setup.matrix[cc != 0];
     const uint8_t* scan = setup.scan;
     const int32_t quantiser_scale = setup.quantiser_scale;
-    dc_dct_pred[cc] += cc == 0 ? dc_diff(b, g_tables.dc_luma, 9) : dc_diff(b, g_tables.dc_chroma, 10);
+    const bool luma = cc == 0;
+    dc_dct_pred[cc] += dc_diff(b, luma ? g_tables.dc_luma : g_tables.dc_chroma, luma ? 9 : 10);
     block[0] = saturate16(int64_t(dc_dct_pred[cc]) * (1 << setup.dc_shift));
     if (!local_refill(b))
         return;
-    run_levels<false>(b, coef_index(b.cache, setup.table), setup.table, 1,
+    run_levels<false>(b, next_entry(b.cache, setup.table), setup.table, 1,
                       [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = scan[n];
         const int32_t magnitude = (level * quantiser_scale * matrix[j]) >> 4;
@@ -297,7 +351,7 @@ inline void non_intra_block(Mpeg2LocalBits& b, int32_t i, const Mpeg2BlockSetup&
     const int32_t* matrix = setup.matrix[i >= 4];
     const uint8_t* scan = setup.scan;
     const int32_t quantiser_scale = setup.quantiser_scale;
-    run_levels<false>(b, first_coef_index(b.cache), kTableZero, 0,
+    run_levels<false>(b, first_entry(b.cache), g_tables.entries + kTableZero, 0,
                       [&](int32_t n, int32_t level, int32_t sign) {
         const int32_t j = scan[n];
         const int32_t magnitude = ((2 * level + 1) * quantiser_scale * matrix[j]) >> 5;
@@ -311,8 +365,8 @@ void mpeg2_build_dct_vlc_table()
 {
     if (g_tables.built)
         return;
-    for (CoefEntry& e : g_tables.entries)
-        e = CoefEntry{};
+    for (uint32_t& e : g_tables.entries)
+        e = kInvalidEntry;
     for (const DctCode& c : kDctTableZero) {
         if (c.length <= 10)
             fill_code(g_tables.entries + kTableZero, kShortBits, 0, c);
@@ -352,15 +406,11 @@ void mpeg2_non_intra_block(int32_t i)
 void mpeg2_coded_blocks(int32_t count, int32_t pattern, bool intra, int32_t* dc_dct_pred)
 {
     const Mpeg2BlockSetup setup = mpeg2_block_setup(intra);
-    // Block i is bit count - 1 - i: the highest bit left is the next block.
     const auto each_block = [&](Mpeg2LocalBits& b, auto decode) {
-        for (uint32_t rest = uint32_t(pattern) & ((1u << count) - 1); rest;) {
-            const int32_t bit = 31 - __builtin_clz(rest);
-            rest &= ~(1u << bit);
-            decode(b, count - 1 - bit);
-            if (g_fault || (b.count < 32 && !local_refill(b)))
-                return;
-        }
+        mpeg2_each_coded_block(count, pattern, count, [&](int32_t i) {
+            decode(b, i);
+            return !g_fault && (b.count >= 32 || local_refill(b));
+        });
     };
     with_local_bits([&](Mpeg2LocalBits& b) {
         if (intra)
@@ -380,7 +430,7 @@ void mpeg2_intra_block_mpeg1(int32_t i, int32_t* dc_dct_pred)
         block[0] = saturate16(int64_t(dc_dct_pred[predictor]) * 8);
         if (g_fault != kFaultNone || !local_refill(b))
             return;
-        run_levels<true>(b, coef_index(b.cache, kTableZero), kTableZero, 1, [&](int32_t n, int32_t level, int32_t sign) {
+        run_levels<true>(b, next_entry(b.cache, g_tables.entries + kTableZero), g_tables.entries + kTableZero, 1, [&](int32_t n, int32_t level, int32_t sign) {
             const int32_t j = kZigzagScan[n];
             const int64_t magnitude =
                 (int64_t(level) * s.quantiser_scale * s.intra_quantiser_matrix[j]) >> 3;
@@ -400,6 +450,6 @@ void mpeg2_non_intra_block_mpeg1(int32_t i)
                                        s.non_intra_quantiser_matrix[j]) >> 4;
             block[j] = mpeg1_value(magnitude, sign != 0);
         };
-        run_levels<true>(b, first_coef_index(b.cache), kTableZero, 0, put);
+        run_levels<true>(b, first_entry(b.cache), g_tables.entries + kTableZero, 0, put);
     });
 }

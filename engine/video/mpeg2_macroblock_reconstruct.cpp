@@ -67,9 +67,10 @@ void mpeg2_add_block(int32_t count, int32_t coded, int32_t bx, int32_t by, int32
     const Mpeg2AddRoutines& routines = mpeg2_add_routines();
     const Mpeg2AddFn write = add ? routines.add : routines.put;
     const BlockPlaces places = block_places(bx, by, dct_type);
-    for (int32_t i = 0; i < count && i < 6; ++i)
-        if (coded & (1 << (count - 1 - i)))
-            write(g_mpeg2.block[i], places.destination[i], places.stride[i]);
+    mpeg2_each_coded_block(count, coded, 6, [&](int32_t i) {
+        write(g_mpeg2.block[i], places.destination[i], places.stride[i]);
+        return true;
+    });
 }
 
 void mpeg2_reconstruct(Mpeg2SliceState& slice)
@@ -89,16 +90,18 @@ void mpeg2_reconstruct(Mpeg2SliceState& slice)
     // same step (its SIMD versions take the DC-only closed form themselves);
     // the floating-point ones transform, then add.
     if (m.idct_choice != IDCT_MMX && m.idct_choice != IDCT_SSE) {
-        for (int32_t i = 0; i < count; ++i)
-            if (coded & (1 << (count - 1 - i)))
-                mpeg2_transform_block(m.block[i]);
+        mpeg2_each_coded_block(count, coded, kMpeg2BlockBuffers, [&](int32_t i) {
+            mpeg2_transform_block(m.block[i]);
+            return true;
+        });
         mpeg2_add_block(count, coded, mb.bx, mb.by, slice.dct_type, intra ? 0 : 1);
         return;
     }
     const BlockPlaces places = block_places(mb.bx, mb.by, slice.dct_type);
     const Mpeg2AddRoutines& routines = g_mpeg2_dsp.idct_mmx_write;
     const Mpeg2AddFn transform_write = intra ? routines.put : routines.add;
-    for (int32_t i = 0; i < count && i < 6; ++i)
-        if (coded & (1 << (count - 1 - i)))
-            transform_write(m.block[i], places.destination[i], places.stride[i]);
+    mpeg2_each_coded_block(count, coded, 6, [&](int32_t i) {
+        transform_write(m.block[i], places.destination[i], places.stride[i]);
+        return true;
+    });
 }

@@ -25,3 +25,20 @@ struct Mpeg2MacroblockModes {
     int32_t dmv = 0;         // dual prime
     int32_t mvscale = 0;     // field vectors in a frame picture
 };
+
+// Calls visit(i) for each block i that `pattern` marks coded (bit count - 1
+// - i), in block order, while visit returns true; block numbers stay below
+// `limit`. One step per coded block, not per block.
+template <typename Visit>
+inline void mpeg2_each_coded_block(int32_t count, int32_t pattern, int32_t limit, Visit visit)
+{
+    uint32_t rest = uint32_t(pattern) & ((1u << count) - 1);
+    if (count > limit)
+        rest &= ~((1u << (count - limit)) - 1);
+    while (rest) {
+        const int32_t bit = 31 - __builtin_clz(rest);
+        rest &= ~(1u << bit);
+        if (!visit(count - 1 - bit))
+            return;
+    }
+}
