@@ -105,11 +105,15 @@ alignas(32) constexpr std::array<AvxRowPair, 4> kPairs = {
 template <bool kAdd>
 [[gnu::target("avx2")]] void transform_write(int16_t* block, uint8_t* destination, int32_t stride)
 {
-    __m128i values[8];
-    if (dc_only_avx2(block))
+    // Each road writes from its own rows, so that they stay in registers.
+    if (dc_only_avx2(block)) {
+        __m128i values[8];
         dc_only_rows(block[0], values);
-    else
-        idct_block_avx2(block, values);
+        write_rows<kAdd>(values, block, destination, stride);
+        return;
+    }
+    __m128i values[8];
+    idct_block_avx2(block, values);
     write_rows<kAdd>(values, block, destination, stride);
 }
 

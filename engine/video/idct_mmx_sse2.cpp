@@ -14,11 +14,15 @@ namespace {
 template <bool kAdd>
 void transform_write(int16_t* block, uint8_t* destination, int32_t stride)
 {
-    __m128i values[8];
-    if (block_is_dc_only(block))
+    // Each road writes from its own rows, so that they stay in registers.
+    if (block_is_dc_only(block)) {
+        __m128i values[8];
         dc_only_rows(block[0], values);
-    else
-        idct_block(block, values);
+        write_rows<kAdd>(values, block, destination, stride);
+        return;
+    }
+    __m128i values[8];
+    idct_block(block, values);
     write_rows<kAdd>(values, block, destination, stride);
 }
 

@@ -201,13 +201,18 @@ inline bool block_is_dc_only(const int16_t* block)
 }
 
 // The result rows of a block whose only coefficient is the DC: the closed
-// form of mpeg2_idct_mmx_dc_lines, each line one value.
+// form of mpeg2_idct_mmx_dc_lines, each line one value, in registers.
 inline void dc_only_rows(int16_t dc, __m128i* out)
 {
-    int16_t lines[8];
-    mpeg2_idct_mmx_dc_lines(dc, lines);
-    for (int row = 0; row < 8; ++row)
-        out[row] = _mm_set1_epi16(lines[row]);
+    // c = sat(8 x DC + 32): the 32-bit value packed to 16 bits with saturation.
+    const __m128i wide = _mm_set1_epi32(8 * int32_t(dc) + 32);
+    const __m128i c = _mm_packs_epi32(wide, wide);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i c_plus = _mm_adds_epi16(c, one);
+    out[0] = _mm_srai_epi16(_mm_adds_epi16(c_plus, one), kIdctColumnShift);
+    out[1] = out[2] = out[5] = out[6] = _mm_srai_epi16(c, kIdctColumnShift);
+    out[3] = out[4] = _mm_srai_epi16(_mm_subs_epi16(c, one), kIdctColumnShift);
+    out[7] = _mm_srai_epi16(_mm_subs_epi16(c_plus, one), kIdctColumnShift);
 }
 
 }  // namespace idct_mmx_sse2_parts

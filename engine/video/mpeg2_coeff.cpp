@@ -324,7 +324,7 @@ Mpeg2BlockSetup mpeg2_block_setup(bool intra)
 }
 
 // An MPEG-2 intra block from at least 32 valid bits.
-inline void intra_block(Mpeg2LocalBits& b, int32_t i, int32_t* dc_dct_pred, const Mpeg2BlockSetup& setup)
+[[gnu::always_inline]] inline void intra_block(Mpeg2LocalBits& b, int32_t i, int32_t* dc_dct_pred, const Mpeg2BlockSetup& setup)
 {
     int16_t* block = block_of(i);
     const int32_t cc = component(i);
@@ -345,7 +345,7 @@ inline void intra_block(Mpeg2LocalBits& b, int32_t i, int32_t* dc_dct_pred, cons
 }
 
 // An MPEG-2 non-intra block from at least 32 valid bits.
-inline void non_intra_block(Mpeg2LocalBits& b, int32_t i, const Mpeg2BlockSetup& setup)
+[[gnu::always_inline]] inline void non_intra_block(Mpeg2LocalBits& b, int32_t i, const Mpeg2BlockSetup& setup)
 {
     int16_t* block = block_of(i);
     const int32_t* matrix = setup.matrix[i >= 4];
