@@ -409,7 +409,7 @@ void mpeg2_coded_blocks(int32_t count, int32_t pattern, bool intra, int32_t* dc_
     const auto each_block = [&](Mpeg2LocalBits& b, auto decode) {
         mpeg2_each_coded_block(count, pattern, count, [&](int32_t i) {
             decode(b, i);
-            return !g_fault && (b.count >= 32 || local_refill(b));
+            return !g_fault && local_refill(b);
         });
     };
     with_local_bits([&](Mpeg2LocalBits& b) {
