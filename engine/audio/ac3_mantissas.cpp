@@ -1,6 +1,6 @@
 // Mantissa dequantisation (A/52 section 7.3), decoupling (7.4) and
 // rematrixing (7.5).
-#include <cmath>
+#include <bit>
 #include <cstring>
 
 #include "engine/audio/ac3_internal.h"
@@ -157,6 +157,14 @@ struct MantissaReader {
     }
 };
 
+// 2^-(e + 15) for an exponent 0..24 (the exponent decoder refuses others),
+// built from its bits so that the scaling loops vectorise; the values of
+// the transform's exponent table.
+inline float exponent_scale(uint32_t e)
+{
+    return std::bit_cast<float>((127u - 15u - e) << 23);
+}
+
 }  // namespace
 
 // A private generator in the form of the classic C run-time rand(): 15-bit
@@ -223,29 +231,36 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficie
 void ac3_uncouple_channel(float* coefficients, const _AC3_BSI* bsi, const _AC3_AUDBLK* b,
                           int ch)
 {
-    const float* scale = g_ac3.transform.exponent_scale;
+    // The mantissas first, drawing dither in bin order where the coupling
+    // channel has no bits; then each band in single precision, which gives
+    // the same values as double: the coordinate is an integer of at most 15
+    // bits times a power of two, so its product with a 16-bit mantissa is
+    // rounded once either way, and the exponent scale is exact.
+    alignas(16) int16_t mantissas[256];
+    const bool dither = b->dithflag[ch] != 0;
+    uint32_t seed = g_ac3.stream.dither_seed;
+    for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
+        mantissas[bin] = dither && b->cpl_bap[bin] == 0 ? dither_from(seed) : b->cplmant[bin];
+    g_ac3.stream.dither_seed = seed;
     int band = -1;
-    double coordinate = 0;
+    float coordinate = 0;
     for (int sub = 0; sub < b->ncplsubnd; ++sub) {
         if (sub == 0 || b->cplbndstrc[sub] == 0) {
             ++band;
             const int exponent = b->cplcoexp[ch][band];
             const int mantissa = b->cplcomant[ch][band];
-            const double t = exponent == 15 ? mantissa * 2048.0 : (mantissa + 16) * 1024.0;
+            const int t = exponent == 15 ? mantissa * 2048 : (mantissa + 16) * 1024;
             // t / 32768 is the coordinate's mantissa; the standard scales the
-            // uncoupled coefficient by 8 more.
-            coordinate = std::ldexp(t, -(exponent + 3 * b->mstrcplco[ch] + 15)) * 8.0;
+            // uncoupled coefficient by 8 more: t x 2^-(exponent + 3 mstrcplco + 12).
+            const uint32_t shift = static_cast<uint32_t>(exponent + 3 * b->mstrcplco[ch] + 12);
+            coordinate = static_cast<float>(t) * std::bit_cast<float>((127u - shift) << 23);
             if (bsi->acmod == 2 && b->phsflginu && ch == 1 && b->phsflg[band])
                 coordinate = -coordinate;
         }
         const int first = b->cplstrtmant + 12 * sub;
-        for (int bin = first; bin < first + 12; ++bin) {
-            int mantissa = b->cplmant[bin];
-            if (b->dithflag[ch] && b->cpl_bap[bin] == 0)
-                mantissa = ac3_dither_value();
-            coefficients[bin] = static_cast<float>(coordinate * mantissa *
-                                                   static_cast<double>(scale[b->cpl_exp[bin]]));
-        }
+        for (int bin = first; bin < first + 12; ++bin)
+            coefficients[bin] = coordinate * static_cast<float>(mantissas[bin]) *
+                                exponent_scale(b->cpl_exp[bin]);
     }
 }
 
