@@ -7,25 +7,91 @@
 namespace {
 
 // Second-order low-pass on the surround feed of the Dolby-compatible mixes;
-// its state runs on from block to block and is cleared only by ac3_init.
-// One block at a time, with the state in locals: the recursion is serial,
-// so it runs apart from the mix, which then vectorises.
+// its state runs on from block to block and is cleared only by ac3_init:
+// y[n] = u[n] + a1 y[n-1] - a2 y[n-2] with u[n] = b0 (x[n] + 2 x[n-1] + x[n-2]).
+constexpr double kB0 = 0.12531781, kA1 = 0.77997062, kA2 = 0.28124186;
+
+// The recursion four samples a step: each of the four outputs is its part
+// of the step's inputs (the impulse response h) plus fixed multiples of the
+// two outputs before the step, so a step waits for the previous one only
+// once instead of four times. The sums are ordered differently from the
+// sample-by-sample form, which moves the result by a few units in the last
+// place of a double, far below a step of 16-bit output.
+struct LowPassSteps {
+    // By output k of a step: the response to the step's input at k - j
+    // (j = 1, 2, 3), 0 where that lies before the step.
+    double h1[4], h2[4], h3[4];
+    double from_y1[4];  // output k of the step per unit of y[n-1]
+    double from_y2[4];  // and of y[n-2]
+};
+
+constexpr LowPassSteps make_low_pass_steps()
+{
+    LowPassSteps s{};
+    // The impulse response; then the responses to y[n-1] = 1 and to
+    // y[n-2] = 1 with no input, by the same recursion.
+    double impulse[4] = {};
+    double h1 = 0, h2 = 0, p1 = 1, p2 = 0, q1 = 0, q2 = 1;
+    for (int k = 0; k < 4; ++k) {
+        const double h = (k == 0 ? 1.0 : 0.0) + kA1 * h1 - kA2 * h2;
+        const double p = kA1 * p1 - kA2 * p2;
+        const double q = kA1 * q1 - kA2 * q2;
+        impulse[k] = h;
+        s.from_y1[k] = p;
+        s.from_y2[k] = q;
+        h2 = h1;
+        h1 = h;
+        p2 = p1;
+        p1 = p;
+        q2 = q1;
+        q1 = q;
+    }
+    for (int k = 0; k < 4; ++k) {
+        s.h1[k] = k >= 1 ? impulse[1] : 0.0;
+        s.h2[k] = k >= 2 ? impulse[2] : 0.0;
+        s.h3[k] = k >= 3 ? impulse[3] : 0.0;
+    }
+    return s;
+}
+
+constexpr LowPassSteps kLowPass = make_low_pass_steps();
+
 template <class Feed>
 void surround_low_pass(Feed feed, double* y)
 {
     Ac3State::Stream& s = g_ac3.stream;
-    double x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
-    for (int n = 0; n < 256; ++n) {
-        const double x = feed(n);
-        const double out = 0.12531781 * (x + 2 * x1 + x2) + 0.77997062 * y1 - 0.28124186 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = out;
-        y[n] = out;
+    // The inputs u, three zeros before them (the steps' own parts of the
+    // response never reach back past a step's start).
+    alignas(16) double x[258], u[259];
+    x[0] = s.x2;
+    x[1] = s.x1;
+    for (int n = 0; n < 256; ++n)
+        x[n + 2] = feed(n);
+    u[0] = u[1] = u[2] = 0.0;
+    for (int n = 0; n < 256; ++n)
+        u[n + 3] = kB0 * (x[n + 2] + 2 * x[n + 1] + x[n]);
+    // Each output's part of its own step's input, in vectorisable form.
+    alignas(16) double part[256];
+    const double* h1 = kLowPass.h1;
+    const double* h2 = kLowPass.h2;
+    const double* h3 = kLowPass.h3;
+    for (int n = 0; n < 256; n += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double* v = u + n + k;
+            part[n + k] = v[3] + h1[k] * v[2] + (h2[k] * v[1] + h3[k] * v[0]);
+        }
     }
-    s.x1 = x1;
-    s.x2 = x2;
+    double y1 = s.y1, y2 = s.y2;
+    const double* f1 = kLowPass.from_y1;
+    const double* f2 = kLowPass.from_y2;
+    for (int n = 0; n < 256; n += 4) {
+        for (int k = 0; k < 4; ++k)
+            y[n + k] = part[n + k] + (f1[k] * y1 + f2[k] * y2);
+        y2 = y[n + 2];
+        y1 = y[n + 3];
+    }
+    s.x1 = x[257];
+    s.x2 = x[256];
     s.y1 = y1;
     s.y2 = y2;
 }
