@@ -31,6 +31,7 @@ extern Ac3Dsp g_ac3_dsp;
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
 void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);
+void ac3_imdct_512_windowed_avx(const float* coefficients, float* windowed);
 void ac3_signals_to_pcm_plain(const float* left, const float* right, const double* y, double k,
                               double g, int16_t* out);
 void ac3_signals_to_pcm_sse2(const float* left, const float* right, const double* y, double k,

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "engine/audio/ac3_dsp.h"
+#include "engine/audio/ac3_imdct_butterflies.h"
 #include "engine/audio/ac3_internal.h"
 
 namespace {
@@ -41,65 +42,10 @@ inline void store_interleaved(float* x, __m128 even, __m128 odd)
     _mm_storeu_ps(x + 4, _mm_unpackhi_ps(even, odd));
 }
 
-void first_stages(float* re, float* im)
+// _MM_TRANSPOSE4_PS as a function for the shared first stages.
+inline void transpose(__m128& r0, __m128& r1, __m128& r2, __m128& r3)
 {
-    for (int a = 0; a < 128; a += 16) {
-        __m128 r0 = _mm_load_ps(re + a), r1 = _mm_load_ps(re + a + 4);
-        __m128 r2 = _mm_load_ps(re + a + 8), r3 = _mm_load_ps(re + a + 12);
-        __m128 i0 = _mm_load_ps(im + a), i1 = _mm_load_ps(im + a + 4);
-        __m128 i2 = _mm_load_ps(im + a + 8), i3 = _mm_load_ps(im + a + 12);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        const __m128 s0r = _mm_add_ps(r0, r1), s0i = _mm_add_ps(i0, i1);
-        const __m128 d0r = _mm_sub_ps(r0, r1), d0i = _mm_sub_ps(i0, i1);
-        const __m128 s1r = _mm_add_ps(r2, r3), s1i = _mm_add_ps(i2, i3);
-        const __m128 d1r = _mm_sub_ps(r2, r3), d1i = _mm_sub_ps(i2, i3);
-        r0 = _mm_add_ps(s0r, s1r);
-        i0 = _mm_add_ps(s0i, s1i);
-        r2 = _mm_sub_ps(s0r, s1r);
-        i2 = _mm_sub_ps(s0i, s1i);
-        // x + -y and x - -y of the model are x - y and x + y exactly.
-        r1 = _mm_sub_ps(d0r, d1i);
-        i1 = _mm_add_ps(d0i, d1r);
-        r3 = _mm_add_ps(d0r, d1i);
-        i3 = _mm_sub_ps(d0i, d1r);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-        _mm_store_ps(re + a, r0);
-        _mm_store_ps(re + a + 4, r1);
-        _mm_store_ps(re + a + 8, r2);
-        _mm_store_ps(re + a + 12, r3);
-        _mm_store_ps(im + a, i0);
-        _mm_store_ps(im + a + 4, i1);
-        _mm_store_ps(im + a + 8, i2);
-        _mm_store_ps(im + a + 12, i3);
-    }
-}
-
-void later_stages(float* re, float* im)
-{
-    const Ac3State::Transform& t = g_ac3.transform;
-    for (int span = 4; span < 128; span *= 2) {
-        const float* wr = t.stage_root_re + span;
-        const float* wi = t.stage_root_im + span;
-        for (int start = 0; start < 128; start += 2 * span) {
-            float* ar = re + start;
-            float* ai = im + start;
-            float* br = ar + span;
-            float* bi = ai + span;
-            for (int k = 0; k < span; k += 4) {
-                const __m128 wrk = _mm_loadu_ps(wr + k), wik = _mm_loadu_ps(wi + k);
-                const __m128 brk = _mm_load_ps(br + k), bik = _mm_load_ps(bi + k);
-                const __m128 ark = _mm_load_ps(ar + k), aik = _mm_load_ps(ai + k);
-                const __m128 tr = _mm_sub_ps(_mm_mul_ps(brk, wrk), _mm_mul_ps(bik, wik));
-                const __m128 ti = _mm_add_ps(_mm_mul_ps(brk, wik), _mm_mul_ps(bik, wrk));
-                _mm_store_ps(br + k, _mm_sub_ps(ark, tr));
-                _mm_store_ps(bi + k, _mm_sub_ps(aik, ti));
-                _mm_store_ps(ar + k, _mm_add_ps(ark, tr));
-                _mm_store_ps(ai + k, _mm_add_ps(aik, ti));
-            }
-        }
-    }
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
 }
 
 }  // namespace
@@ -117,23 +63,13 @@ void ac3_imdct_512_windowed_sse2(const float* X, float* x)
         const __m128 b = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 a = window_down_odd(X + 248 - 2 * k);
         const __m128 c = _mm_loadu_ps(t.cos512 + k), s = _mm_loadu_ps(t.sin512 + k);
-        _mm_store_ps(pr + k, _mm_sub_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s)));
-        _mm_store_ps(pi + k, _mm_add_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, s)));
+        ac3_twiddle(a, b, c, s, pr + k, pi + k);
     }
-    for (int k = 0; k < 128; ++k) {
-        const int r = t.reverse128[k];
-        re[r] = pr[k];
-        im[r] = pi[k];
-    }
-    first_stages(re, im);
-    later_stages(re, im);
+    ac3_bit_reverse(pr, pi, t.reverse128, re, im);
+    ac3_first_stages<__m128>(re, im, transpose);
+    ac3_fft_stages<__m128>(4, 128, re, im, t.stage_root_re, t.stage_root_im);
     alignas(16) float yr[128], yi[128];
-    for (int n = 0; n < 128; n += 4) {
-        const __m128 r = _mm_load_ps(re + n), i = _mm_load_ps(im + n);
-        const __m128 c = _mm_loadu_ps(t.cos512 + n), s = _mm_loadu_ps(t.sin512 + n);
-        _mm_store_ps(yr + n, _mm_sub_ps(_mm_mul_ps(r, c), _mm_mul_ps(i, s)));
-        _mm_store_ps(yi + n, _mm_add_ps(_mm_mul_ps(i, c), _mm_mul_ps(r, s)));
-    }
+    ac3_post_twiddle<__m128>(re, im, t.cos512, t.sin512, yr, yi);
     for (int n = 0; n < 64; n += 4) {
         // Window values at 2n + 0, 2, 4, 6 (even) and 2n + 1, 3, 5, 7 (odd).
         const __m128 w0 = _mm_loadu_ps(w + 2 * n), w1 = _mm_loadu_ps(w + 2 * n + 4);

@@ -1,0 +1,156 @@
+// The inverse transform's butterflies on SIMD vectors of any width (__m128,
+// __m256), shared by the SSE2 and AVX versions through GCC's vector
+// operators: each lane does the plain model's operations in its order.
+#pragma once
+
+#include <cstdint>
+
+// The first two FFT stages of one group of four points per lane: element k
+// of the lanes' groups in r_k (real) and i_k (imaginary). The roots are 1
+// and j, so there are no multiplications; x + -y and x - -y of the model
+// are x - y and x + y exactly.
+template <class V>
+[[gnu::always_inline]] inline void ac3_first_two_stages(V& r0, V& r1, V& r2, V& r3, V& i0, V& i1,
+                                                        V& i2, V& i3)
+{
+    const V s0r = r0 + r1, s0i = i0 + i1, d0r = r0 - r1, d0i = i0 - i1;
+    const V s1r = r2 + r3, s1i = i2 + i3, d1r = r2 - r3, d1i = i2 - i3;
+    r0 = s0r + s1r;
+    i0 = s0i + s1i;
+    r2 = s0r - s1r;
+    i2 = s0i - s1i;
+    r1 = d0r - d1i;
+    i1 = d0i + d1r;
+    r3 = d0r + d1i;
+    i3 = d0i - d1r;
+}
+
+// One radix-2 butterfly with the root (wr, wi): a + w b and a - w b.
+template <class V>
+[[gnu::always_inline]] inline void ac3_radix2(V& ar, V& ai, V& br, V& bi, const V& wr, const V& wi)
+{
+    const V tr = br * wr - bi * wi;
+    const V ti = br * wi + bi * wr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+// Vectors pass by reference only, so that the shared code's signatures are
+// the same whatever the caller's target.
+template <class V>
+[[gnu::always_inline]] inline void ac3_load(V& v, const float* p)
+{
+    __builtin_memcpy(&v, p, sizeof v);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void ac3_store(float* p, const V& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// The first two FFT stages of the 128 points, in groups of four: a pass
+// loads 4 x lanes points, transposes them so that each lane holds one group
+// (`transpose` swaps rows and columns of four within each 128-bit part),
+// and transposes back.
+template <class V, class Transpose>
+[[gnu::always_inline]] inline void ac3_first_stages(float* re, float* im, Transpose transpose)
+{
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    for (int a = 0; a < 128; a += 4 * kLanes) {
+        V r0, r1, r2, r3, i0, i1, i2, i3;
+        ac3_load(r0, re + a);
+        ac3_load(r1, re + a + kLanes);
+        ac3_load(r2, re + a + 2 * kLanes);
+        ac3_load(r3, re + a + 3 * kLanes);
+        ac3_load(i0, im + a);
+        ac3_load(i1, im + a + kLanes);
+        ac3_load(i2, im + a + 2 * kLanes);
+        ac3_load(i3, im + a + 3 * kLanes);
+        transpose(r0, r1, r2, r3);
+        transpose(i0, i1, i2, i3);
+        ac3_first_two_stages(r0, r1, r2, r3, i0, i1, i2, i3);
+        transpose(r0, r1, r2, r3);
+        transpose(i0, i1, i2, i3);
+        ac3_store(re + a, r0);
+        ac3_store(re + a + kLanes, r1);
+        ac3_store(re + a + 2 * kLanes, r2);
+        ac3_store(re + a + 3 * kLanes, r3);
+        ac3_store(im + a, i0);
+        ac3_store(im + a + kLanes, i1);
+        ac3_store(im + a + 2 * kLanes, i2);
+        ac3_store(im + a + 3 * kLanes, i3);
+    }
+}
+
+// The FFT stages joining halves of `span` points for span = first .. last / 2
+// on the 128 points, as many butterflies a step as V has lanes (a span at
+// least that wide); roots as in the transform tables.
+template <class V>
+[[gnu::always_inline]] inline void ac3_fft_stages(int first, int last, float* re, float* im,
+                                                  const float* root_re, const float* root_im)
+{
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    for (int span = first; span < last; span *= 2) {
+        const float* wr = root_re + span;
+        const float* wi = root_im + span;
+        for (int start = 0; start < 128; start += 2 * span) {
+            float* ar = re + start;
+            float* ai = im + start;
+            float* br = ar + span;
+            float* bi = ai + span;
+            for (int k = 0; k < span; k += kLanes) {
+                V ark, aik, brk, bik, wrk, wik;
+                ac3_load(ark, ar + k);
+                ac3_load(aik, ai + k);
+                ac3_load(brk, br + k);
+                ac3_load(bik, bi + k);
+                ac3_load(wrk, wr + k);
+                ac3_load(wik, wi + k);
+                ac3_radix2(ark, aik, brk, bik, wrk, wik);
+                ac3_store(br + k, brk);
+                ac3_store(bi + k, bik);
+                ac3_store(ar + k, ark);
+                ac3_store(ai + k, aik);
+            }
+        }
+    }
+}
+
+// (a + j b) times the twiddle (c + j s): real part to re, imaginary to im.
+template <class V>
+[[gnu::always_inline]] inline void ac3_twiddle(const V& a, const V& b, const V& c, const V& s,
+                                               float* re, float* im)
+{
+    ac3_store(re, a * c - b * s);
+    ac3_store(im, b * c + a * s);
+}
+
+// The post-twiddle of the 128 FFT outputs.
+template <class V>
+[[gnu::always_inline]] inline void ac3_post_twiddle(const float* re, const float* im,
+                                                    const float* cos, const float* sin, float* yr,
+                                                    float* yi)
+{
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    for (int n = 0; n < 128; n += kLanes) {
+        V r, i, c, s;
+        ac3_load(r, re + n);
+        ac3_load(i, im + n);
+        ac3_load(c, cos + n);
+        ac3_load(s, sin + n);
+        ac3_twiddle(r, i, c, s, yr + n, yi + n);
+    }
+}
+
+// The pre-twiddled values into bit-reversed places.
+inline void ac3_bit_reverse(const float* pr, const float* pi, const uint8_t* reverse, float* re,
+                            float* im)
+{
+    for (int k = 0; k < 128; ++k) {
+        re[reverse[k]] = pr[k];
+        im[reverse[k]] = pi[k];
+    }
+}
