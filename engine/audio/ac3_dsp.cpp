@@ -29,8 +29,10 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
         dsp->signals_to_pcm = ac3_signals_to_pcm_sse2;
     }
-    if (cpu_flags & kCpuAvx)
+    if (cpu_flags & kCpuAvx) {
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_avx;
+        dsp->signals_to_pcm = ac3_signals_to_pcm_avx;
+    }
 }
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain};

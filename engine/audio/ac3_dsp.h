@@ -36,3 +36,5 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
                               double g, int16_t* out);
 void ac3_signals_to_pcm_sse2(const float* left, const float* right, const double* y, double k,
                              double g, int16_t* out);
+void ac3_signals_to_pcm_avx(const float* left, const float* right, const double* y, double k,
+                            double g, int16_t* out);
