@@ -87,9 +87,10 @@ uint16_t ac3_crc16(const uint8_t* bytes, int32_t count)
     const auto& t = ac3_tables::kCrcSlices;
     uint32_t crc = 0;
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        crc = t[3][(crc >> 8) ^ bytes[i]] ^ t[2][(crc & 0xFF) ^ bytes[i + 1]] ^
-              t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]];
+    for (; i + 8 <= count; i += 8) {
+        crc = t[7][(crc >> 8) ^ bytes[i]] ^ t[6][(crc & 0xFF) ^ bytes[i + 1]] ^
+              t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]] ^ t[3][bytes[i + 4]] ^
+              t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
     }
     for (; i < count; ++i)
         crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;

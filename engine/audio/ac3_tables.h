@@ -195,14 +195,14 @@ constexpr std::array<uint16_t, 256> make_crc_table()
 }
 inline constexpr std::array<uint16_t, 256> kCrcTable = make_crc_table();
 
-// The same CRC four bytes at a time: row k gives the CRC of a byte followed
-// by k zero bytes. The CRC is linear, so the state after four bytes is the
-// sum of the rows for (state high byte ^ b0), (state low byte ^ b1), b2, b3.
-constexpr std::array<std::array<uint16_t, 256>, 4> make_crc_slices()
+// The same CRC eight bytes at a time: row k gives the CRC of a byte followed
+// by k zero bytes. The CRC is linear, so the state after eight bytes is the
+// sum of the rows for (state high byte ^ b0), (state low byte ^ b1), b2 ... b7.
+constexpr std::array<std::array<uint16_t, 256>, 8> make_crc_slices()
 {
-    std::array<std::array<uint16_t, 256>, 4> slices{};
+    std::array<std::array<uint16_t, 256>, 8> slices{};
     slices[0] = make_crc_table();
-    for (int k = 1; k < 4; ++k) {
+    for (int k = 1; k < 8; ++k) {
         for (int x = 0; x < 256; ++x) {
             const uint16_t previous = slices[k - 1][x];
             slices[k][x] = static_cast<uint16_t>(((previous << 8) & 0xFFFF) ^ slices[0][previous >> 8]);
@@ -210,6 +210,6 @@ constexpr std::array<std::array<uint16_t, 256>, 4> make_crc_slices()
     }
     return slices;
 }
-inline constexpr std::array<std::array<uint16_t, 256>, 4> kCrcSlices = make_crc_slices();
+inline constexpr std::array<std::array<uint16_t, 256>, 8> kCrcSlices = make_crc_slices();
 
 }  // namespace ac3_tables
