@@ -26,6 +26,38 @@ struct BlockParameters {
     int slow_decay, fast_decay, slow_gain, db_knee, floor;
 };
 
+// ac3_log_add(a, b) as a + a table entry by the difference a - b: the
+// entry folds in the choice of the larger value, so the band sums' serial
+// chain is a subtraction, a load and an addition. PSD values lie in
+// 0..3072 and their sums a little above, so differences outside the table
+// never occur in a valid stream; they take the formula.
+constexpr int kLogAddReach = 4096;
+
+struct LogAddByDifference {
+    int16_t add[2 * kLogAddReach];
+};
+
+constexpr LogAddByDifference make_log_add_by_difference()
+{
+    LogAddByDifference t{};
+    for (int c = -kLogAddReach; c < kLogAddReach; ++c) {
+        const int magnitude = c < 0 ? -c : c;
+        const int address = magnitude >> 1 < 255 ? magnitude >> 1 : 255;
+        t.add[c + kLogAddReach] = static_cast<int16_t>((c < 0 ? -c : 0) + kLogAdd[address]);
+    }
+    return t;
+}
+
+constexpr LogAddByDifference kLogAddByDifference = make_log_add_by_difference();
+
+inline int log_add(int a, int b)
+{
+    const int c = a - b;
+    if (c < -kLogAddReach || c >= kLogAddReach) [[unlikely]]
+        return ac3_log_add(a, b);
+    return a + kLogAddByDifference.add[c + kLogAddReach];
+}
+
 void ac3_band_psd(const ChannelAllocation& c, int* psd, int* band_psd)
 {
     for (int bin = c.start; bin < c.end; ++bin)
@@ -37,7 +69,7 @@ void ac3_band_psd(const ChannelAllocation& c, int* psd, int* band_psd)
         last_bin = std::min(kBandStart[k] + kBandSize[k], c.end);
         int sum = psd[j++];
         for (; j < last_bin; ++j)
-            sum = ac3_log_add(sum, psd[j]);
+            sum = log_add(sum, psd[j]);
         band_psd[k++] = sum;
     } while (c.end > last_bin);
 }
