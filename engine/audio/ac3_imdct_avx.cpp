@@ -85,7 +85,7 @@ namespace {
     const Ac3State::Transform& t = g_ac3.transform;
     const float* w = t.window;
     alignas(32) float re[128], im[128];
-    // Pre-twiddle in natural order, then into bit-reversed places.
+    // Pre-twiddle in natural order; the first stages read it bit-reversed.
     alignas(32) float pr[128], pi[128];
     for (int k = 0; k < 128; k += 8) {
         // b = X[2k .. 2k + 14 step 2], a = X[255 - 2k .. 241 - 2k step -2]
@@ -94,10 +94,7 @@ namespace {
         const __m256 c = _mm256_loadu_ps(t.cos512 + k), s = _mm256_loadu_ps(t.sin512 + k);
         ac3_twiddle(a, b, c, s, pr + k, pi + k);
     }
-    ac3_bit_reverse(pr, pi, t.reverse128, re, im);
-    // The groups at a, a + 8, a + 16, a + 24 in the low halves, a + 4 ...
-    // in the high halves.
-    ac3_first_stages<__m256>(re, im, transpose);
+    ac3_reverse_and_first_stages<__m256>(pr, pi, re, im, transpose);
     // Span 4 four lanes wide, the rest eight.
     ac3_fft_stages<__m128>(4, 8, re, im, t.stage_root_re, t.stage_root_im);
     ac3_fft_stages<__m256>(8, 128, re, im, t.stage_root_re, t.stage_root_im);

@@ -51,37 +51,52 @@ template <class V>
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-// The first two FFT stages of the 128 points, in groups of four: a pass
-// loads 4 x lanes points, transposes them so that each lane holds one group
-// (`transpose` swaps rows and columns of four within each 128-bit part),
-// and transposes back.
+// 5-bit reversal, for the first stages below.
+inline constexpr uint8_t kAc3Reverse5[32] = {0, 16, 8, 24, 4, 20, 12, 28, 2, 18, 10, 26, 6, 22, 14, 30,
+                                             1, 17, 9, 25, 5, 21, 13, 29, 3, 19, 11, 27, 7, 23, 15, 31};
+
+// The bit reversal and the first two FFT stages of the 128 points in one:
+// the FFT's group g of four points (re[4g + j] after the reversal) is
+// pr[32 rev2(j) + rev5(g)], so the groups with rev5(g) = m .. m + lanes - 1
+// load as four whole vectors, one lane per group, element j from
+// pr + 32 rev2(j) + m. `transpose` (rows and columns of four within each
+// 128-bit part) turns them back into groups of four for their places.
 template <class V, class Transpose>
-[[gnu::always_inline]] inline void ac3_first_stages(float* re, float* im, Transpose transpose)
+[[gnu::always_inline]] inline void ac3_reverse_and_first_stages(const float* pr, const float* pi,
+                                                                float* re, float* im,
+                                                                Transpose transpose)
 {
     constexpr int kLanes = sizeof(V) / sizeof(float);
-    for (int a = 0; a < 128; a += 4 * kLanes) {
+    for (int m = 0; m < 32; m += kLanes) {
         V r0, r1, r2, r3, i0, i1, i2, i3;
-        ac3_load(r0, re + a);
-        ac3_load(r1, re + a + kLanes);
-        ac3_load(r2, re + a + 2 * kLanes);
-        ac3_load(r3, re + a + 3 * kLanes);
-        ac3_load(i0, im + a);
-        ac3_load(i1, im + a + kLanes);
-        ac3_load(i2, im + a + 2 * kLanes);
-        ac3_load(i3, im + a + 3 * kLanes);
-        transpose(r0, r1, r2, r3);
-        transpose(i0, i1, i2, i3);
+        ac3_load(r0, pr + m);
+        ac3_load(r1, pr + 64 + m);
+        ac3_load(r2, pr + 32 + m);
+        ac3_load(r3, pr + 96 + m);
+        ac3_load(i0, pi + m);
+        ac3_load(i1, pi + 64 + m);
+        ac3_load(i2, pi + 32 + m);
+        ac3_load(i3, pi + 96 + m);
         ac3_first_two_stages(r0, r1, r2, r3, i0, i1, i2, i3);
         transpose(r0, r1, r2, r3);
         transpose(i0, i1, i2, i3);
-        ac3_store(re + a, r0);
-        ac3_store(re + a + kLanes, r1);
-        ac3_store(re + a + 2 * kLanes, r2);
-        ac3_store(re + a + 3 * kLanes, r3);
-        ac3_store(im + a, i0);
-        ac3_store(im + a + kLanes, i1);
-        ac3_store(im + a + 2 * kLanes, i2);
-        ac3_store(im + a + 3 * kLanes, i3);
+        // Register k's 128-bit part h now holds the group of lane 4h + k.
+        alignas(32) float rows_re[4 * kLanes], rows_im[4 * kLanes];
+        ac3_store(rows_re, r0);
+        ac3_store(rows_re + kLanes, r1);
+        ac3_store(rows_re + 2 * kLanes, r2);
+        ac3_store(rows_re + 3 * kLanes, r3);
+        ac3_store(rows_im, i0);
+        ac3_store(rows_im + kLanes, i1);
+        ac3_store(rows_im + 2 * kLanes, i2);
+        ac3_store(rows_im + 3 * kLanes, i3);
+        for (int h = 0; h < kLanes; h += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const int group = kAc3Reverse5[m + h + k];
+                __builtin_memcpy(re + 4 * group, rows_re + k * kLanes + h, 4 * sizeof(float));
+                __builtin_memcpy(im + 4 * group, rows_im + k * kLanes + h, 4 * sizeof(float));
+            }
+        }
     }
 }
 
@@ -142,15 +157,5 @@ template <class V>
         ac3_load(c, cos + n);
         ac3_load(s, sin + n);
         ac3_twiddle(r, i, c, s, yr + n, yi + n);
-    }
-}
-
-// The pre-twiddled values into bit-reversed places.
-inline void ac3_bit_reverse(const float* pr, const float* pi, const uint8_t* reverse, float* re,
-                            float* im)
-{
-    for (int k = 0; k < 128; ++k) {
-        re[reverse[k]] = pr[k];
-        im[reverse[k]] = pi[k];
     }
 }

@@ -55,7 +55,7 @@ void ac3_imdct_512_windowed_sse2(const float* X, float* x)
     const Ac3State::Transform& t = g_ac3.transform;
     const float* w = t.window;
     alignas(16) float re[128], im[128];
-    // Pre-twiddle in natural order, then into bit-reversed places.
+    // Pre-twiddle in natural order; the first stages read it bit-reversed.
     alignas(16) float pr[128], pi[128];
     for (int k = 0; k < 128; k += 4) {
         // b = X[2k .. 2k + 6 step 2], a = X[255 - 2k .. 249 - 2k step -2]
@@ -65,8 +65,7 @@ void ac3_imdct_512_windowed_sse2(const float* X, float* x)
         const __m128 c = _mm_loadu_ps(t.cos512 + k), s = _mm_loadu_ps(t.sin512 + k);
         ac3_twiddle(a, b, c, s, pr + k, pi + k);
     }
-    ac3_bit_reverse(pr, pi, t.reverse128, re, im);
-    ac3_first_stages<__m128>(re, im, transpose);
+    ac3_reverse_and_first_stages<__m128>(pr, pi, re, im, transpose);
     ac3_fft_stages<__m128>(4, 128, re, im, t.stage_root_re, t.stage_root_im);
     alignas(16) float yr[128], yi[128];
     ac3_post_twiddle<__m128>(re, im, t.cos512, t.sin512, yr, yi);
