@@ -1,12 +1,40 @@
 #include "engine/audio/ac3_dsp.h"
 
+#include <bit>
+
 #include "engine/audio/ac3_internal.h"
+#include "engine/audio/ac3_state.h"
 #include "engine/cpu/cpu.h"
 
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count)
 {
     for (int i = 0; i < count; ++i)
         out[i] = ac3_round_clip16(values[i]);
+}
+
+uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
+                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
+                                float* out)
+{
+    uint32_t bad = 0;
+    for (int i = 0; i < count; ++i) {
+        const Ac3MantissaStep step = steps[i];
+        const uint32_t at = start + step.position;
+        uint64_t word;
+        __builtin_memcpy(&word, bits + (at >> 3), 8);
+        word = __builtin_bswap64(word) << (at & 7);
+        // The top `width` bits (none for width 0).
+        const uint32_t code = (static_cast<uint32_t>(word >> 48) << step.width) >> 16;
+        bad |= code > step.last;
+        const uint32_t shift = step.flags & kAc3StepRow ? 2 : 0;
+        int32_t level = levels[step.base + ((code << shift) & 0x1FF)];
+        if (step.flags & kAc3StepShifted)
+            level = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - step.width)));
+        // 2^-(e + 15) from its bits; exact in single precision.
+        const float scale = std::bit_cast<float>((127u - 15u - exponents[i]) << 23);
+        out[i] = static_cast<float>(level) * scale;
+    }
+    return bad;
 }
 
 void ac3_signals_to_pcm_plain(const float* left, const float* right, const double* y, double k,
@@ -23,7 +51,8 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
 
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
-    *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain};
+    *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
+                  ac3_mantissa_run_plain};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -33,9 +62,12 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_avx;
         dsp->signals_to_pcm = ac3_signals_to_pcm_avx;
     }
+    if (cpu_flags & kCpuAvx2)
+        dsp->mantissa_run = ac3_mantissa_run_avx2;
 }
 
-Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain};
+Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
+                 ac3_mantissa_run_plain};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

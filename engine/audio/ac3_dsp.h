@@ -20,15 +20,36 @@ using Ac3ImdctFn = void (*)(const float* coefficients, float* windowed);
 using Ac3SignalsFn = void (*)(const float* left, const float* right, const double* y, double k,
                               double g, int16_t* out);
 
+// A planned run of mantissas (see Ac3MantissaStep): for each of `count`
+// steps the code of `width` bits at bit start + position of `bits` (0 for
+// width 0), its level levels[base + ((code << (row ? 2 : 0)) & 0x1FF)], or
+// for a shifted step the code itself left-justified to 16 bits; out[i] =
+// level x 2^-(exponents[i] + 15), exponents 0..24. Returns non-zero when a
+// code is above its step's `last`. The bytes read lie at most 8 past the
+// last code's first byte.
+struct Ac3MantissaStep;
+using Ac3MantissaRunFn = uint32_t (*)(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
+                                      uint32_t start, const int16_t* levels,
+                                      const uint16_t* exponents, float* out);
+inline constexpr uint8_t kAc3StepShifted = 1;
+inline constexpr uint8_t kAc3StepRow = 8;
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
     Ac3ImdctFn imdct_512_windowed;
     Ac3SignalsFn signals_to_pcm;
+    Ac3MantissaRunFn mantissa_run;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
 
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
+uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
+                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
+                                float* out);
+uint32_t ac3_mantissa_run_avx2(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
+                               uint32_t start, const int16_t* levels, const uint16_t* exponents,
+                               float* out);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
 void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);
 void ac3_imdct_512_windowed_avx(const float* coefficients, float* windowed);

@@ -1,8 +1,10 @@
 // Mantissa dequantisation (A/52 section 7.3), decoupling (7.4) and
 // rematrixing (7.5).
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_tables.h"
 
@@ -24,6 +26,27 @@ inline int16_t dither_from(uint32_t& s)
     return static_cast<int16_t>(r * 46340 / 32767 - 23170);
 }
 
+// Mantissa plans: a run's codes lie where its bit-allocation pointers and
+// the pending grouped levels put them, whatever the codes' values. A plan
+// lists, per bin, where its code is (a grouped level's code is its group's)
+// and where its level is looked up, so that a run with the same inputs as
+// before is decoded by the table's vector routine with no branch on the
+// pointer. The first run with new inputs is read mantissa by mantissa and
+// recorded.
+//
+// The level table: base + code (or base + 4 code + member for a grouped
+// level), masked to 9 bits so that any code stays in the table; then the
+// levels carried into a run (by quantiser, four each) and its dither values.
+constexpr int kZeroBase = 0;         // 512 zeros: bap 0 and the shifted codes' reads
+constexpr int kLevels7Base = 512;    // 8
+constexpr int kLevels15Base = 520;   // 16
+constexpr int kRows3Base = 536;      // 32 rows of four
+constexpr int kRows5Base = 664;      // 128 rows
+constexpr int kRows11Base = 1176;    // 128 rows
+constexpr int kCarriedBase = 1688;   // 12
+constexpr int kDitherBase = 1700;    // 256
+static_assert(kDitherBase + 256 < static_cast<int>(sizeof Ac3State::Plans::levels / 2));
+
 // The mantissa loop's working copy of the bit reader, the groups and the
 // dither seed: locals the compiler keeps in registers, stored back to the
 // module state once per channel.
@@ -35,6 +58,13 @@ struct MantissaReader {
     const int16_t *next1, *next2, *next4;   // rest of the current groups
     int pending1, pending2, pending4;
     int16_t group1[3], group2[3], group4[2];
+    // While a run is recorded into a plan: where it starts, where each
+    // kind's group in progress starts (if in the run), the levels handed
+    // out from groups begun before it, the dither draws.
+    uint32_t run_start = 0;
+    int group_start[3] = {-1, -1, -1};
+    int carried[3] = {0, 0, 0};
+    int dithered = 0;
 
     MantissaReader()
     {
@@ -100,32 +130,58 @@ struct MantissaReader {
         return 0;
     }
 
-    int16_t mantissa(int bap, int dither)
+    // Records where a grouped level of `kind` comes from into `step`.
+    void record_grouped(int kind, int member, int bits, int last, int base, Ac3MantissaStep* step)
     {
+        if (group_start[kind] >= 0)
+            *step = {static_cast<uint16_t>(group_start[kind]), static_cast<uint8_t>(bits),
+                     kAc3StepRow, static_cast<uint16_t>(base + member), static_cast<uint16_t>(last)};
+        else
+            *step = {0, 0, 0, static_cast<uint16_t>(kCarriedBase + 4 * kind + carried[kind]++), 0xFFFF};
+    }
+
+    // One mantissa; with a step, also where its code lies and how it
+    // becomes the level (for the run's plan).
+    template <bool Record = false>
+    int16_t mantissa(int bap, int dither, Ac3MantissaStep* step = nullptr)
+    {
+        const uint16_t at = static_cast<uint16_t>(position - run_start);
         switch (bap) {
         case 0:
+            if (Record)
+                *step = {0, 0, 0, static_cast<uint16_t>(dither ? kDitherBase + dithered++ : kZeroBase), 0xFFFF};
             return dither ? dither_from(seed) : 0;
         case 1:
             if (pending1 == 0) {
+                if (Record)
+                    group_start[0] = at;
                 const uint32_t g = read(5);
                 if (g > 26)
                     return fail();
                 next1 = kGroups3[g].data();
                 pending1 = 3;
             }
+            if (Record)
+                record_grouped(0, 3 - pending1, 5, 26, kRows3Base, step);
             --pending1;
             return *next1++;
         case 2:
             if (pending2 == 0) {
+                if (Record)
+                    group_start[1] = at;
                 const uint32_t g = read(7);
                 if (g > 124)
                     return fail();
                 next2 = kGroups5[g].data();
                 pending2 = 3;
             }
+            if (Record)
+                record_grouped(1, 3 - pending2, 7, 124, kRows5Base, step);
             --pending2;
             return *next2++;
         case 3: {
+            if (Record)
+                *step = {at, 3, 0, kLevels7Base, 6};
             const uint32_t code = read(3);
             if (code == 7)
                 return fail();
@@ -133,15 +189,21 @@ struct MantissaReader {
         }
         case 4:
             if (pending4 == 0) {
+                if (Record)
+                    group_start[2] = at;
                 const uint32_t g = read(7);
                 if (g > 120)
                     return fail();
                 next4 = kGroups11[g].data();
                 pending4 = 2;
             }
+            if (Record)
+                record_grouped(2, 2 - pending4, 7, 120, kRows11Base, step);
             --pending4;
             return *next4++;
         case 5: {
+            if (Record)
+                *step = {at, 4, 0, kLevels15Base, 14};
             const uint32_t code = read(4);
             if (code == 15)
                 return fail();
@@ -150,6 +212,8 @@ struct MantissaReader {
         default: {
             // bap 6..15: a two's-complement code, left-justified to 16 bits.
             const int count = kMantissaBits[bap & 15];
+            if (Record)
+                *step = {at, static_cast<uint8_t>(count), kAc3StepShifted, kZeroBase, 0xFFFF};
             const uint32_t code = read(count);
             return static_cast<int16_t>(static_cast<uint16_t>(code << (16 - count)));
         }
@@ -163,6 +227,169 @@ struct MantissaReader {
 inline float exponent_scale(uint32_t e)
 {
     return std::bit_cast<float>((127u - 15u - e) << 23);
+}
+
+// The grouped quantisers, by their index 0..2 (bap 1, 2, 4).
+struct GroupKind {
+    uint8_t bits, size;
+    uint16_t last, base;
+    const int16_t* first_row;   // the group table
+};
+
+const GroupKind kGroupKinds[3] = {
+    {5, 3, 26, kRows3Base, kGroups3[0].data()},
+    {7, 3, 124, kRows5Base, kGroups5[0].data()},
+    {7, 2, 120, kRows11Base, kGroups11[0].data()},
+};
+
+int16_t* level_table()
+{
+    Ac3State::Plans& p = g_ac3.plans;
+    if (!p.levels_built) {
+        int16_t* t = p.levels;
+        std::fill(std::begin(p.levels), std::end(p.levels), int16_t{0});
+        std::copy(std::begin(kLevels7), std::end(kLevels7), t + kLevels7Base);
+        std::copy(std::begin(kLevels15), std::end(kLevels15), t + kLevels15Base);
+        for (const GroupKind& g : kGroupKinds) {
+            for (int code = 0; code <= g.last; ++code) {
+                for (int i = 0; i < g.size; ++i)
+                    t[g.base + 4 * code + i] = g.first_row[g.size * code + i];
+            }
+        }
+        p.levels_built = true;
+    }
+    return p.levels;
+}
+
+// The run's inputs as the reader stands at its start.
+struct RunInputs {
+    const uint16_t* bap;
+    int count;
+    bool dither;
+    uint8_t pending[3];
+};
+
+RunInputs run_inputs(const MantissaReader& r, const uint16_t* bap, int count, bool dither)
+{
+    return {bap, count, dither,
+            {static_cast<uint8_t>(r.pending1), static_cast<uint8_t>(r.pending2),
+             static_cast<uint8_t>(r.pending4)}};
+}
+
+bool plan_fits(const Ac3MantissaPlan& plan, const RunInputs& in)
+{
+    return plan.valid && plan.count == in.count && plan.dither == in.dither &&
+           std::memcmp(plan.entry_pending, in.pending, 3) == 0 &&
+           std::memcmp(plan.bap, in.bap, static_cast<size_t>(in.count) * sizeof in.bap[0]) == 0;
+}
+
+// A run read mantissa by mantissa (values through `put`), its plan
+// recorded on the way; the plan is kept only if the run decoded cleanly.
+template <class Put>
+void record_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in, Put put)
+{
+    plan.valid = false;
+    r.run_start = r.position;
+    for (int k = 0; k < 3; ++k) {
+        r.group_start[k] = -1;
+        r.carried[k] = 0;
+    }
+    r.dithered = 0;
+    for (int i = 0; i < in.count; ++i)
+        put(i, r.mantissa<true>(in.bap[i], in.dither, &plan.steps[i]));
+    if (r.error)
+        return;
+    plan.count = static_cast<uint16_t>(in.count);
+    plan.dither = in.dither;
+    std::memcpy(plan.entry_pending, in.pending, 3);
+    std::memcpy(plan.bap, in.bap, static_cast<size_t>(in.count) * sizeof in.bap[0]);
+    plan.bits = r.position - r.run_start;
+    plan.dithered = static_cast<uint16_t>(r.dithered);
+    const int pending[3] = {r.pending1, r.pending2, r.pending4};
+    for (int k = 0; k < 3; ++k) {
+        plan.exit_pending[k] = static_cast<uint8_t>(pending[k]);
+        plan.exit_group[k] = static_cast<int16_t>(pending[k] > 0 ? r.group_start[k] : -1);
+    }
+    plan.valid = true;
+}
+
+// A run through its plan into coefficients scaled by `exponents`: the
+// reader's position, groups and dither seed move on as the mantissa-by-
+// mantissa reading moves them.
+void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t* exponents,
+                 float* coefficients)
+{
+    if (r.position + plan.bits > r.limit) {
+        // The frame ends inside the run: it is corrupt.
+        r.error = true;
+        r.position = r.limit;
+        return;
+    }
+    int16_t* levels = level_table();
+    const int16_t* next[3] = {r.next1, r.next2, r.next4};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < plan.entry_pending[k]; ++i)
+            levels[kCarriedBase + 4 * k + i] = next[k][i];
+    }
+    for (int i = 0; i < plan.dithered; ++i)
+        levels[kDitherBase + i] = dither_from(r.seed);
+    if (g_ac3_dsp.mantissa_run(plan.steps, plan.count, r.bits, r.position, levels, exponents,
+                               coefficients))
+        r.error = true;
+    // The groups pending after the run: the rest of one that began in it
+    // (its code read again), or of the one carried through it.
+    const int16_t** nexts[3] = {&r.next1, &r.next2, &r.next4};
+    int* pending[3] = {&r.pending1, &r.pending2, &r.pending4};
+    for (int k = 0; k < 3; ++k) {
+        const int left = plan.exit_pending[k];
+        if (plan.exit_group[k] >= 0) {
+            const GroupKind& g = kGroupKinds[k];
+            const uint32_t at = r.position + static_cast<uint32_t>(plan.exit_group[k]);
+            uint64_t word;
+            std::memcpy(&word, r.bits + (at >> 3), 8);
+            word = __builtin_bswap64(word) << (at & 7);
+            uint32_t code = static_cast<uint32_t>(word >> (64 - g.bits));
+            if (code > g.last)
+                code = 0;   // already an error; any row keeps the pointers valid
+            *nexts[k] = g.first_row + g.size * code + (g.size - left);
+        } else {
+            *nexts[k] += plan.entry_pending[k] - left;
+        }
+        *pending[k] = left;
+    }
+    r.position += plan.bits;
+}
+
+// A full-bandwidth channel's run into its coefficients: through the plan
+// when it fits, else read and recorded.
+void channel_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in,
+                 const uint16_t* exponents, float* coefficients)
+{
+    if (in.count <= 0)
+        return;
+    if (plan_fits(plan, in))
+        return planned_run(r, plan, exponents, coefficients);
+    record_run(r, plan, in, [&](int i, int16_t value) {
+        // Exact in single precision: a 16-bit value times a power of two.
+        coefficients[i] = value * exponent_scale(exponents[i]);
+    });
+}
+
+// The coupling channel's run into its 16-bit values.
+void coupling_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in, int16_t* values)
+{
+    if (in.count <= 0)
+        return;
+    if (plan_fits(plan, in)) {
+        // Scaled by 2^-15 and back, exactly.
+        static constexpr uint16_t kNoExponents[256] = {};
+        alignas(32) float scaled[256];
+        planned_run(r, plan, kNoExponents, scaled);
+        for (int i = 0; i < in.count; ++i)
+            values[i] = static_cast<int16_t>(scaled[i] * 32768.0f);
+        return;
+    }
+    record_run(r, plan, in, [&](int i, int16_t value) { values[i] = value; });
 }
 
 }  // namespace
@@ -186,6 +413,9 @@ int16_t ac3_get_mantissa(int bap, int dither)
 void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficients)[256])
 {
     const float* scale = g_ac3.transform.exponent_scale;
+    // The plans pay only with a vector routine to run them.
+    const bool planned = g_ac3_dsp.mantissa_run != ac3_mantissa_run_plain;
+    Ac3MantissaPlan* plans = g_ac3.plans.run;
     ac3_reset_mantissa_groups();
     MantissaReader r;
     bool coupling_read = false;
@@ -195,16 +425,26 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficie
         const int dither = b->dithflag[ch];
         float* out = coefficients[ch];
         const int end = b->endmant[ch];
-        for (int bin = 0; bin < end; ++bin) {
-            // Zero-bit bins without dither stay as cleared by the caller.
-            if (bap[bin] == 0 && !dither)
-                continue;
-            // Exact in single precision: a 16-bit value times a power of two.
-            out[bin] = r.mantissa(bap[bin], dither) * scale[exponent[bin]];
+        if (planned) {
+            channel_run(r, plans[ch], run_inputs(r, bap, end, dither != 0), exponent, out);
+        } else {
+            for (int bin = 0; bin < end; ++bin) {
+                // Zero-bit bins without dither stay as cleared by the caller.
+                if (bap[bin] == 0 && !dither)
+                    continue;
+                // Exact in single precision: a 16-bit value times a power of two.
+                out[bin] = r.mantissa(bap[bin], dither) * scale[exponent[bin]];
+            }
         }
         if (b->cplinu && b->chincpl[ch] && !coupling_read) {
-            for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
-                b->cplmant[bin] = r.mantissa(b->cpl_bap[bin], 0);
+            const int start = b->cplstrtmant, count = b->cplendmant - start;
+            if (planned) {
+                coupling_run(r, plans[5], run_inputs(r, b->cpl_bap + start, count, false),
+                             b->cplmant + start);
+            } else {
+                for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
+                    b->cplmant[bin] = r.mantissa(b->cpl_bap[bin], 0);
+            }
             coupling_read = true;
         }
         if (r.error) {

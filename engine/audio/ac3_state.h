@@ -54,6 +54,36 @@ struct _AC3_AUDBLK {
     uint16_t fbw_bap[5][256], cpl_bap[256], lfe_bap[7];
 };
 
+// Where one bin's mantissa code lies in a run of mantissas and how it
+// becomes a level (ac3_mantissas.cpp, ac3_dsp.h).
+struct Ac3MantissaStep {
+    uint16_t position;   // of the code, in bits from the start of the run
+    uint8_t width;       // bits of the code; 0 for none
+    uint8_t flags;       // kAc3StepShifted, kAc3StepRow
+    uint16_t base;       // in the level table
+    uint16_t last;       // the highest valid code
+};
+
+// One run of mantissas (a channel's bins, the coupling channel's, the
+// LFE's) worked out from its bit-allocation pointers and the grouped levels
+// pending when it starts: the same inputs give the same plan, so a block
+// that reuses its pointers reuses the plan, and decoding it needs no branch
+// on the pointers.
+struct Ac3MantissaPlan {
+    // The inputs.
+    bool valid = false;
+    uint16_t count = 0;            // bins
+    bool dither = false;
+    uint8_t entry_pending[3] = {}; // levels pending for bap 1, 2, 4
+    uint16_t bap[256];
+    // The plan.
+    Ac3MantissaStep steps[256];
+    uint32_t bits = 0;             // the run's length
+    uint16_t dithered = 0;         // steps that draw dither
+    uint8_t exit_pending[3] = {};
+    int16_t exit_group[3] = {};    // where the group in progress at the end starts, if in this run; else -1
+};
+
 struct Ac3State {
     // Session settings of the title decoder; ac3_init keeps them.
     struct Settings {
@@ -119,6 +149,17 @@ struct Ac3State {
         int16_t group1[3], group2[3], group4[2];
         int32_t pending1 = 0, pending2 = 0, pending4 = 0;
     } frame;
+
+    // The mantissa plans of the five channels, the coupling channel and the
+    // LFE, and the level table their steps index (its constant part, then
+    // the levels carried into a run and the run's dither values). A cache:
+    // each plan holds its own inputs and is remade when they differ, so
+    // nothing needs to reset it.
+    struct Plans {
+        Ac3MantissaPlan run[7];
+        int16_t levels[2048];
+        bool levels_built = false;
+    } plans;
 
     // Output of the current call: one 6144-byte frame block per frame.
     struct Output {
