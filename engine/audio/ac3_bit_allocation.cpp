@@ -151,6 +151,27 @@ void ac3_mask_curve(const ChannelAllocation& c, const BlockParameters& p, const 
     }
 }
 
+// baptab by (PSD - mask) / 32 over the whole range the two can span, the
+// clamping to 0..63 built in: PSD is 0..3072 (exponents 0..24) and the mask
+// -2048..8912 (floor plus at most 0x1FE0), so the quotient is -279..160.
+constexpr int kBapAddressLow = -279, kBapAddressCount = 160 - kBapAddressLow + 1;
+
+struct BapByAddress {
+    uint8_t bap[kBapAddressCount];
+};
+
+constexpr BapByAddress make_bap_by_address()
+{
+    BapByAddress t{};
+    for (int i = 0; i < kBapAddressCount; ++i) {
+        const int address = i + kBapAddressLow;
+        t.bap[i] = kBapTable[address < 0 ? 0 : address > 63 ? 63 : address];
+    }
+    return t;
+}
+
+constexpr BapByAddress kBapByAddress = make_bap_by_address();
+
 void ac3_compute_bap(const ChannelAllocation& c, const BlockParameters& p, const int* psd,
                      int* mask)
 {
@@ -164,9 +185,10 @@ void ac3_compute_bap(const ChannelAllocation& c, const BlockParameters& p, const
             m = 0;
         m = (m & 0x1FE0) + p.floor;
         for (; i < last_bin; ++i) {
-            int address = (psd[i] - m) >> 5;
-            address = std::min(63, std::max(0, address));
-            c.bap[i] = kBapTable[address];
+            // The range holds for any valid input; the bound keeps any
+            // other inside the table.
+            const uint32_t index = static_cast<uint32_t>(((psd[i] - m) >> 5) - kBapAddressLow);
+            c.bap[i] = kBapByAddress.bap[std::min<uint32_t>(index, kBapAddressCount - 1)];
         }
         ++j;
     } while (c.end > last_bin);
