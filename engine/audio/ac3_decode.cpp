@@ -38,10 +38,6 @@ bool decode_frame(int16_t* pcm)
     if (f.error)
         return false;
     for (int block = 0; block < 6; ++block) {
-        for (int ch = 0; ch < bsi->nfchans; ++ch)
-            std::memset(f.coefficients[ch], 0, sizeof f.coefficients[ch]);
-        if (bsi->lfeon)
-            std::memset(f.coefficients[5], 0, sizeof f.coefficients[5]);
         const uint32_t block_start = f.bit_position;
         f.block = block;
         ac3_parse_audblk(bsi, b);

@@ -457,6 +457,11 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficie
         const int dither = b->dithflag[ch];
         float* out = coefficients[ch];
         const int end = b->endmant[ch];
+        // A plan writes every bin up to the channel's end (decoupling the
+        // coupled ones): only the bins past it are cleared. Bin by bin,
+        // the zero-bit bins are skipped, so all are.
+        const int written = !planned ? 0 : b->cplinu && b->chincpl[ch] ? b->cplendmant : end;
+        std::fill(out + std::min(written, 256), out + 256, 0.0f);
         if (planned) {
             channel_run(r, plans[ch], run_inputs(r, bap, end, dither != 0), exponent, out);
         } else {
@@ -494,6 +499,7 @@ void ac3_unpack_mantissas(const _AC3_BSI* bsi, _AC3_AUDBLK* b, float (*coefficie
         r.seed = g_ac3.stream.dither_seed;
     }
     if (bsi->lfeon) {
+        std::fill(coefficients[5] + 7, coefficients[5] + 256, 0.0f);
         for (int bin = 0; bin < 7; ++bin)
             coefficients[5][bin] = r.mantissa(b->lfe_bap[bin], 0) * scale[b->lfe_exp[bin]];
     }
