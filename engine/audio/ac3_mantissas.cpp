@@ -417,6 +417,10 @@ void coupling_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in,
         static constexpr uint16_t kNoExponents[256] = {};
         alignas(32) float scaled[256];
         planned_run(r, plan, kNoExponents, scaled);
+        // A run that fails leaves `scaled` partly unwritten; the frame is
+        // dropped then.
+        if (r.error)
+            return;
         for (int i = 0; i < in.count; ++i)
             values[i] = static_cast<int16_t>(scaled[i] * 32768.0f);
         return;
