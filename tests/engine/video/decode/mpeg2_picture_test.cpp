@@ -1,6 +1,7 @@
 // Picture-level behaviour on streams from the test writer: display-order
 // hand-over, field pairs, audio-only mode, and what errors and damaged
 // pictures do to the pictures around them.
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,37 @@ TEST(PictureErrors, CoefficientErrorEndsOnlyItsSlice)
     EXPECT_EQ(pixel(f, 40, 40), 150);    // row 2 decodes again
     EXPECT_EQ(mpeg2_decode_stats().slice_errors, 1);
     EXPECT_EQ(d.fault, kFaultEndOfData);
+}
+
+// A predicted macroblock whose second coded block is damaged: neither its
+// prediction nor its first block reaches the picture, which keeps the
+// store's old (black) pixels there, under both fixed-point transforms.
+TEST(PictureErrors, DamagedMacroblockLeavesThePictureAsItWas)
+{
+    for (const int32_t idct : {IDCT_MMX, IDCT_SSE}) {
+        SCOPED_TRACE(idct);
+        Writer s(32, 32);
+        s.intra_picture(0, kI, 3, 40);
+        s.picture(1, kP, 3);
+        s.intra_slice(0, 150);
+        s.w.slice_header(2, 8);
+        s.w.write_address_increment(1);
+        s.w.bits().put(1, 1);          // macroblock_type: forward motion, coded
+        s.w.bits().put(0b11, 2);       // zero vector (frame prediction)
+        s.w.bits().put(0b10010, 5);    // coded_block_pattern: blocks 0 and 1
+        s.w.bits().put(0b10, 2);       // block 0: first coefficient +1
+        s.w.bits().put(0b10, 2);       // end of block
+        s.w.bits().put(0, 16);         // block 1: invalid coefficient code
+        const auto stream = s.finish();
+        mpeg2_reset_decode_stats();
+        const OurDecode d = our_decode(stream, idct);
+        ASSERT_EQ(d.frames.size(), 2u);
+        const YuvFrame& f = d.frames[1];
+        EXPECT_EQ(pixel(f, 4, 4), 150);
+        for (const auto [x, y] : {std::pair{0, 16}, {7, 23}, {12, 20}, {3, 31}, {15, 31}})
+            EXPECT_EQ(pixel(f, x, y), 16) << x << "," << y;
+        EXPECT_EQ(mpeg2_decode_stats().slice_errors, 1);
+    }
 }
 
 // An invalid first address increment ends the whole picture; it is still
