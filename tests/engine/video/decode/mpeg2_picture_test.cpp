@@ -80,6 +80,14 @@ struct Writer {
         w.sequence_end();
         return w.bytes();
     }
+
+    // The finished stream through our decoder, its statistics counted afresh.
+    OurDecode decode(int32_t idct)
+    {
+        const auto stream = finish();
+        mpeg2_reset_decode_stats();
+        return our_decode(stream, idct);
+    }
 };
 
 uint8_t pixel(const YuvFrame& f, int x, int y)
@@ -187,9 +195,7 @@ TEST(PictureErrors, CoefficientErrorEndsOnlyItsSlice)
     s.w.bits().put(0b100, 3);             // dc size 0 luminance
     s.w.bits().put(0, 16);                // invalid coefficient code
     s.intra_slice(2, 150);
-    const auto stream = s.finish();
-    mpeg2_reset_decode_stats();
-    const OurDecode d = our_decode(stream, IDCT_MMX);
+    const OurDecode d = s.decode(IDCT_MMX);
     ASSERT_EQ(d.frames.size(), 2u);
     const YuvFrame& f = d.frames[1];
     EXPECT_EQ(pixel(f, 0, 0), 150);
@@ -219,9 +225,7 @@ TEST(PictureErrors, DamagedMacroblockLeavesThePictureAsItWas)
         s.w.bits().put(0b10, 2);       // block 0: first coefficient +1
         s.w.bits().put(0b10, 2);       // end of block
         s.w.bits().put(0, 16);         // block 1: invalid coefficient code
-        const auto stream = s.finish();
-        mpeg2_reset_decode_stats();
-        const OurDecode d = our_decode(stream, idct);
+        const OurDecode d = s.decode(idct);
         ASSERT_EQ(d.frames.size(), 2u);
         const YuvFrame& f = d.frames[1];
         EXPECT_EQ(pixel(f, 4, 4), 150);
@@ -377,9 +381,7 @@ TEST(PictureErrors, ForbiddenFCodeEndsTheSlice)
             s.w.macroblock(mb);
         }
     }
-    const auto stream = s.finish();
-    mpeg2_reset_decode_stats();
-    const OurDecode d = our_decode(stream, IDCT_MMX);
+    const OurDecode d = s.decode(IDCT_MMX);
     EXPECT_EQ(d.frames.size(), 2u);
     EXPECT_EQ(mpeg2_decode_stats().slice_errors, 2);
 }
