@@ -52,7 +52,7 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
     *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                  ac3_mantissa_run_plain};
+                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -62,12 +62,14 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_avx;
         dsp->signals_to_pcm = ac3_signals_to_pcm_avx;
     }
-    if (cpu_flags & kCpuAvx2)
+    if (cpu_flags & kCpuAvx2) {
         dsp->mantissa_run = ac3_mantissa_run_avx2;
+        dsp->mantissa_plan = ac3_mantissa_plan_avx2;
+    }
 }
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                 ac3_mantissa_run_plain};
+                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

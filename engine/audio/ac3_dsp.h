@@ -34,11 +34,21 @@ using Ac3MantissaRunFn = uint32_t (*)(const Ac3MantissaStep* steps, int count, c
 inline constexpr uint8_t kAc3StepShifted = 1;
 inline constexpr uint8_t kAc3StepRow = 8;
 
+// Works out a run's plan from its inputs (plan->count bit-allocation
+// pointers 0..15 in plan->bap, plan->dither, plan->entry_pending: levels
+// still pending for bap 1, 2, 4, below their group size): its steps
+// 0..count-1, its length in bits, its dither draws, the groups pending
+// after it. What reading the run mantissa by mantissa would find, with no
+// look at the bits: the codes' places follow from the pointers alone.
+struct Ac3MantissaPlan;
+using Ac3MantissaPlanFn = void (*)(Ac3MantissaPlan* plan);
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
     Ac3ImdctFn imdct_512_windowed;
     Ac3SignalsFn signals_to_pcm;
     Ac3MantissaRunFn mantissa_run;
+    Ac3MantissaPlanFn mantissa_plan;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
@@ -50,6 +60,8 @@ uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const u
 uint32_t ac3_mantissa_run_avx2(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
                                float* out);
+void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan);
+void ac3_mantissa_plan_avx2(Ac3MantissaPlan* plan);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
 void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);
 void ac3_imdct_512_windowed_avx(const float* coefficients, float* windowed);

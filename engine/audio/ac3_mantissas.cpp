@@ -6,6 +6,7 @@
 
 #include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
+#include "engine/audio/ac3_mantissa_plan.h"
 #include "engine/audio/ac3_tables.h"
 
 using namespace ac3_tables;
@@ -62,22 +63,10 @@ void dither_values(uint32_t& seed, int count, int16_t* out)
 // Mantissa plans: a run's codes lie where its bit-allocation pointers and
 // the pending grouped levels put them, whatever the codes' values. A plan
 // lists, per bin, where its code is (a grouped level's code is its group's)
-// and where its level is looked up, so that a run with the same inputs as
-// before is decoded by the table's vector routine with no branch on the
-// pointer. The first run with new inputs is read mantissa by mantissa and
-// recorded.
-//
-// The level table: base + code (or base + 4 code + member for a grouped
-// level), masked to 9 bits so that any code stays in the table; then the
-// levels carried into a run (by quantiser, four each) and its dither values.
-constexpr int kZeroBase = 0;         // 512 zeros: bap 0 and the shifted codes' reads
-constexpr int kLevels7Base = 512;    // 8
-constexpr int kLevels15Base = 520;   // 16
-constexpr int kRows3Base = 536;      // 32 rows of four
-constexpr int kRows5Base = 664;      // 128 rows
-constexpr int kRows11Base = 1176;    // 128 rows
-constexpr int kCarriedBase = 1688;   // 12
-constexpr int kDitherBase = 1700;    // 256
+// and where its level is looked up (ac3_mantissa_plan.h), so that the run
+// is decoded by the table's vector routine with no branch on the pointer.
+// A run with new inputs has its plan worked out from them first.
+using namespace ac3_plan;
 static_assert(kDitherBase + 256 < static_cast<int>(sizeof Ac3State::Plans::levels / 2));
 
 // The mantissa loop's working copy of the bit reader, the groups and the
@@ -91,13 +80,6 @@ struct MantissaReader {
     const int16_t *next1, *next2, *next4;   // rest of the current groups
     int pending1, pending2, pending4;
     int16_t group1[3], group2[3], group4[2];
-    // While a run is recorded into a plan: where it starts, where each
-    // kind's group in progress starts (if in the run), the levels handed
-    // out from groups begun before it, the dither draws.
-    uint32_t run_start = 0;
-    int group_start[3] = {-1, -1, -1};
-    int carried[3] = {0, 0, 0};
-    int dithered = 0;
 
     MantissaReader()
     {
@@ -163,58 +145,33 @@ struct MantissaReader {
         return 0;
     }
 
-    // Records where a grouped level of `kind` comes from into `step`.
-    void record_grouped(int kind, int member, int bits, int last, int base, Ac3MantissaStep* step)
+    // One mantissa.
+    int16_t mantissa(int bap, int dither)
     {
-        if (group_start[kind] >= 0)
-            *step = {static_cast<uint16_t>(group_start[kind]), static_cast<uint8_t>(bits),
-                     kAc3StepRow, static_cast<uint16_t>(base + member), static_cast<uint16_t>(last)};
-        else
-            *step = {0, 0, 0, static_cast<uint16_t>(kCarriedBase + 4 * kind + carried[kind]++), 0xFFFF};
-    }
-
-    // One mantissa; with a step, also where its code lies and how it
-    // becomes the level (for the run's plan).
-    template <bool Record = false>
-    int16_t mantissa(int bap, int dither, Ac3MantissaStep* step = nullptr)
-    {
-        const uint16_t at = static_cast<uint16_t>(position - run_start);
         switch (bap) {
         case 0:
-            if (Record)
-                *step = {0, 0, 0, static_cast<uint16_t>(dither ? kDitherBase + dithered++ : kZeroBase), 0xFFFF};
             return dither ? dither_from(seed) : 0;
         case 1:
             if (pending1 == 0) {
-                if (Record)
-                    group_start[0] = at;
                 const uint32_t g = read(5);
                 if (g > 26)
                     return fail();
                 next1 = kGroups3[g].data();
                 pending1 = 3;
             }
-            if (Record)
-                record_grouped(0, 3 - pending1, 5, 26, kRows3Base, step);
             --pending1;
             return *next1++;
         case 2:
             if (pending2 == 0) {
-                if (Record)
-                    group_start[1] = at;
                 const uint32_t g = read(7);
                 if (g > 124)
                     return fail();
                 next2 = kGroups5[g].data();
                 pending2 = 3;
             }
-            if (Record)
-                record_grouped(1, 3 - pending2, 7, 124, kRows5Base, step);
             --pending2;
             return *next2++;
         case 3: {
-            if (Record)
-                *step = {at, 3, 0, kLevels7Base, 6};
             const uint32_t code = read(3);
             if (code == 7)
                 return fail();
@@ -222,21 +179,15 @@ struct MantissaReader {
         }
         case 4:
             if (pending4 == 0) {
-                if (Record)
-                    group_start[2] = at;
                 const uint32_t g = read(7);
                 if (g > 120)
                     return fail();
                 next4 = kGroups11[g].data();
                 pending4 = 2;
             }
-            if (Record)
-                record_grouped(2, 2 - pending4, 7, 120, kRows11Base, step);
             --pending4;
             return *next4++;
         case 5: {
-            if (Record)
-                *step = {at, 4, 0, kLevels15Base, 14};
             const uint32_t code = read(4);
             if (code == 15)
                 return fail();
@@ -245,8 +196,6 @@ struct MantissaReader {
         default: {
             // bap 6..15: a two's-complement code, left-justified to 16 bits.
             const int count = kMantissaBits[bap & 15];
-            if (Record)
-                *step = {at, static_cast<uint8_t>(count), kAc3StepShifted, kZeroBase, 0xFFFF};
             const uint32_t code = read(count);
             return static_cast<int16_t>(static_cast<uint16_t>(code << (16 - count)));
         }
@@ -262,18 +211,8 @@ inline float exponent_scale(uint32_t e)
     return std::bit_cast<float>((127u - 15u - e) << 23);
 }
 
-// The grouped quantisers, by their index 0..2 (bap 1, 2, 4).
-struct GroupKind {
-    uint8_t bits, size;
-    uint16_t last, base;
-    const int16_t* first_row;   // the group table
-};
-
-const GroupKind kGroupKinds[3] = {
-    {5, 3, 26, kRows3Base, kGroups3[0].data()},
-    {7, 3, 124, kRows5Base, kGroups5[0].data()},
-    {7, 2, 120, kRows11Base, kGroups11[0].data()},
-};
+// The grouped quantisers' group tables, by their index 0..2 (bap 1, 2, 4).
+const int16_t* const kGroupRows[3] = {kGroups3[0].data(), kGroups5[0].data(), kGroups11[0].data()};
 
 int16_t* level_table()
 {
@@ -283,10 +222,11 @@ int16_t* level_table()
         std::fill(std::begin(p.levels), std::end(p.levels), int16_t{0});
         std::copy(std::begin(kLevels7), std::end(kLevels7), t + kLevels7Base);
         std::copy(std::begin(kLevels15), std::end(kLevels15), t + kLevels15Base);
-        for (const GroupKind& g : kGroupKinds) {
+        for (int k = 0; k < 3; ++k) {
+            const GroupShape& g = kGroupShapes[k];
             for (int code = 0; code <= g.last; ++code) {
                 for (int i = 0; i < g.size; ++i)
-                    t[g.base + 4 * code + i] = g.first_row[g.size * code + i];
+                    t[g.base + 4 * code + i] = kGroupRows[k][g.size * code + i];
             }
         }
         p.levels_built = true;
@@ -316,34 +256,18 @@ bool plan_fits(const Ac3MantissaPlan& plan, const RunInputs& in)
            std::memcmp(plan.bap, in.bap, static_cast<size_t>(in.count) * sizeof in.bap[0]) == 0;
 }
 
-// A run read mantissa by mantissa (values through `put`), its plan
-// recorded on the way; the plan is kept only if the run decoded cleanly.
-template <class Put>
-void record_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in, Put put)
+// The plan for a run with these inputs: the one kept if it was made for
+// them, else made anew.
+const Ac3MantissaPlan& plan_for(Ac3MantissaPlan& plan, const RunInputs& in)
 {
-    plan.valid = false;
-    r.run_start = r.position;
-    for (int k = 0; k < 3; ++k) {
-        r.group_start[k] = -1;
-        r.carried[k] = 0;
-    }
-    r.dithered = 0;
-    for (int i = 0; i < in.count; ++i)
-        put(i, r.mantissa<true>(in.bap[i], in.dither, &plan.steps[i]));
-    if (r.error)
-        return;
+    if (plan_fits(plan, in))
+        return plan;
     plan.count = static_cast<uint16_t>(in.count);
     plan.dither = in.dither;
     std::memcpy(plan.entry_pending, in.pending, 3);
     std::memcpy(plan.bap, in.bap, static_cast<size_t>(in.count) * sizeof in.bap[0]);
-    plan.bits = r.position - r.run_start;
-    plan.dithered = static_cast<uint16_t>(r.dithered);
-    const int pending[3] = {r.pending1, r.pending2, r.pending4};
-    for (int k = 0; k < 3; ++k) {
-        plan.exit_pending[k] = static_cast<uint8_t>(pending[k]);
-        plan.exit_group[k] = static_cast<int16_t>(pending[k] > 0 ? r.group_start[k] : -1);
-    }
-    plan.valid = true;
+    g_ac3_dsp.mantissa_plan(&plan);
+    return plan;
 }
 
 // A run through its plan into coefficients scaled by `exponents`: the
@@ -375,7 +299,7 @@ void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t*
     for (int k = 0; k < 3; ++k) {
         const int left = plan.exit_pending[k];
         if (plan.exit_group[k] >= 0) {
-            const GroupKind& g = kGroupKinds[k];
+            const GroupShape& g = kGroupShapes[k];
             const uint32_t at = r.position + static_cast<uint32_t>(plan.exit_group[k]);
             uint64_t word;
             std::memcpy(&word, r.bits + (at >> 3), 8);
@@ -383,7 +307,7 @@ void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t*
             uint32_t code = static_cast<uint32_t>(word >> (64 - g.bits));
             if (code > g.last)
                 code = 0;   // already an error; any row keeps the pointers valid
-            *nexts[k] = g.first_row + g.size * code + (g.size - left);
+            *nexts[k] = kGroupRows[k] + g.size * code + (g.size - left);
         } else {
             *nexts[k] += plan.entry_pending[k] - left;
         }
@@ -392,19 +316,12 @@ void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t*
     r.position += plan.bits;
 }
 
-// A full-bandwidth channel's run into its coefficients: through the plan
-// when it fits, else read and recorded.
+// A full-bandwidth channel's run into its coefficients.
 void channel_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in,
                  const uint16_t* exponents, float* coefficients)
 {
-    if (in.count <= 0)
-        return;
-    if (plan_fits(plan, in))
-        return planned_run(r, plan, exponents, coefficients);
-    record_run(r, plan, in, [&](int i, int16_t value) {
-        // Exact in single precision: a 16-bit value times a power of two.
-        coefficients[i] = value * exponent_scale(exponents[i]);
-    });
+    if (in.count > 0)
+        planned_run(r, plan_for(plan, in), exponents, coefficients);
 }
 
 // The coupling channel's run into its 16-bit values.
@@ -412,20 +329,16 @@ void coupling_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in,
 {
     if (in.count <= 0)
         return;
-    if (plan_fits(plan, in)) {
-        // Scaled by 2^-15 and back, exactly.
-        static constexpr uint16_t kNoExponents[256] = {};
-        alignas(32) float scaled[256];
-        planned_run(r, plan, kNoExponents, scaled);
-        // A run that fails leaves `scaled` partly unwritten; the frame is
-        // dropped then.
-        if (r.error)
-            return;
-        for (int i = 0; i < in.count; ++i)
-            values[i] = static_cast<int16_t>(scaled[i] * 32768.0f);
+    // Scaled by 2^-15 and back, exactly.
+    static constexpr uint16_t kNoExponents[256] = {};
+    alignas(32) float scaled[256];
+    planned_run(r, plan_for(plan, in), kNoExponents, scaled);
+    // A run that fails leaves `scaled` partly unwritten; the frame is
+    // dropped then.
+    if (r.error)
         return;
-    }
-    record_run(r, plan, in, [&](int i, int16_t value) { values[i] = value; });
+    for (int i = 0; i < in.count; ++i)
+        values[i] = static_cast<int16_t>(scaled[i] * 32768.0f);
 }
 
 }  // namespace

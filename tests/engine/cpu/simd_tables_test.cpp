@@ -142,6 +142,26 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         ASSERT_TRUE(expected == actual) << "mantissa_run, round " << round;
         ASSERT_EQ(plain_bad != 0, simd_bad != 0) << "mantissa_run, round " << round;
     }
+    for (int round = 0; round < 300; ++round) {
+        // Runs of random pointers (some rounds of only grouped ones, so
+        // that groups cross the run's end), any pending levels carried in,
+        // dither or not; the plan's unused steps and fields are the guard.
+        const int count = round < 20 ? round : int(random() % 257);
+        Guarded<uint8_t> expected(sizeof(Ac3MantissaPlan), random, 0, 255);
+        Ac3MantissaPlan& in = *reinterpret_cast<Ac3MantissaPlan*>(expected.data());
+        in.count = static_cast<uint16_t>(count);
+        in.dither = random() % 2 != 0;
+        in.entry_pending[0] = static_cast<uint8_t>(random() % 3);
+        in.entry_pending[1] = static_cast<uint8_t>(random() % 3);
+        in.entry_pending[2] = static_cast<uint8_t>(random() % 2);
+        static constexpr uint16_t kGrouped[3] = {1, 2, 4};
+        for (int i = 0; i < count; ++i)
+            in.bap[i] = static_cast<uint16_t>(round % 4 == 1 ? kGrouped[random() % 3] : random() % 16);
+        Guarded<uint8_t> actual = expected;
+        plain.mantissa_plan(&in);
+        simd.mantissa_plan(reinterpret_cast<Ac3MantissaPlan*>(actual.data()));
+        ASSERT_TRUE(expected == actual) << "mantissa_plan, round " << round;
+    }
 }
 
 // ---- resampler ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/cpu/cpu.h"
 #include "tests/engine/audio/ac3/ac3_oracle.h"
 
 namespace {
@@ -189,6 +190,29 @@ TEST(Ac3Dither, DitheredStreamStaysCloseToLibavcodec)
     for (int s = 0; s < 6; ++s) {
         ASSERT_EQ(ours.slot[s].size(), oracle.slot[s].size());
         EXPECT_GE(ac3_snr_db(oracle.slot[s], ours.slot[s]), 30.0) << "slot " << s;
+    }
+}
+
+TEST(Ac3CpuLevels, PlannedMantissasGiveTheSamplesOfTheReader)
+{
+    // At the plain level mantissas are read one by one; above it, through
+    // plans worked out from the pointers. Dithered 5.1 with coupling (new
+    // pointers in some blocks, reused in others) and a low-rate stereo
+    // stream (mostly grouped levels) must come out sample for sample alike.
+    const Ac3EncodeRequest requests[] = {
+        {"5.1", 48000, 448000, {{"channel_coupling", "1"}}},
+        {"stereo", 48000, 32000, {}},
+    };
+    for (Ac3EncodeRequest request : requests) {
+        request.seconds = 0.5;
+        std::vector<Ac3Frame> frames = ac3_encode(request);
+        const std::vector<uint8_t> stream = ac3_join(frames);
+        cpu_set_mask(0);
+        const std::vector<int16_t> read = ac3_ours_decode(stream, 1.0, 0, false).pcm;
+        cpu_set_mask(~0u);
+        const std::vector<int16_t> planned = ac3_ours_decode(stream, 1.0, 0, false).pcm;
+        ASSERT_FALSE(read.empty()) << request.layout;
+        EXPECT_EQ(read, planned) << request.layout;
     }
 }
 
