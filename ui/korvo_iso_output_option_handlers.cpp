@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
 #include "ui/korvo_iso_output_option_form.h"
+#include "ui/list_commands.h"
 #include "ui/ui_texts.h"
 #include "ui/wizard_item_data.h"
 #include "ui/wizard_option_rules.h"
@@ -601,7 +602,7 @@ void TKorvoISOOutputOptionForm::GotoFolderBtnClick()
     _JOB_OPTIONS* job = GetEditedJob();
     if (!job || job->output_path.empty())
         return;
-    services_.shell.open(OutputFolderOf(job->output_path, QDir::currentPath().toStdString()));
+    services_.shell.open(OutputFolderToOpen(job->output_path, QDir::currentPath().toStdString()));
 }
 
 void TKorvoISOOutputOptionForm::showEvent(QShowEvent* event)

@@ -476,12 +476,3 @@ void StoreTimestamp(_JOB_OPTIONS* job, const std::string& text)
     OptSetTimestamp(job, text.c_str());
 }
 
-std::string OutputFolderOf(const std::string& output_path, const std::string& current_folder)
-{
-    const size_t at = output_path.find_last_of("/\\");
-    if (at == std::string::npos)
-        return current_folder;
-    if (at == 0)
-        return output_path.substr(0, 1);
-    return output_path.substr(0, at);
-}

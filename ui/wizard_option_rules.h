@@ -145,6 +145,3 @@ std::string TimestampText(int64_t seconds);
 // An empty or all-zero text is no timestamp.
 void StoreTimestamp(_JOB_OPTIONS* job, const std::string& text);
 
-// The folder the shell opens for an output path: up to the last separator
-// ("/" for a file at the root), the current folder when there is none.
-std::string OutputFolderOf(const std::string& output_path, const std::string& current_folder);

@@ -30,6 +30,7 @@
 #include "engine/callouts.h"
 #include "engine/dvd_title.h"
 #include "tests/engine/title/title_oracle.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scripted_callouts.h"
@@ -65,16 +66,7 @@ struct Window {
 std::string run_tool(const std::string& arguments)
 {
     const char* tools = std::getenv("LUMADRA_TOOLS");
-    const std::string command = std::string(tools ? tools : "tools") + "/lumadra-dump " + arguments;
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return run_command(std::string(tools ? tools : "tools") + "/lumadra-dump " + arguments);
 }
 
 std::vector<std::string> row_texts(const QListWidget* list)

@@ -21,6 +21,7 @@
 #include "convert/transcoder_source.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/ui/wizard/wizard_input.h"
 #include "tests/support/fixtures.h"
@@ -38,24 +39,11 @@ public:
     std::vector<std::string> boxes;
 };
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
-
 // ffprobe's view of each stream: codec_type -> "key=value|..." fields.
 std::map<std::string, std::map<std::string, std::string>> probe_streams(const std::string& path)
 {
     std::map<std::string, std::map<std::string, std::string>> streams;
-    std::istringstream lines(run("ffprobe -v error -show_entries "
+    std::istringstream lines(run_command("ffprobe -v error -show_entries "
                                  "stream=codec_type,codec_name,width,height,bit_rate,sample_rate,channels "
                                  "-of compact=p=0 '" + path + "'"));
     std::string line;

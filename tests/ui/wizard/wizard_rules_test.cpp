@@ -13,6 +13,7 @@ extern "C" {
 
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
+#include "ui/list_commands.h"
 #include "ui/wizard_family_lists.h"
 #include "ui/wizard_option_rules.h"
 
@@ -329,9 +330,9 @@ TEST(WizardTimes, TextsAndTimestamp)
 
 TEST(WizardPaths, OutputFolder)
 {
-    EXPECT_EQ(OutputFolderOf("/home/user/out/film.mp4", "/cwd"), "/home/user/out");
-    EXPECT_EQ(OutputFolderOf("/film.mp4", "/cwd"), "/");
-    EXPECT_EQ(OutputFolderOf("film.mp4", "/cwd"), "/cwd");
+    EXPECT_EQ(OutputFolderToOpen("/home/user/out/film.mp4", "/cwd"), "/home/user/out");
+    EXPECT_EQ(OutputFolderToOpen("/film.mp4", "/cwd"), "/");
+    EXPECT_EQ(OutputFolderToOpen("film.mp4", "/cwd"), "/cwd");
 }
 
 // Encoders of the installed libraries for the family's codec ids.
