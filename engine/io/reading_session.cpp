@@ -101,7 +101,7 @@ int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
     }
     files.buffer_size = int64_t(mb) * kMegabyte;
     try {
-        files.output.assign(size_t(files.buffer_size) + kFioSectorSize, 0);
+        files.output.reset(new uint8_t[size_t(files.buffer_size) + kFioSectorSize]);
     } catch (const std::bad_alloc&) {
         ShowErrorOnce(GetEngineMessage(kMsgNoMemoryForReading));
         dvd_read_close();
@@ -182,7 +182,7 @@ int32_t dvd_read_fill(uint8_t* buffer, int32_t length)
         const uint32_t available = p.out_count - p.read_pos;
         if (available > 0) {
             const uint32_t take = std::min(available, uint32_t(length - copied));
-            std::memcpy(buffer + copied, files.output.data() + p.read_pos, take);
+            std::memcpy(buffer + copied, files.output.get() + p.read_pos, take);
             p.read_pos += take;
             copied += int32_t(take);
             continue;

@@ -78,7 +78,7 @@ int32_t copy_raw_pack()
     if (reader->status != kFioBlockReading || reader->size == 0)
         return kStripEnd;
     ReadSessionPosition& p = g_read_session.position;
-    g_memcpy_hook(g_read_session.files.output.data() + p.out_count, reader->data, reader->size);
+    g_memcpy_hook(g_read_session.files.output.get() + p.out_count, reader->data, reader->size);
     p.out_count += reader->size;
     ++p.kept_sectors;
     reader->pos = reader->size;
@@ -122,7 +122,7 @@ int32_t fio_write_output(const uint8_t* bytes, int32_t length)
     ReadSessionPosition& p = g_read_session.position;
     if (length < 0 || int64_t(p.out_count) + length > output_limit())
         return 0;
-    std::memcpy(g_read_session.files.output.data() + p.out_count, bytes, size_t(length));
+    std::memcpy(g_read_session.files.output.get() + p.out_count, bytes, size_t(length));
     p.out_count += uint32_t(length);
     return length;
 }

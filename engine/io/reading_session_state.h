@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ struct ReadSessionFiles {
     std::string name_text;            // the stripper's input name (NULs inside for a list)
     std::vector<std::string> names;
     std::vector<int32_t> file_sizes;  // 2048-byte sectors per file
-    std::vector<uint8_t> output;      // buffer size + one sector
+    // Buffer size + one sector, left uninitialised: only the bytes below the
+    // output count are ever read, and a bulk buffer of many megabytes would
+    // otherwise be written in full at every open.
+    std::unique_ptr<uint8_t[]> output;
     int64_t buffer_size = 0;
     int32_t mode = 1;
     int32_t title = -1;
