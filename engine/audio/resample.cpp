@@ -102,17 +102,6 @@ void build_filter(ResampleFilter& filter, int mode)
     }
 }
 
-inline int16_t to_pcm(float sum)
-{
-    // Round to nearest, ties to even, without a library call: a sum stays
-    // below 2^17 in magnitude (2^15 times a phase's sum of |h|, at most 3.0),
-    // and for magnitudes below 2^22 adding and removing 1.5 * 2^23 leaves
-    // exactly the value nearbyint gives.
-    constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
-    const float rounded = (sum + kRound) - kRound;
-    return static_cast<int16_t>(std::clamp(rounded, -32768.0f, 32767.0f));
-}
-
 // Writes one input pair at ring position `at`, and into the mirror after the
 // ring's end when `at` is one of the mirrored first pairs.
 inline void store_pair(ResampleStream& s, int at, float left, float right)
@@ -134,55 +123,63 @@ void resample_filter_half()
     std::vector<int16_t>& out = g_resample.output;
     out.clear();
     s.available += kResampleHalfPairs;
-    // First the span start and phase of every output this half completes.
+    // First the span start and phase of every output this half completes:
+    // at most one per input pair, as the right edge gains one or more each.
     std::vector<int32_t>& starts = g_resample.starts;
     std::vector<int16_t>& phases = g_resample.phases;
-    starts.clear();
-    phases.clear();
-    while (s.right.index < s.available) {
-        starts.push_back(s.left.index & kResampleRingMask);
-        phases.push_back(static_cast<int16_t>(-s.left.fraction));
+    starts.resize(kResampleHalfPairs);
+    phases.resize(kResampleHalfPairs);
+    ResampleEdge left = s.left;
+    ResampleEdge right = s.right;
+    int count = 0;
+    while (right.index < s.available && count < kResampleHalfPairs) {
+        starts[static_cast<size_t>(count)] = left.index & kResampleRingMask;
+        phases[static_cast<size_t>(count)] = static_cast<int16_t>(-left.fraction);
+        ++count;
         // Advance by 160/147 input samples: one sample and 13/147.
-        s.left.index += 1;
-        s.left.fraction += 13;
-        if (s.left.fraction > 0) {
-            s.left.fraction -= 147;
-            s.left.index += 1;
+        left.index += 1;
+        left.fraction += 13;
+        if (left.fraction > 0) {
+            left.fraction -= 147;
+            left.index += 1;
         }
-        s.right.index += 1;
-        s.right.fraction += 13;
-        if (s.right.fraction >= 147) {
-            s.right.fraction -= 147;
-            s.right.index += 1;
+        right.index += 1;
+        right.fraction += 13;
+        if (right.fraction >= 147) {
+            right.fraction -= 147;
+            right.index += 1;
         }
     }
+    s.left = left;
+    s.right = right;
     // Then phase by phase: the phase repeats every 147 outputs, and filtering
     // those together keeps their taps in the first-level cache while the
     // input streams past. Outputs go in pairs, fixed by their number in the
     // stream modulo 147 (0 with 1, ..., 144 with 145; 146 alone), so an
     // output is computed the same way however the input was pushed; a pair
     // split by the end of a half is computed alone on both sides.
-    const ResampleDot2Fn dot2 = g_resample_dsp.dot2;
+    const ResampleDot2PcmFn dot2_pcm = g_resample_dsp.dot2_pcm;
     const int stride = filter.phase_stride;
-    const int count = static_cast<int>(starts.size());
     const int base = s.output_residue;
     out.resize(2 * static_cast<size_t>(count));
     const auto taps_of = [&](const std::vector<float>& table, int k) {
-        return table.data() + static_cast<size_t>(phases[k]) * stride;
+        return table.data() + static_cast<size_t>(phases[static_cast<size_t>(k)]) * stride;
     };
     // The pair itself: the second output's taps shifted onto the first's
-    // start. A lone output takes its own taps twice.
+    // start. A lone output takes its own taps twice and keeps one pair.
     const auto filter_outputs = [&](int k, bool paired) {
-        float sums[4];
         const float* taps = taps_of(filter.phase_taps, k);
-        dot2(s.left_ring + starts[k], s.right_ring + starts[k], taps,
-             paired ? taps_of(filter.shifted_taps, k + 1) : taps, stride, sums);
-        out[2 * static_cast<size_t>(k)] = to_pcm(sums[0]);
-        out[2 * static_cast<size_t>(k) + 1] = to_pcm(sums[1]);
+        const int32_t start = starts[static_cast<size_t>(k)];
+        int16_t* pcm = out.data() + 2 * static_cast<size_t>(k);
         if (paired) {
-            out[2 * static_cast<size_t>(k) + 2] = to_pcm(sums[2]);
-            out[2 * static_cast<size_t>(k) + 3] = to_pcm(sums[3]);
+            dot2_pcm(s.left_ring + start, s.right_ring + start, taps, taps_of(filter.shifted_taps, k + 1),
+                     stride, pcm);
+            return;
         }
+        int16_t both[4];
+        dot2_pcm(s.left_ring + start, s.right_ring + start, taps, taps, stride, both);
+        pcm[0] = both[0];
+        pcm[1] = both[1];
     };
     // The first output, when its partner came in the previous half.
     if (count > 0 && base % 2 == 1)

@@ -40,16 +40,25 @@ void resample_dot2_plain(const float* left, const float* right, const float* tap
     resample_dot_plain(left, right, taps_b, count, sums + 2);
 }
 
-void resample_dsp_fill(ResampleDsp* dsp, uint32_t cpu_flags)
+void resample_dot2_pcm_plain(const float* left, const float* right, const float* taps_a,
+                             const float* taps_b, int count, int16_t* pcm)
 {
-    dsp->dot2 = resample_dot2_plain;
-    if (cpu_flags & kCpuSse2)
-        dsp->dot2 = resample_dot2_sse2;
-    if (cpu_flags & kCpuAvx)
-        dsp->dot2 = resample_dot2_avx;
+    float sums[4];
+    resample_dot2_plain(left, right, taps_a, taps_b, count, sums);
+    for (int i = 0; i < 4; ++i)
+        pcm[i] = resample_to_pcm(sums[i]);
 }
 
-ResampleDsp g_resample_dsp{resample_dot2_plain};
+void resample_dsp_fill(ResampleDsp* dsp, uint32_t cpu_flags)
+{
+    dsp->dot2_pcm = resample_dot2_pcm_plain;
+    if (cpu_flags & kCpuSse2)
+        dsp->dot2_pcm = resample_dot2_pcm_sse2;
+    if (cpu_flags & kCpuAvx)
+        dsp->dot2_pcm = resample_dot2_pcm_avx;
+}
+
+ResampleDsp g_resample_dsp{resample_dot2_pcm_plain};
 
 namespace {
 const CpuTable kResampleTable("resample", [](uint32_t flags) { resample_dsp_fill(&g_resample_dsp, flags); });

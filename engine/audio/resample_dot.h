@@ -33,20 +33,37 @@ void resample_dot_plain(const float* left, const float* right, const float* taps
                         float* sums);
 
 // sums[0..1] as resample_dot_plain with taps_a, sums[2..3] with taps_b.
-using ResampleDot2Fn = void (*)(const float* left, const float* right, const float* taps_a,
-                                const float* taps_b, int count, float* sums);
-
 void resample_dot2_plain(const float* left, const float* right, const float* taps_a,
                          const float* taps_b, int count, float* sums);
-void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
-                        const float* taps_b, int count, float* sums);
-void resample_dot2_avx(const float* left, const float* right, const float* taps_a,
-                       const float* taps_b, int count, float* sums);
+
+// A sum as an output sample: rounded to nearest, ties to even, and
+// saturated. No library call: a sum stays below 2^17 in magnitude (2^15
+// times a phase's sum of |h|, at most 3.0), and for magnitudes below 2^22
+// adding and removing 1.5 * 2^23 leaves exactly the value nearbyint gives.
+inline int16_t resample_to_pcm(float sum)
+{
+    constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
+    const float rounded = (sum + kRound) - kRound;
+    return static_cast<int16_t>(rounded < -32768.0f ? -32768.0f : rounded > 32767.0f ? 32767.0f : rounded);
+}
+
+// Two output pairs in one pass: pcm[0..3] = the four sums of
+// resample_dot2_plain, each through resample_to_pcm (left and right with
+// taps_a, then left and right with taps_b).
+using ResampleDot2PcmFn = void (*)(const float* left, const float* right, const float* taps_a,
+                                   const float* taps_b, int count, int16_t* pcm);
+
+void resample_dot2_pcm_plain(const float* left, const float* right, const float* taps_a,
+                             const float* taps_b, int count, int16_t* pcm);
+void resample_dot2_pcm_sse2(const float* left, const float* right, const float* taps_a,
+                            const float* taps_b, int count, int16_t* pcm);
+void resample_dot2_pcm_avx(const float* left, const float* right, const float* taps_a,
+                           const float* taps_b, int count, int16_t* pcm);
 
 // The resampler's SIMD table (see engine/cpu/cpu.h): the plain model,
 // overridden by SSE2 and by AVX as the CPU flags allow.
 struct ResampleDsp {
-    ResampleDot2Fn dot2;
+    ResampleDot2PcmFn dot2_pcm;
 };
 void resample_dsp_fill(ResampleDsp* dsp, uint32_t cpu_flags);
 extern ResampleDsp g_resample_dsp;

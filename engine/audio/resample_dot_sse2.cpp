@@ -1,4 +1,4 @@
-// SSE2 version of resample_dot2_plain: one channel at a time, register m of
+// SSE2 version of resample_dot2_pcm_plain: one channel at a time, register m of
 // an output holding the partials of taps 4m..4m+3 of each block; every lane
 // does the model's multiply then add, and the combination follows the
 // model's order.
@@ -45,14 +45,14 @@ void channel_dot2(const float* x, const float* taps_a, const float* taps_b, int 
 
 }  // namespace
 
-void resample_dot2_sse2(const float* left, const float* right, const float* taps_a,
-                        const float* taps_b, int count, float* sums)
+void resample_dot2_pcm_sse2(const float* left, const float* right, const float* taps_a,
+                            const float* taps_b, int count, int16_t* pcm)
 {
     float l[2], r[2];
     channel_dot2(left, taps_a, taps_b, count, l);
     channel_dot2(right, taps_a, taps_b, count, r);
-    sums[0] = l[0];
-    sums[1] = r[0];
-    sums[2] = l[1];
-    sums[3] = r[1];
+    pcm[0] = resample_to_pcm(l[0]);
+    pcm[1] = resample_to_pcm(r[0]);
+    pcm[2] = resample_to_pcm(l[1]);
+    pcm[3] = resample_to_pcm(r[1]);
 }

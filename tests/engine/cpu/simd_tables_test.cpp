@@ -171,16 +171,33 @@ void walk_resample(uint32_t flags, std::mt19937& random)
     ResampleDsp plain, simd;
     resample_dsp_fill(&plain, 0);
     resample_dsp_fill(&simd, flags);
-    for (int round = 0; round < 200; ++round) {
+    // The sums are rounded to 16 bits, so an addition out of the model's
+    // order shows only when it moves a sum across a rounding edge: many
+    // rounds with taps scaled to keep most sums inside the 16-bit range
+    // (with fractions) make that near certain; a few saturate. Every fifth
+    // round puts exact halves on the rounding edge itself: one tap of 0.5
+    // on odd samples, for ties to even.
+    for (int round = 0; round < 3000; ++round) {
         const int count = (round < 32 ? round : int(random() % 32)) * kResampleDotBlock;
+        const float reach = 2.0f / std::sqrt(static_cast<float>(std::max(count, 1)));
         // The run plus values past it that must not reach the sums.
         Guarded<float> left(count, random, -32768, 32767), right(count, random, -32768, 32767);
-        Guarded<float> taps_a(count, random, -0.05f, 0.2f), taps_b(count, random, -0.05f, 0.2f);
-        Guarded<float> expected(4, random, -1, 1);
-        Guarded<float> actual = expected;
-        plain.dot2(left.data(), right.data(), taps_a.data(), taps_b.data(), count, expected.data());
-        simd.dot2(left.data(), right.data(), taps_a.data(), taps_b.data(), count, actual.data());
-        ASSERT_TRUE(expected == actual) << "dot2, count " << count;
+        Guarded<float> taps_a(count, random, -reach, reach), taps_b(count, random, -reach, reach);
+        for (float* run : {left.data(), right.data()})
+            for (int i = 0; i < count; ++i)
+                run[i] = std::round(run[i]);
+        if (round % 5 == 4 && count > 0) {
+            const int at = int(random() % unsigned(count));
+            for (int i = 0; i < count; ++i)
+                taps_a.data()[i] = i == at ? 0.5f : 0.0f;
+            left.data()[at] = 2.0f * std::floor(left.data()[at] / 2.0f) + 1.0f;
+            right.data()[at] = 2.0f * std::floor(right.data()[at] / 2.0f) + 1.0f;
+        }
+        Guarded<int16_t> expected(4, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.dot2_pcm(left.data(), right.data(), taps_a.data(), taps_b.data(), count, expected.data());
+        simd.dot2_pcm(left.data(), right.data(), taps_a.data(), taps_b.data(), count, actual.data());
+        ASSERT_TRUE(expected == actual) << "dot2_pcm, count " << count << ", round " << round;
     }
 }
 
