@@ -2,9 +2,9 @@
 #include "engine/demux/bit_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/demux/demux.h"
+#include "engine/demux/demux_dsp.h"
 #include "engine/engine_globals.h"
 
 void ps_set_chunk_source(PsChunkSource source)
@@ -95,16 +95,8 @@ void ps_skip_toward_start_code()
     // Codes wholly inside the run: each ends in a byte 1 after two zeros.
     const uint8_t* chunk = in.chunk;
     const uint8_t* end = chunk + in.run_end;
-    uint32_t next = in.run_end - 2;
-    for (const uint8_t* p = chunk + in.pos + 2; p < end; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, 1, size_t(end - p)));
-        if (!p)
-            break;
-        if (p[-1] == 0 && p[-2] == 0) {
-            next = uint32_t(p - 2 - chunk);
-            break;
-        }
-    }
+    const uint8_t* found = g_demux_dsp.find_start_code(chunk + in.pos + 2, end);
+    const uint32_t next = found < end ? uint32_t(found - 2 - chunk) : in.run_end - 2;
     // Every cached byte and every run byte before `next` has been looked at.
     b.cache = 0;
     b.count = 0;

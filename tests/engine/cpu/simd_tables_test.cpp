@@ -21,6 +21,7 @@
 #include "engine/audio/mpa_synth_dsp.h"
 #include "engine/audio/resample_dot.h"
 #include "engine/cpu/cpu.h"
+#include "engine/demux/demux_dsp.h"
 #include "engine/video/frame_output.h"
 #include "engine/video/mpeg2_dsp.h"
 
@@ -198,6 +199,34 @@ void walk_resample(uint32_t flags, std::mt19937& random)
         plain.dot2_pcm(left.data(), right.data(), taps_a.data(), taps_b.data(), count, expected.data());
         simd.dot2_pcm(left.data(), right.data(), taps_a.data(), taps_b.data(), count, actual.data());
         ASSERT_TRUE(expected == actual) << "dot2_pcm, count " << count << ", round " << round;
+    }
+}
+
+// ---- demultiplexer -------------------------------------------------------
+
+void walk_demux(uint32_t flags, std::mt19937& random)
+{
+    DemuxDsp plain, simd;
+    demux_dsp_fill(&plain, 0);
+    demux_dsp_fill(&simd, flags);
+    for (int round = 0; round < 2000; ++round) {
+        // Bytes 0 and 1 common, so that prefixes, near misses (0 1, 1 0 1,
+        // 0 0 0 1) and several codes in a run all occur; the buffer is
+        // exactly as long as the run and its two leading bytes, so that a
+        // read past the end is caught by the address sanitizer.
+        const size_t size = 2 + random() % 200;
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) {
+            const uint32_t r = random() % 16;
+            b = r < 6 ? 0 : r < 9 ? 1 : uint8_t(random());
+        }
+        for (size_t from = 2; from <= size; from += 1 + random() % 7) {
+            const uint8_t* begin = bytes.data() + from;
+            const uint8_t* end = bytes.data() + size;
+            ASSERT_EQ(plain.find_start_code(begin, end) - bytes.data(),
+                      simd.find_start_code(begin, end) - bytes.data())
+                << "find_start_code, size " << size << " from " << from << " round " << round;
+        }
     }
 }
 
@@ -380,6 +409,7 @@ const Walker kWalkers[] = {
     {"frame_output", walk_frame_output,
      live_matches<FrameOutputDsp, frame_output_dsp_fill, &g_frame_output_dsp>},
     {"mpeg2", walk_mpeg2, live_matches<Mpeg2Dsp, mpeg2_dsp_fill, &g_mpeg2_dsp>},
+    {"demux", walk_demux, live_matches<DemuxDsp, demux_dsp_fill, &g_demux_dsp>},
 };
 
 TEST(SimdTables, EveryRegisteredTableIsWalked)
