@@ -102,16 +102,28 @@ void build_filter(ResampleFilter& filter, int mode)
     }
 }
 
-// Writes one input pair at ring position `at`, and into the mirror after the
-// ring's end when `at` is one of the mirrored first pairs.
-inline void store_pair(ResampleStream& s, int at, float left, float right)
+// Repeats ring pairs [at, at + n) after the ring's end, those of them that
+// are among the mirrored first pairs.
+void mirror_pairs(ResampleStream& s, int at, int n)
 {
-    s.left_ring[at] = left;
-    s.right_ring[at] = right;
-    if (at < kResampleRingMirror) {
-        s.left_ring[kResampleRingPairs + at] = left;
-        s.right_ring[kResampleRingPairs + at] = right;
+    const int mirrored = std::min(at + n, kResampleRingMirror) - at;
+    if (mirrored > 0) {
+        std::copy_n(s.left_ring + at, mirrored, s.left_ring + kResampleRingPairs + at);
+        std::copy_n(s.right_ring + at, mirrored, s.right_ring + kResampleRingPairs + at);
     }
+}
+
+// Writes n input pairs from ring position `at` on (within one half), in one
+// plain loop, so that the compiler converts several pairs at once.
+void store_pairs(ResampleStream& s, int at, const int16_t* in, int n)
+{
+    float* left = s.left_ring + at;
+    float* right = s.right_ring + at;
+    for (int i = 0; i < n; ++i) {
+        left[i] = in[2 * i];
+        right[i] = in[2 * i + 1];
+    }
+    mirror_pairs(s, at, n);
 }
 
 // Computes every output whose taps all lie below `available` once another
@@ -218,8 +230,8 @@ void resample_push(int bytes, const int16_t* data)
     while (remaining > 0) {
         const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
         const int take = std::min(remaining, half_end - s.fill);
-        for (int i = 0; i < take; ++i, in += 2)
-            store_pair(s, s.fill + i, in[0], in[1]);
+        store_pairs(s, s.fill, in, take);
+        in += 2 * take;
         remaining -= take;
         s.fill += take;
         if (s.fill == half_end) {
@@ -237,8 +249,9 @@ void resample_flush()
 {
     ResampleStream& s = g_resample.stream;
     const int half_end = s.fill < kResampleHalfPairs ? kResampleHalfPairs : kResampleRingPairs;
-    for (int at = s.fill; at < half_end; ++at)
-        store_pair(s, at, 0.0f, 0.0f);
+    std::fill(s.left_ring + s.fill, s.left_ring + half_end, 0.0f);
+    std::fill(s.right_ring + s.fill, s.right_ring + half_end, 0.0f);
+    mirror_pairs(s, s.fill, half_end - s.fill);
     resample_filter_half();
     // Continue after the padded half, so a push that comes without a new
     // resample_init still lines up with the ring.
