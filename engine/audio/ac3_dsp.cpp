@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "engine/audio/ac3_dither.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_state.h"
 #include "engine/cpu/cpu.h"
@@ -37,6 +38,30 @@ uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const u
     return bad;
 }
 
+// Two interleaved runs of the generator, each stepping it twice (s'' = a^2 s
+// + a c + c), so that the serial multiplications overlap.
+void ac3_dither_plain(uint32_t* seed, int count, int16_t* out)
+{
+    using namespace ac3_dither;
+    constexpr Jump k2 = jump(2);
+    if (count <= 0)
+        return;
+    uint32_t even = *seed * kA + kC;   // the state of draw 0
+    uint32_t odd = even * kA + kC;     // of draw 1
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        out[i] = level(even);
+        out[i + 1] = level(odd);
+        *seed = odd;
+        even = even * k2.a + k2.c;
+        odd = odd * k2.a + k2.c;
+    }
+    if (i < count) {
+        out[i] = level(even);
+        *seed = even;
+    }
+}
+
 void ac3_signals_to_pcm_plain(const float* left, const float* right, const double* y, double k,
                               double g, int16_t* out)
 {
@@ -52,7 +77,7 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
     *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain};
+                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -65,11 +90,12 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
     if (cpu_flags & kCpuAvx2) {
         dsp->mantissa_run = ac3_mantissa_run_avx2;
         dsp->mantissa_plan = ac3_mantissa_plan_avx2;
+        dsp->dither = ac3_dither_avx2;
     }
 }
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain};
+                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

@@ -43,12 +43,17 @@ inline constexpr uint8_t kAc3StepRow = 8;
 struct Ac3MantissaPlan;
 using Ac3MantissaPlanFn = void (*)(Ac3MantissaPlan* plan);
 
+// `count` dither values (ac3_dither.h) drawn from the generator state *seed,
+// which is left at the last draw.
+using Ac3DitherFn = void (*)(uint32_t* seed, int count, int16_t* out);
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
     Ac3ImdctFn imdct_512_windowed;
     Ac3SignalsFn signals_to_pcm;
     Ac3MantissaRunFn mantissa_run;
     Ac3MantissaPlanFn mantissa_plan;
+    Ac3DitherFn dither;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
@@ -61,6 +66,8 @@ uint32_t ac3_mantissa_run_avx2(const Ac3MantissaStep* steps, int count, const ui
                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
                                float* out);
 void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan);
+void ac3_dither_plain(uint32_t* seed, int count, int16_t* out);
+void ac3_dither_avx2(uint32_t* seed, int count, int16_t* out);
 void ac3_mantissa_plan_avx2(Ac3MantissaPlan* plan);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);
 void ac3_imdct_512_windowed_sse2(const float* coefficients, float* windowed);

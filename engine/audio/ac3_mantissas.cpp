@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/audio/ac3_dither.h"
 #include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_mantissa_plan.h"
@@ -18,47 +19,6 @@ void ac3_reset_mantissa_groups()
 }
 
 namespace {
-
-constexpr uint32_t kDitherA = 214013u, kDitherC = 2531011u;
-
-// A state of the generator as a dither value: its 15-bit output scaled to
-// +-0.707 of full scale.
-inline int16_t dither_level(uint32_t s)
-{
-    const int32_t r = static_cast<int32_t>((s >> 16) & 0x7FFF);
-    return static_cast<int16_t>(r * 46340 / 32767 - 23170);
-}
-
-// The generator's next value as a dither value.
-inline int16_t dither_from(uint32_t& s)
-{
-    s = s * kDitherA + kDitherC;
-    return dither_level(s);
-}
-
-// `count` draws of dither_from at once: two interleaved runs of the
-// generator, each stepping it twice (s'' = a^2 s + a c + c), so that the
-// serial multiplications overlap.
-void dither_values(uint32_t& seed, int count, int16_t* out)
-{
-    constexpr uint32_t kA2 = kDitherA * kDitherA, kC2 = kDitherA * kDitherC + kDitherC;
-    if (count <= 0)
-        return;
-    uint32_t even = seed * kDitherA + kDitherC;   // the state of draw 0
-    uint32_t odd = even * kDitherA + kDitherC;    // of draw 1
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        out[i] = dither_level(even);
-        out[i + 1] = dither_level(odd);
-        seed = odd;
-        even = even * kA2 + kC2;
-        odd = odd * kA2 + kC2;
-    }
-    if (i < count) {
-        out[i] = dither_level(even);
-        seed = even;
-    }
-}
 
 // Mantissa plans: a run's codes lie where its bit-allocation pointers and
 // the pending grouped levels put them, whatever the codes' values. A plan
@@ -150,7 +110,7 @@ struct MantissaReader {
     {
         switch (bap) {
         case 0:
-            return dither ? dither_from(seed) : 0;
+            return dither ? ac3_dither::next(seed) : 0;
         case 1:
             if (pending1 == 0) {
                 const uint32_t g = read(5);
@@ -288,7 +248,7 @@ void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t*
         for (int i = 0; i < plan.entry_pending[k]; ++i)
             levels[kCarriedBase + 4 * k + i] = next[k][i];
     }
-    dither_values(r.seed, plan.dithered, levels + kDitherBase);
+    g_ac3_dsp.dither(&r.seed, plan.dithered, levels + kDitherBase);
     if (g_ac3_dsp.mantissa_run(plan.steps, plan.count, r.bits, r.position, levels, exponents,
                                coefficients))
         r.error = true;
@@ -343,12 +303,9 @@ void coupling_run(MantissaReader& r, Ac3MantissaPlan& plan, const RunInputs& in,
 
 }  // namespace
 
-// A private generator in the form of the classic C run-time rand(): 15-bit
-// values, seeded 0 by ac3_init, so output does not depend on anyone else's
-// use of rand() and is the same on every platform.
 int16_t ac3_dither_value()
 {
-    return dither_from(g_ac3.stream.dither_seed);
+    return ac3_dither::next(g_ac3.stream.dither_seed);
 }
 
 int16_t ac3_get_mantissa(int bap, int dither)
@@ -439,11 +396,11 @@ void ac3_uncouple_channel(float* coefficients, const _AC3_BSI* bsi, const _AC3_A
         all_dither = all_dither && b->cpl_bap[bin] == 0;
     if (all_dither) {
         // Every bin draws (a coupling channel without bits): the draws at
-        // once, from two interleaved runs of the generator.
-        dither_values(seed, b->cplendmant - b->cplstrtmant, mantissas + b->cplstrtmant);
+        // once, through the table's dither routine.
+        g_ac3_dsp.dither(&seed, b->cplendmant - b->cplstrtmant, mantissas + b->cplstrtmant);
     } else {
         for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
-            mantissas[bin] = dither && b->cpl_bap[bin] == 0 ? dither_from(seed) : b->cplmant[bin];
+            mantissas[bin] = dither && b->cpl_bap[bin] == 0 ? ac3_dither::next(seed) : b->cplmant[bin];
     }
     g_ac3.stream.dither_seed = seed;
     int band = -1;

@@ -163,6 +163,35 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         simd.mantissa_plan(reinterpret_cast<Ac3MantissaPlan*>(actual.data()));
         ASSERT_TRUE(expected == actual) << "mantissa_plan, round " << round;
     }
+    for (int round = 0; round < 300; ++round) {
+        // Runs of every length around the vector widths and beyond, from
+        // random states.
+        const int count = round < 40 ? round : int(random() % 600);
+        uint32_t plain_seed = static_cast<uint32_t>(random()), simd_seed = plain_seed;
+        Guarded<int16_t> expected(count, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
+        plain.dither(&plain_seed, count, expected.data());
+        simd.dither(&simd_seed, count, actual.data());
+        ASSERT_TRUE(expected == actual) << "dither, count " << count;
+        ASSERT_EQ(plain_seed, simd_seed) << "dither, count " << count;
+    }
+    {
+        // Every 15-bit output of the generator once: the state before a
+        // draw that lands on r << 16 is (r << 16 - c) / a modulo 2^32.
+        uint32_t inverse = 1;
+        for (int i = 0; i < 5; ++i)
+            inverse *= 2 - 214013u * inverse;   // Newton's step doubles the bits
+        ASSERT_EQ(214013u * inverse, 1u);
+        for (uint32_t r = 0; r < 32768; ++r) {
+            const uint32_t before = ((r << 16) - 2531011u) * inverse;
+            uint32_t plain_seed = before, simd_seed = before;
+            int16_t expected = 0, actual = 1;
+            plain.dither(&plain_seed, 1, &expected);
+            simd.dither(&simd_seed, 1, &actual);
+            ASSERT_EQ(plain_seed, r << 16);
+            ASSERT_EQ(expected, actual) << "dither of output " << r;
+        }
+    }
 }
 
 // ---- resampler ------------------------------------------------------------
