@@ -58,20 +58,36 @@ inline int log_add(int a, int b)
     return a + kLogAddByDifference.add[c + kLogAddReach];
 }
 
-void ac3_band_psd(const ChannelAllocation& c, int* psd, int* band_psd)
+// The PSD of each bin: exponents 0..24 give 0..3072.
+void ac3_psd(const ChannelAllocation& c, int* psd)
 {
     for (int bin = c.start; bin < c.end; ++bin)
         psd[bin] = 3072 - (c.exponents[bin] << 7);
-    int j = c.start;
-    int k = kMaskTable[c.start];
+}
+
+// The band sums of N channels over the same bins [start, end), side by
+// side: each band's sum is a serial chain of log additions, and running the
+// channels' chains together lets them overlap instead of waiting one
+// addition at a time.
+template <int N>
+void ac3_band_psd(int start, int end, const int* const* psd, int* const* band_psd)
+{
+    int j = start;
+    int k = kMaskTable[start];
     int last_bin;
     do {
-        last_bin = std::min(kBandStart[k] + kBandSize[k], c.end);
-        int sum = psd[j++];
-        for (; j < last_bin; ++j)
-            sum = log_add(sum, psd[j]);
-        band_psd[k++] = sum;
-    } while (c.end > last_bin);
+        last_bin = std::min(kBandStart[k] + kBandSize[k], end);
+        int sum[N];
+        for (int n = 0; n < N; ++n)
+            sum[n] = psd[n][j];
+        for (++j; j < last_bin; ++j) {
+            for (int n = 0; n < N; ++n)
+                sum[n] = log_add(sum[n], psd[n][j]);
+        }
+        for (int n = 0; n < N; ++n)
+            band_psd[n][k] = sum[n];
+        ++k;
+    } while (end > last_bin);
 }
 
 void ac3_excitation(const ChannelAllocation& c, const BlockParameters& p, const int* band_psd,
@@ -194,20 +210,84 @@ void ac3_compute_bap(const ChannelAllocation& c, const BlockParameters& p, const
     } while (c.end > last_bin);
 }
 
-void allocate_channel(const ChannelAllocation& c, const BlockParameters& p)
-{
-    if (c.end <= c.start)
-        return;
+// A channel's working values between the steps of the model.
+struct ChannelWork {
     int psd[256];
     int band_psd[50] = {};   // the low-band loops look one band ahead
-    int excite[50];
-    int mask[50] = {};
-    ac3_band_psd(c, psd, band_psd);
-    const int band_start = kMaskTable[c.start];
-    const int band_end = kMaskTable[c.end - 1] + 1;
-    ac3_excitation(c, p, band_psd, band_start, band_end, excite);
-    ac3_mask_curve(c, p, band_psd, band_start, band_end, excite, mask);
-    ac3_compute_bap(c, p, psd, mask);
+};
+
+// The band sums of `count` channels over the same bins, up to four chains
+// side by side (five or six split in two nearly equal groups).
+void band_psd_group(int start, int end, ChannelWork* const* work, int count)
+{
+    while (count > 0) {
+        const int n = count <= 4 ? count : (count + 1) / 2;
+        const int* psd[4];
+        int* band_psd[4];
+        for (int i = 0; i < n; ++i) {
+            psd[i] = work[i]->psd;
+            band_psd[i] = work[i]->band_psd;
+        }
+        switch (n) {
+        case 1:
+            ac3_band_psd<1>(start, end, psd, band_psd);
+            break;
+        case 2:
+            ac3_band_psd<2>(start, end, psd, band_psd);
+            break;
+        case 3:
+            ac3_band_psd<3>(start, end, psd, band_psd);
+            break;
+        default:
+            ac3_band_psd<4>(start, end, psd, band_psd);
+            break;
+        }
+        work += n;
+        count -= n;
+    }
+}
+
+// The model for `count` channels (at most 7); channels over the same bins
+// (the coupled full-bandwidth channels, usually) have their band sums
+// formed together.
+void allocate_channels(const ChannelAllocation* channels, int count, const BlockParameters& p)
+{
+    ChannelWork work[7];
+    bool grouped[7] = {};
+    for (int i = 0; i < count; ++i) {
+        const ChannelAllocation& c = channels[i];
+        if (c.end <= c.start) {
+            grouped[i] = true;   // nothing to allocate
+            continue;
+        }
+        ac3_psd(c, work[i].psd);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (grouped[i])
+            continue;
+        ChannelWork* group[7];
+        int members = 0;
+        for (int j = i; j < count; ++j) {
+            if (!grouped[j] && channels[j].start == channels[i].start &&
+                channels[j].end == channels[i].end) {
+                group[members++] = &work[j];
+                grouped[j] = true;
+            }
+        }
+        band_psd_group(channels[i].start, channels[i].end, group, members);
+    }
+    for (int i = 0; i < count; ++i) {
+        const ChannelAllocation& c = channels[i];
+        if (c.end <= c.start)
+            continue;
+        int excite[50];
+        int mask[50] = {};
+        const int band_start = kMaskTable[c.start];
+        const int band_end = kMaskTable[c.end - 1] + 1;
+        ac3_excitation(c, p, work[i].band_psd, band_start, band_end, excite);
+        ac3_mask_curve(c, p, work[i].band_psd, band_start, band_end, excite, mask);
+        ac3_compute_bap(c, p, work[i].psd, mask);
+    }
 }
 
 int snr_offset(int csnroffst, int fsnroffst)
@@ -279,29 +359,29 @@ void ac3_bit_allocate(int fscod, const _AC3_BSI* bsi, _AC3_AUDBLK* b)
     const bool parameters = b->baie || b->snroffste || b->deltbaie || g_ac3.frame.block == 0 ||
                             fscod != g_ac3.stream.allocated_fscod;
     g_ac3.stream.allocated_fscod = fscod;
+    ChannelAllocation channels[7];
+    int count = 0;
     for (int ch = 0; ch < nfchans; ++ch) {
         if (!parameters && !b->chexpstr[ch])
             continue;
-        ChannelAllocation c{0, b->endmant[ch], b->fbw_exp[ch], kFastGain[b->fgaincod[ch]],
+        channels[count++] = ChannelAllocation{0, b->endmant[ch], b->fbw_exp[ch], kFastGain[b->fgaincod[ch]],
                             snr_offset(b->csnroffst, b->fsnroffst[ch]), 0, 0,
                             b->deltbae[ch] == 0 || b->deltbae[ch] == 1, b->deltnseg[ch] + 1,
                             b->deltoffst[ch], b->deltlen[ch], b->deltba[ch], b->fbw_bap[ch]};
-        allocate_channel(c, p);
     }
     if (b->cplinu && (parameters || b->cplexpstr)) {
-        ChannelAllocation c{b->cplstrtmant, b->cplendmant, b->cpl_exp,
+        channels[count++] = ChannelAllocation{b->cplstrtmant, b->cplendmant, b->cpl_exp,
                             kFastGain[b->cplfgaincod], snr_offset(b->csnroffst, b->cplfsnroffst),
                             b->cplfleak * 256 + 768, b->cplsleak * 256 + 768,
                             b->cpldeltbae == 0 || b->cpldeltbae == 1, b->cpldeltnseg + 1,
                             b->cpldeltoffst, b->cpldeltlen, b->cpldeltba, b->cpl_bap};
-        allocate_channel(c, p);
     }
     if (bsi->lfeon && (parameters || b->lfeexpstr)) {
-        ChannelAllocation c{0, 7, b->lfe_exp, kFastGain[b->lfefgaincod],
+        channels[count++] = ChannelAllocation{0, 7, b->lfe_exp, kFastGain[b->lfefgaincod],
                             snr_offset(b->csnroffst, b->lfefsnroffst), 0, 0,
                             false, 0, nullptr, nullptr, nullptr, b->lfe_bap};
-        allocate_channel(c, p);
     }
+    allocate_channels(channels, count, p);
 }
 
 void ac3_sanity_check(const _AC3_SYNCINFO*, const _AC3_BSI* bsi, const _AC3_AUDBLK* b)
