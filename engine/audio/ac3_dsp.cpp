@@ -13,24 +13,35 @@ void ac3_to_pcm_plain(const double* values, int16_t* out, int count)
         out[i] = ac3_round_clip16(values[i]);
 }
 
-uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
-                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
-                                float* out)
+namespace {
+
+// Shifts where 32 (or more) gives 0, as the vector shifts do.
+inline uint32_t shift_left(uint32_t x, uint32_t by)
+{
+    return by >= 32 ? 0 : x << by;
+}
+
+inline uint32_t shift_right(uint32_t x, uint32_t by)
+{
+    return by >= 32 ? 0 : x >> by;
+}
+
+}  // namespace
+
+uint32_t ac3_mantissa_run_plain(const Ac3MantissaSteps* steps, int begin, int end,
+                                const uint8_t* bits, uint32_t start, const int16_t* levels,
+                                const uint16_t* exponents, float* out)
 {
     uint32_t bad = 0;
-    for (int i = 0; i < count; ++i) {
-        const Ac3MantissaStep step = steps[i];
-        const uint32_t at = start + step.position;
-        uint64_t word;
-        __builtin_memcpy(&word, bits + (at >> 3), 8);
-        word = __builtin_bswap64(word) << (at & 7);
-        // The top `width` bits (none for width 0).
-        const uint32_t code = (static_cast<uint32_t>(word >> 48) << step.width) >> 16;
-        bad |= code > step.last;
-        const uint32_t shift = step.flags & kAc3StepRow ? 2 : 0;
-        int32_t level = levels[step.base + ((code << shift) & 0x1FF)];
-        if (step.flags & kAc3StepShifted)
-            level = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - step.width)));
+    for (int i = begin; i < end; ++i) {
+        const uint32_t at = start + steps->position[i];
+        uint32_t word;
+        __builtin_memcpy(&word, bits + (at >> 3), 4);
+        word = __builtin_bswap32(word) << (at & 7);
+        const uint32_t code = shift_right(word, steps->right[i]);
+        bad |= code > steps->last[i];
+        int32_t level = levels[steps->base[i] + shift_left(code, steps->index_shift[i])];
+        level += static_cast<int32_t>(shift_left(code, steps->own_shift[i])) >> 16;
         // 2^-(e + 15) from its bits; exact in single precision.
         const float scale = std::bit_cast<float>((127u - 15u - exponents[i]) << 23);
         out[i] = static_cast<float>(level) * scale;

@@ -20,19 +20,18 @@ using Ac3ImdctFn = void (*)(const float* coefficients, float* windowed);
 using Ac3SignalsFn = void (*)(const float* left, const float* right, const double* y, double k,
                               double g, int16_t* out);
 
-// A planned run of mantissas (see Ac3MantissaStep): for each of `count`
-// steps the code of `width` bits at bit start + position of `bits` (0 for
-// width 0), its level levels[base + ((code << (row ? 2 : 0)) & 0x1FF)], or
-// for a shifted step the code itself left-justified to 16 bits; out[i] =
-// level x 2^-(exponents[i] + 15), exponents 0..24. Returns non-zero when a
-// code is above its step's `last`. The bytes read lie at most 8 past the
-// last code's first byte.
-struct Ac3MantissaStep;
-using Ac3MantissaRunFn = uint32_t (*)(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
-                                      uint32_t start, const int16_t* levels,
+// Steps begin..end-1 of a planned run of mantissas (Ac3MantissaSteps):
+// step i's code is the 32 bits at bit start + position[i] of `bits`, most
+// significant first, shifted right by right[i]; its level is
+// levels[base[i] + (code << index_shift[i])] + (int32(code << own_shift[i])
+// >> 16), a shift by 32 giving 0; out[i] = level x 2^-(exponents[i] + 15),
+// exponents 0..24. Returns non-zero when a code is above its step's last.
+// The plan keeps every index inside the table; the bytes read lie at most 3
+// past the last code's first byte.
+struct Ac3MantissaSteps;
+using Ac3MantissaRunFn = uint32_t (*)(const Ac3MantissaSteps* steps, int begin, int end,
+                                      const uint8_t* bits, uint32_t start, const int16_t* levels,
                                       const uint16_t* exponents, float* out);
-inline constexpr uint8_t kAc3StepShifted = 1;
-inline constexpr uint8_t kAc3StepRow = 8;
 
 // Works out a run's plan from its inputs (plan->count bit-allocation
 // pointers 0..15 in plan->bap, plan->dither, plan->entry_pending: levels
@@ -59,12 +58,12 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
 
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count);
-uint32_t ac3_mantissa_run_plain(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
-                                uint32_t start, const int16_t* levels, const uint16_t* exponents,
-                                float* out);
-uint32_t ac3_mantissa_run_avx2(const Ac3MantissaStep* steps, int count, const uint8_t* bits,
-                               uint32_t start, const int16_t* levels, const uint16_t* exponents,
-                               float* out);
+uint32_t ac3_mantissa_run_plain(const Ac3MantissaSteps* steps, int begin, int end,
+                                const uint8_t* bits, uint32_t start, const int16_t* levels,
+                                const uint16_t* exponents, float* out);
+uint32_t ac3_mantissa_run_avx2(const Ac3MantissaSteps* steps, int begin, int end,
+                               const uint8_t* bits, uint32_t start, const int16_t* levels,
+                               const uint16_t* exponents, float* out);
 void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan);
 void ac3_dither_plain(uint32_t* seed, int count, int16_t* out);
 void ac3_dither_avx2(uint32_t* seed, int count, int16_t* out);

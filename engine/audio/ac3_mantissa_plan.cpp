@@ -13,17 +13,41 @@ namespace {
 // A pointer's grouped quantiser (0..2), or -1.
 constexpr int8_t kGroupOfBap[16] = {-1, 0, 1, -1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
+// A step's fields but its position.
+struct StepShape {
+    uint16_t base, last;
+    uint8_t right, index_shift, own_shift;
+};
+
+// A step that reads no code: its level is the table's entry at `base`.
+constexpr StepShape entry_step(int base)
+{
+    return {static_cast<uint16_t>(base), 0xFFFF, 32, 32, 32};
+}
+
 // The step of a pointer read as one code of its own (3, 5, 6..15) or of
-// none (0), its position aside.
-constexpr Ac3MantissaStep single_step(int bap)
+// none (0).
+constexpr StepShape single_step(int bap)
 {
     if (bap == 3)
-        return {0, 3, 0, kLevels7Base, 6};
+        return {kLevels7Base, 6, 32 - 3, 0, 32};
     if (bap == 5)
-        return {0, 4, 0, kLevels15Base, 14};
-    if (bap >= 6)
-        return {0, ac3_tables::kMantissaBits[bap], kAc3StepShifted, kZeroBase, 0xFFFF};
-    return {0, 0, 0, kZeroBase, 0xFFFF};
+        return {kLevels15Base, 14, 32 - 4, 0, 32};
+    if (bap >= 6) {
+        const uint8_t right = static_cast<uint8_t>(32 - ac3_tables::kMantissaBits[bap]);
+        return {kZeroBase, 0xFFFF, right, 32, right};
+    }
+    return entry_step(kZeroBase);
+}
+
+void set_step(Ac3MantissaSteps& steps, int i, uint32_t position, const StepShape& shape)
+{
+    steps.position[i] = static_cast<uint16_t>(position);
+    steps.base[i] = shape.base;
+    steps.last[i] = shape.last;
+    steps.right[i] = shape.right;
+    steps.index_shift[i] = shape.index_shift;
+    steps.own_shift[i] = shape.own_shift;
 }
 
 }  // namespace
@@ -36,14 +60,13 @@ void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan)
     int opened[3] = {-1, -1, -1};    // where the last group begun in the run starts
     for (int i = 0; i < plan->count; ++i) {
         const int bap = plan->bap[i] & 15;
-        Ac3MantissaStep& step = plan->steps[i];
         const int kind = kGroupOfBap[bap];
         if (kind >= 0) {
             const GroupShape& g = kGroupShapes[kind];
             const int rank = seen[kind]++;
             const int j = rank - plan->entry_pending[kind];
             if (j < 0) {
-                step = {0, 0, 0, static_cast<uint16_t>(kCarriedBase + 4 * kind + rank), 0xFFFF};
+                set_step(plan->steps, i, 0, entry_step(kCarriedBase + 4 * kind + rank));
                 continue;
             }
             const int member = j % g.size;
@@ -51,15 +74,14 @@ void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan)
                 opened[kind] = static_cast<int>(position);
                 position += g.bits;
             }
-            step = {static_cast<uint16_t>(opened[kind]), g.bits, kAc3StepRow,
-                    static_cast<uint16_t>(g.base + member), g.last};
+            set_step(plan->steps, i, static_cast<uint32_t>(opened[kind]),
+                     {static_cast<uint16_t>(g.base + member), g.last, static_cast<uint8_t>(32 - g.bits), 2, 32});
         } else if (bap == 0) {
-            step = {0, 0, 0, static_cast<uint16_t>(plan->dither ? kDitherBase + dithered++ : kZeroBase),
-                    0xFFFF};
+            set_step(plan->steps, i, 0, entry_step(plan->dither ? kDitherBase + dithered++ : kZeroBase));
         } else {
-            step = single_step(bap);
-            step.position = static_cast<uint16_t>(position);
-            position += step.width;
+            const StepShape shape = single_step(bap);
+            set_step(plan->steps, i, position, shape);
+            position += 32u - shape.right;
         }
     }
     finish_plan(plan, seen, opened, position, dithered);

@@ -17,11 +17,19 @@ namespace {
 
 // Per pointer 0..15 as 32-bit lanes.
 struct BapTables {
-    alignas(32) int32_t code[16];    // width | flags << 8 (a grouped pointer's group code)
+    alignas(32) int32_t code[16];    // width | step shape << 8 (a grouped pointer's group code)
     alignas(32) int32_t level[16];   // base | last << 16
     alignas(32) int32_t group[16];   // 1 << (10 quantiser) for a grouped pointer, else 0
     alignas(32) int32_t kind[16];    // the quantiser 0..2, 3 for none
 };
+
+// A step's right, index and own shifts, one byte each (Ac3MantissaSteps).
+constexpr int32_t shape(int right, int index_shift, int own_shift)
+{
+    return right | index_shift << 8 | own_shift << 16;
+}
+// The shape of a step that reads no code.
+constexpr int32_t kNoCode = shape(32, 32, 32);
 
 constexpr BapTables make_tables()
 {
@@ -31,19 +39,21 @@ constexpr BapTables make_tables()
         t.kind[bap] = kind;
         if (kind < 3) {
             const GroupShape& g = kGroupShapes[kind];
-            t.code[bap] = g.bits | kAc3StepRow << 8;
+            t.code[bap] = g.bits | shape(32 - g.bits, 2, 32) << 8;
             t.level[bap] = g.base | g.last << 16;
             t.group[bap] = 1 << (10 * kind);
         } else if (bap == 3) {
-            t.code[bap] = 3;
+            t.code[bap] = 3 | shape(32 - 3, 0, 32) << 8;
             t.level[bap] = kLevels7Base | 6 << 16;
         } else if (bap == 5) {
-            t.code[bap] = 4;
+            t.code[bap] = 4 | shape(32 - 4, 0, 32) << 8;
             t.level[bap] = kLevels15Base | 14 << 16;
         } else if (bap >= 6) {
-            t.code[bap] = ac3_tables::kMantissaBits[bap] | kAc3StepShifted << 8;
+            const int bits = ac3_tables::kMantissaBits[bap];
+            t.code[bap] = bits | shape(32 - bits, 32, 32 - bits) << 8;
             t.level[bap] = kZeroBase | 0xFFFF << 16;
         } else {
+            t.code[bap] = kNoCode << 8;
             t.level[bap] = kZeroBase | 0xFFFF << 16;
         }
     }
@@ -81,6 +91,46 @@ constexpr BapTables kTables = make_tables();
     x = _mm256_max_epi32(x, _mm256_slli_si256(x, 4));
     x = _mm256_max_epi32(x, _mm256_slli_si256(x, 8));
     return _mm256_max_epi32(_mm256_max_epi32(x, low_total(x)), carry);
+}
+
+// Eight 32-bit values below 65536 as 16-bit ones; below 256 as bytes (the
+// low eight).
+[[gnu::target("avx2")]] inline __m128i narrow16(__m256i v)
+{
+    return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+[[gnu::target("avx2")]] inline __m128i narrow8(__m256i v)
+{
+    const __m128i w = narrow16(v);
+    return _mm_packus_epi16(w, w);
+}
+
+// The eight steps from i on, the first `n` of them (below 8 through a copy).
+[[gnu::target("avx2")]] void store_steps(Ac3MantissaSteps& steps, int i, int n, __m256i position,
+                                         __m256i base_last, __m256i shape)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), low8 = _mm256_set1_epi32(0xFF);
+    const __m128i fields16[3] = {narrow16(position), narrow16(_mm256_and_si256(base_last, low16)),
+                                 narrow16(_mm256_srli_epi32(base_last, 16))};
+    uint16_t* arrays16[3] = {steps.position, steps.base, steps.last};
+    const __m128i fields8[3] = {narrow8(_mm256_and_si256(shape, low8)),
+                                narrow8(_mm256_and_si256(_mm256_srli_epi32(shape, 8), low8)),
+                                narrow8(_mm256_srli_epi32(shape, 16))};
+    uint8_t* arrays8[3] = {steps.right, steps.index_shift, steps.own_shift};
+    for (int f = 0; f < 3; ++f) {
+        if (n == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(arrays16[f] + i), fields16[f]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(arrays8[f] + i), fields8[f]);
+        } else {
+            alignas(16) uint16_t values16[8];
+            alignas(16) uint8_t values8[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(values16), fields16[f]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(values8), fields8[f]);
+            __builtin_memcpy(arrays16[f] + i, values16, static_cast<size_t>(n) * sizeof values16[0]);
+            __builtin_memcpy(arrays8[f] + i, values8, static_cast<size_t>(n));
+        }
+    }
 }
 
 [[gnu::target("avx2")]] inline __m256i last_lane(__m256i x)
@@ -154,28 +204,16 @@ constexpr BapTables kTables = make_tables();
             opened[k] = last_lane(last);
         }
         group_at = _mm256_sub_epi32(group_at, one);
-        // The steps: word 0 position | width << 16 | flags << 24, word 1
-        // base | last << 16.
+        // The steps: a carried level reads no code and takes its entry.
         const __m256i where = _mm256_blendv_epi8(_mm256_andnot_si256(is_zero, bit_at), group_at, grouped);
-        const __m256i word0 = _mm256_andnot_si256(carried, _mm256_or_si256(_mm256_and_si256(where, low16),
-                                                                           _mm256_slli_epi32(code, 16)));
+        const __m256i step_at = _mm256_andnot_si256(carried, _mm256_and_si256(where, low16));
+        const __m256i shape = _mm256_blendv_epi8(_mm256_srli_epi32(code, 8), _mm256_set1_epi32(kNoCode), carried);
         level = _mm256_add_epi32(level, member);
         level = _mm256_add_epi32(level, _mm256_and_si256(_mm256_and_si256(is_zero, dither),
                                                          _mm256_add_epi32(dither_base, _mm256_srli_epi32(at, 16))));
         const __m256i carried_at = _mm256_add_epi32(carried_level, _mm256_add_epi32(_mm256_slli_epi32(kind, 2), rank));
-        const __m256i word1 = _mm256_blendv_epi8(level, carried_at, carried);
-        const __m256i low = _mm256_unpacklo_epi32(word0, word1), hi = _mm256_unpackhi_epi32(word0, word1);
-        const __m256i first4 = _mm256_permute2x128_si256(low, hi, 0x20);
-        const __m256i next4 = _mm256_permute2x128_si256(low, hi, 0x31);
-        if (count - i >= 8) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->steps + i), first4);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(plan->steps + i + 4), next4);
-        } else {
-            alignas(32) Ac3MantissaStep tail[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tail), first4);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tail + 4), next4);
-            __builtin_memcpy(plan->steps + i, tail, static_cast<size_t>(count - i) * sizeof tail[0]);
-        }
+        const __m256i base_last = _mm256_blendv_epi8(level, carried_at, carried);
+        store_steps(plan->steps, i, count - i >= 8 ? 8 : count - i, step_at, base_last, shape);
         seen = last_lane(seen_after);
         position = last_lane(position_after);
     }

@@ -249,7 +249,7 @@ void planned_run(MantissaReader& r, const Ac3MantissaPlan& plan, const uint16_t*
             levels[kCarriedBase + 4 * k + i] = next[k][i];
     }
     g_ac3_dsp.dither(&r.seed, plan.dithered, levels + kDitherBase);
-    if (g_ac3_dsp.mantissa_run(plan.steps, plan.count, r.bits, r.position, levels, exponents,
+    if (g_ac3_dsp.mantissa_run(&plan.steps, 0, plan.count, r.bits, r.position, levels, exponents,
                                coefficients))
         r.error = true;
     // The groups pending after the run: the rest of one that began in it

@@ -54,14 +54,17 @@ struct _AC3_AUDBLK {
     uint16_t fbw_bap[5][256], cpl_bap[256], lfe_bap[7];
 };
 
-// Where one bin's mantissa code lies in a run of mantissas and how it
-// becomes a level (ac3_mantissas.cpp, ac3_dsp.h).
-struct Ac3MantissaStep {
-    uint16_t position;   // of the code, in bits from the start of the run
-    uint8_t width;       // bits of the code; 0 for none
-    uint8_t flags;       // kAc3StepShifted, kAc3StepRow
-    uint16_t base;       // in the level table
-    uint16_t last;       // the highest valid code
+// Where each bin's mantissa code lies in a run of mantissas and how it
+// becomes a level (ac3_mantissas.cpp, ac3_dsp.h), one array per field so
+// that a vector routine loads eight bins' worth of a field at once; worked
+// out once per plan, so that decoding a run only reads, looks up and scales.
+struct Ac3MantissaSteps {
+    uint16_t position[256];     // of the code, in bits from the start of the run
+    uint16_t base[256];         // in the level table
+    uint16_t last[256];         // the highest valid code
+    uint8_t right[256];         // 32 - the code's width (32: no code)
+    uint8_t index_shift[256];   // the code's shift into the level index (32: none)
+    uint8_t own_shift[256];     // a code that is its own level: 32 - its width (else 32)
 };
 
 // One run of mantissas (a channel's bins, the coupling channel's, the
@@ -77,7 +80,7 @@ struct Ac3MantissaPlan {
     uint8_t entry_pending[3] = {}; // levels pending for bap 1, 2, 4
     uint16_t bap[256];
     // The plan.
-    Ac3MantissaStep steps[256];
+    Ac3MantissaSteps steps;
     uint32_t bits = 0;             // the run's length
     uint16_t dithered = 0;         // steps that draw dither
     uint8_t exit_pending[3] = {};

@@ -118,27 +118,32 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
     }
     for (int round = 0; round < 200; ++round) {
         // A run of every kind of step over random stream bytes: codes of 0
-        // to 16 bits anywhere in the run, levels anywhere in the table
-        // (masked codes included), some codes above their step's last.
+        // to 16 bits anywhere in the run, looked up (7 bits at most, as the
+        // grouped codes), their own level or neither, levels anywhere in the
+        // table, some codes above their step's last; a sub-range of steps.
         const int count = round < 20 ? round : int(random() % 257);
-        std::vector<Ac3MantissaStep> steps(static_cast<size_t>(count));
+        const int begin = round % 5 == 4 ? int(random() % (count + 1)) : 0;
+        Ac3MantissaSteps steps;
+        std::memset(&steps, 0, sizeof steps);
         const uint32_t start = static_cast<uint32_t>(random() % 64);
-        for (Ac3MantissaStep& step : steps) {
-            step.position = static_cast<uint16_t>(random() % 4000);
-            step.width = static_cast<uint8_t>(random() % 17);
+        for (int i = 0; i < count; ++i) {
             const int kind = int(random() % 3);
-            step.flags = kind == 0 ? 0 : kind == 1 ? kAc3StepRow : kAc3StepShifted;
-            step.base = static_cast<uint16_t>(random() % (2048 - 512));
-            step.last = static_cast<uint16_t>(random() % 2 ? 0xFFFF : random() % 200);
+            const int width = kind == 0 ? int(random() % 8) : int(random() % 17);
+            steps.position[i] = static_cast<uint16_t>(random() % 4000);
+            steps.right[i] = static_cast<uint8_t>(32 - width);
+            steps.index_shift[i] = static_cast<uint8_t>(kind == 0 ? random() % 3 : 32);
+            steps.own_shift[i] = static_cast<uint8_t>(kind == 1 ? 32 - width : 32);
+            steps.base[i] = static_cast<uint16_t>(random() % (kind == 0 ? 2048 - 4 * 128 : 2048));
+            steps.last[i] = static_cast<uint16_t>(random() % 2 ? 0xFFFF : random() % 200);
         }
         Guarded<uint8_t> bits((start + 4000 + 16) / 8 + 8, random, 0, 255);
         Guarded<int16_t> levels(2048, random, -32768, 32767);
         Guarded<uint16_t> exponents(256, random, 0, 24);
         Guarded<float> expected(count, random, -1.0f, 1.0f);
         Guarded<float> actual = expected;
-        const uint32_t plain_bad = plain.mantissa_run(steps.data(), count, bits.data(), start,
+        const uint32_t plain_bad = plain.mantissa_run(&steps, begin, count, bits.data(), start,
                                                       levels.data(), exponents.data(), expected.data());
-        const uint32_t simd_bad = simd.mantissa_run(steps.data(), count, bits.data(), start,
+        const uint32_t simd_bad = simd.mantissa_run(&steps, begin, count, bits.data(), start,
                                                     levels.data(), exponents.data(), actual.data());
         ASSERT_TRUE(expected == actual) << "mantissa_run, round " << round;
         ASSERT_EQ(plain_bad != 0, simd_bad != 0) << "mantissa_run, round " << round;
