@@ -36,8 +36,9 @@ using Ac3MantissaRunFn = uint32_t (*)(const Ac3MantissaSteps* steps, int begin, 
 // Works out a run's plan from its inputs (plan->count bit-allocation
 // pointers 0..15 in plan->bap, plan->dither, plan->entry_pending: levels
 // still pending for bap 1, 2, 4, below their group size): its steps
-// 0..count-1, its length in bits, its dither draws, the groups pending
-// after it. What reading the run mantissa by mantissa would find, with no
+// 0..count-1 (and up to the next multiple of 8 steps that read nothing and
+// take the table's first entry), its length in bits, its dither draws, the
+// groups pending after it. What reading the run mantissa by mantissa would find, with no
 // look at the bits: the codes' places follow from the pointers alone.
 struct Ac3MantissaPlan;
 using Ac3MantissaPlanFn = void (*)(Ac3MantissaPlan* plan);

@@ -84,6 +84,9 @@ void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan)
             position += 32u - shape.right;
         }
     }
+    // Whole vectors of steps for the vector builder's stores.
+    for (int i = plan->count; i % 8 != 0; ++i)
+        set_step(plan->steps, i, 0, entry_step(kZeroBase));
     finish_plan(plan, seen, opened, position, dithered);
 }
 

@@ -106,31 +106,26 @@ constexpr BapTables kTables = make_tables();
     return _mm_packus_epi16(w, w);
 }
 
-// The eight steps from i on, the first `n` of them (below 8 through a copy).
-[[gnu::target("avx2")]] void store_steps(Ac3MantissaSteps& steps, int i, int n, __m256i position,
-                                         __m256i base_last, __m256i shape)
+[[gnu::target("avx2")]] inline void store16(uint16_t* to, __m256i v)
 {
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF), low8 = _mm256_set1_epi32(0xFF);
-    const __m128i fields16[3] = {narrow16(position), narrow16(_mm256_and_si256(base_last, low16)),
-                                 narrow16(_mm256_srli_epi32(base_last, 16))};
-    uint16_t* arrays16[3] = {steps.position, steps.base, steps.last};
-    const __m128i fields8[3] = {narrow8(_mm256_and_si256(shape, low8)),
-                                narrow8(_mm256_and_si256(_mm256_srli_epi32(shape, 8), low8)),
-                                narrow8(_mm256_srli_epi32(shape, 16))};
-    uint8_t* arrays8[3] = {steps.right, steps.index_shift, steps.own_shift};
-    for (int f = 0; f < 3; ++f) {
-        if (n == 8) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(arrays16[f] + i), fields16[f]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(arrays8[f] + i), fields8[f]);
-        } else {
-            alignas(16) uint16_t values16[8];
-            alignas(16) uint8_t values8[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(values16), fields16[f]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(values8), fields8[f]);
-            __builtin_memcpy(arrays16[f] + i, values16, static_cast<size_t>(n) * sizeof values16[0]);
-            __builtin_memcpy(arrays8[f] + i, values8, static_cast<size_t>(n));
-        }
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), narrow16(v));
+}
+
+[[gnu::target("avx2")]] inline void store8(uint8_t* to, __m256i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), narrow8(_mm256_and_si256(v, _mm256_set1_epi32(0xFF))));
+}
+
+// The eight steps from i on.
+[[gnu::target("avx2")]] inline void store_steps(Ac3MantissaSteps& steps, int i, __m256i position,
+                                                __m256i base_last, __m256i shape)
+{
+    store16(steps.position + i, position);
+    store16(steps.base + i, _mm256_and_si256(base_last, _mm256_set1_epi32(0xFFFF)));
+    store16(steps.last + i, _mm256_srli_epi32(base_last, 16));
+    store8(steps.right + i, shape);
+    store8(steps.index_shift + i, _mm256_srli_epi32(shape, 8));
+    store8(steps.own_shift + i, _mm256_srli_epi32(shape, 16));
 }
 
 [[gnu::target("avx2")]] inline __m256i last_lane(__m256i x)
@@ -206,14 +201,16 @@ constexpr BapTables kTables = make_tables();
         group_at = _mm256_sub_epi32(group_at, one);
         // The steps: a carried level reads no code and takes its entry.
         const __m256i where = _mm256_blendv_epi8(_mm256_andnot_si256(is_zero, bit_at), group_at, grouped);
-        const __m256i step_at = _mm256_andnot_si256(carried, _mm256_and_si256(where, low16));
+        // Lanes past the run read nothing at position 0.
+        const __m256i step_at = _mm256_and_si256(
+            valid, _mm256_andnot_si256(carried, _mm256_and_si256(where, low16)));
         const __m256i shape = _mm256_blendv_epi8(_mm256_srli_epi32(code, 8), _mm256_set1_epi32(kNoCode), carried);
         level = _mm256_add_epi32(level, member);
         level = _mm256_add_epi32(level, _mm256_and_si256(_mm256_and_si256(is_zero, dither),
                                                          _mm256_add_epi32(dither_base, _mm256_srli_epi32(at, 16))));
         const __m256i carried_at = _mm256_add_epi32(carried_level, _mm256_add_epi32(_mm256_slli_epi32(kind, 2), rank));
         const __m256i base_last = _mm256_blendv_epi8(level, carried_at, carried);
-        store_steps(plan->steps, i, count - i >= 8 ? 8 : count - i, step_at, base_last, shape);
+        store_steps(plan->steps, i, step_at, base_last, shape);
         seen = last_lane(seen_after);
         position = last_lane(position_after);
     }
