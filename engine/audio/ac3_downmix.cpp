@@ -2,64 +2,16 @@
 // plain or Dolby-Surround compatible.
 #include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
+#include "engine/audio/ac3_low_pass.h"
 #include "engine/audio/ac3_tables.h"
 
 namespace {
 
-// Second-order low-pass on the surround feed of the Dolby-compatible mixes;
-// its state runs on from block to block and is cleared only by ac3_init:
-// y[n] = u[n] + a1 y[n-1] - a2 y[n-2] with u[n] = b0 (x[n] + 2 x[n-1] + x[n-2]).
-constexpr double kB0 = 0.12531781, kA1 = 0.77997062, kA2 = 0.28124186;
-
-// The recursion four samples a step: each of the four outputs is its part
-// of the step's inputs (the impulse response h) plus fixed multiples of the
-// two outputs before the step, so a step waits for the previous one only
-// once instead of four times. The sums are ordered differently from the
-// sample-by-sample form, which moves the result by a few units in the last
-// place of a double, far below a step of 16-bit output.
-struct LowPassSteps {
-    // By output k of a step: the response to the step's input at k - j
-    // (j = 1, 2, 3), 0 where that lies before the step.
-    double h1[4], h2[4], h3[4];
-    double from_y1[4];  // output k of the step per unit of y[n-1]
-    double from_y2[4];  // and of y[n-2]
-};
-
-constexpr LowPassSteps make_low_pass_steps()
-{
-    LowPassSteps s{};
-    // The impulse response; then the responses to y[n-1] = 1 and to
-    // y[n-2] = 1 with no input, by the same recursion.
-    double impulse[4] = {};
-    double h1 = 0, h2 = 0, p1 = 1, p2 = 0, q1 = 0, q2 = 1;
-    for (int k = 0; k < 4; ++k) {
-        const double h = (k == 0 ? 1.0 : 0.0) + kA1 * h1 - kA2 * h2;
-        const double p = kA1 * p1 - kA2 * p2;
-        const double q = kA1 * q1 - kA2 * q2;
-        impulse[k] = h;
-        s.from_y1[k] = p;
-        s.from_y2[k] = q;
-        h2 = h1;
-        h1 = h;
-        p2 = p1;
-        p1 = p;
-        q2 = q1;
-        q1 = q;
-    }
-    for (int k = 0; k < 4; ++k) {
-        s.h1[k] = k >= 1 ? impulse[1] : 0.0;
-        s.h2[k] = k >= 2 ? impulse[2] : 0.0;
-        s.h3[k] = k >= 3 ? impulse[3] : 0.0;
-    }
-    return s;
-}
-
-constexpr LowPassSteps kLowPass = make_low_pass_steps();
+using namespace ac3_low_pass;
 
 template <class Feed>
-void surround_low_pass(Feed feed, double* y)
+void surround_low_pass(Feed feed, Ac3LowPassState& s, double* y)
 {
-    Ac3State::Stream& s = g_ac3.stream;
     // The inputs u, three zeros before them (the steps' own parts of the
     // response never reach back past a step's start).
     alignas(16) double x[258], u[259];
@@ -81,19 +33,7 @@ void surround_low_pass(Feed feed, double* y)
             part[n + k] = v[3] + h1[k] * v[2] + (h2[k] * v[1] + h3[k] * v[0]);
         }
     }
-    double y1 = s.y1, y2 = s.y2;
-    const double* f1 = kLowPass.from_y1;
-    const double* f2 = kLowPass.from_y2;
-    for (int n = 0; n < 256; n += 4) {
-        for (int k = 0; k < 4; ++k)
-            y[n + k] = part[n + k] + (f1[k] * y1 + f2[k] * y2);
-        y2 = y[n + 2];
-        y1 = y[n + 3];
-    }
-    s.x1 = x[257];
-    s.x2 = x[256];
-    s.y1 = y1;
-    s.y2 = y2;
+    finish_block(part, x[256], x[257], s, y);
 }
 
 }  // namespace
@@ -114,6 +54,11 @@ inline int16_t round_clip16(double value)
 }
 
 }  // namespace
+
+void ac3_low_pass_plain(const float* x, Ac3LowPassState* state, double* y)
+{
+    surround_low_pass([&](int n) { return double(x[n]); }, *state, y);
+}
 
 int16_t ac3_round_clip16(double value)
 {
@@ -190,23 +135,23 @@ void ac3_downmix(const _AC3_AUDBLK*, const _AC3_BSI* bsi, const float (*c)[256],
     double y[256];
     switch (acmod) {
     case 4:
-        surround_low_pass([&](int n) { return double(c[2][n]); }, y);
+        surround_low_pass([&](int n) { return double(c[2][n]); }, g_ac3.stream.low_pass, y);
         return mix_block(out, g, [&](int n) {
             return Pair{0.5857 * c[0][n] - 0.4143 * y[n], 0.5857 * c[1][n] + 0.4143 * y[n]};
         });
     case 5:
-        surround_low_pass([&](int n) { return double(c[3][n]); }, y);
+        surround_low_pass([&](int n) { return double(c[3][n]); }, g_ac3.stream.low_pass, y);
         return mix_block(out, g, [&](int n) {
             return Pair{0.4143 * c[0][n] + 0.2928 * (c[1][n] - y[n]),
                         0.4143 * c[2][n] + 0.2928 * (c[1][n] + y[n])};
         });
     case 6:
-        surround_low_pass([&](int n) { return double(c[2][n]) + c[3][n]; }, y);
+        surround_low_pass([&](int n) { return double(c[2][n]) + c[3][n]; }, g_ac3.stream.low_pass, y);
         return mix_block(out, g, [&](int n) {
             return Pair{0.4143 * c[0][n] - 0.2928 * y[n], 0.4143 * c[1][n] + 0.2928 * y[n]};
         });
     default:
-        surround_low_pass([&](int n) { return double(c[3][n]) + c[4][n]; }, y);
+        surround_low_pass([&](int n) { return double(c[3][n]) + c[4][n]; }, g_ac3.stream.low_pass, y);
         return mix_block(out, g, [&](int n) {
             const double cc = centre(n);
             return Pair{0.3204 * c[0][n] + 0.2265 * (cc - y[n]),
@@ -298,7 +243,7 @@ void ac3_downmix_signals(const Ac3MixMatrix& m, const float (*t)[256], int16_t* 
 {
     if (m.outputs < 3)
         return g_ac3_dsp.signals_to_pcm(t[0], t[m.outputs == 1 ? 0 : 1], nullptr, 0.0, m.gain, out);
-    alignas(16) double y[256];
-    surround_low_pass([&](int n) { return double(t[2][n]); }, y);
+    alignas(32) double y[256];
+    g_ac3_dsp.low_pass(t[2], &g_ac3.stream.low_pass, y);
     g_ac3_dsp.signals_to_pcm(t[0], t[1], y, m.surround, m.gain, out);
 }

@@ -16,6 +16,18 @@ enum Length { kLong = 0, kShort = 1 };
 
 }  // namespace
 
+void ac3_mix_plain(float* mixed, const float* c, float w, int end, bool first)
+{
+    if (first) {
+        for (int bin = 0; bin < end; ++bin)
+            mixed[bin] = w * c[bin];
+        std::fill(mixed + end, mixed + 256, 0.0f);
+    } else {
+        for (int bin = 0; bin < end; ++bin)
+            mixed[bin] += w * c[bin];
+    }
+}
+
 void ac3_downmix_in_frequency(const _AC3_AUDBLK* b, const _AC3_BSI* bsi,
                               const float (*coefficients)[256], int16_t* out)
 {
@@ -36,26 +48,16 @@ void ac3_downmix_in_frequency(const _AC3_AUDBLK* b, const _AC3_BSI* bsi,
         lengths[count] = kLong;
         ends[count++] = 7;
     }
-    alignas(16) float mixed[2][256];
-    alignas(16) float signals[3][256];
+    alignas(32) float mixed[2][256];
+    alignas(32) float signals[3][256];
     for (int o = 0; o < m.outputs; ++o) {
         bool used[2] = {false, false};
         for (int i = 0; i < count; ++i) {
             const float w = m.weight[o][slots[i]];
             if (w == 0.0f)
                 continue;
-            const float* c = coefficients[slots[i]];
-            float* acc = mixed[lengths[i]];
-            const int end = ends[i];
-            if (!used[lengths[i]]) {
-                for (int bin = 0; bin < end; ++bin)
-                    acc[bin] = w * c[bin];
-                std::fill(acc + end, acc + 256, 0.0f);
-                used[lengths[i]] = true;
-            } else {
-                for (int bin = 0; bin < end; ++bin)
-                    acc[bin] += w * c[bin];
-            }
+            g_ac3_dsp.mix(mixed[lengths[i]], coefficients[slots[i]], w, ends[i], !used[lengths[i]]);
+            used[lengths[i]] = true;
         }
         float* delay = g_ac3.stream.mix_delay[o];
         float* samples = signals[o];
@@ -75,7 +77,7 @@ void ac3_downmix_in_frequency(const _AC3_AUDBLK* b, const _AC3_BSI* bsi,
             for (float& v : windowed)
                 v = 0.0f;
         }
-        ac3_overlap_add(samples, delay, windowed);
+        g_ac3_dsp.overlap_add(samples, delay, windowed);
     }
     ac3_downmix_signals(m, signals, out);
 }

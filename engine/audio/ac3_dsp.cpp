@@ -88,7 +88,8 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
     *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain};
+                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
+                  ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -97,6 +98,9 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
     if (cpu_flags & kCpuAvx) {
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_avx;
         dsp->signals_to_pcm = ac3_signals_to_pcm_avx;
+        dsp->low_pass = ac3_low_pass_avx;
+        dsp->mix = ac3_mix_avx;
+        dsp->overlap_add = ac3_overlap_add_avx;
     }
     if (cpu_flags & kCpuAvx2) {
         dsp->mantissa_run = ac3_mantissa_run_avx2;
@@ -106,7 +110,8 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 }
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain};
+                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
+                 ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

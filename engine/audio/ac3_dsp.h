@@ -47,6 +47,23 @@ using Ac3MantissaPlanFn = void (*)(Ac3MantissaPlan* plan);
 // which is left at the last draw.
 using Ac3DitherFn = void (*)(uint32_t* seed, int count, int16_t* out);
 
+// The surround low-pass of the Dolby-compatible mixes over one block:
+// y[n] for the 256 inputs x[n], the filter's state (its last two inputs and
+// outputs) moving on. Its model is ac3_low_pass_plain.
+struct Ac3LowPassState {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+using Ac3LowPassFn = void (*)(const float* x, Ac3LowPassState* state, double* y);
+
+// One channel's 256 coefficients into an output signal's: with `first`,
+// mixed[bin] = w c[bin] below `end` and 0 from there; else mixed[bin] +=
+// w c[bin] below `end`.
+using Ac3MixFn = void (*)(float* mixed, const float* c, float w, int end, bool first);
+
+// The overlap-add of 512 windowed values: samples[n] = 2 (windowed[n] +
+// delay[n]), then delay[n] = windowed[256 + n].
+using Ac3OverlapFn = void (*)(float* samples, float* delay, const float* windowed);
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
     Ac3ImdctFn imdct_512_windowed;
@@ -54,6 +71,9 @@ struct Ac3Dsp {
     Ac3MantissaRunFn mantissa_run;
     Ac3MantissaPlanFn mantissa_plan;
     Ac3DitherFn dither;
+    Ac3LowPassFn low_pass;
+    Ac3MixFn mix;
+    Ac3OverlapFn overlap_add;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
@@ -67,6 +87,12 @@ uint32_t ac3_mantissa_run_avx2(const Ac3MantissaSteps* steps, int begin, int end
                                const uint16_t* exponents, float* out);
 void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan);
 void ac3_dither_plain(uint32_t* seed, int count, int16_t* out);
+void ac3_low_pass_plain(const float* x, Ac3LowPassState* state, double* y);
+void ac3_low_pass_avx(const float* x, Ac3LowPassState* state, double* y);
+void ac3_mix_plain(float* mixed, const float* c, float w, int end, bool first);
+void ac3_mix_avx(float* mixed, const float* c, float w, int end, bool first);
+void ac3_overlap_add(float* samples, float* delay, const float* windowed);
+void ac3_overlap_add_avx(float* samples, float* delay, const float* windowed);
 void ac3_dither_avx2(uint32_t* seed, int count, int16_t* out);
 void ac3_mantissa_plan_avx2(Ac3MantissaPlan* plan);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);

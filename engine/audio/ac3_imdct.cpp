@@ -133,14 +133,14 @@ void ac3_imdct_512(float* coefficients, float* delay)
 {
     float x[512];
     g_ac3_dsp.imdct_512_windowed(coefficients, x);
-    ac3_overlap_add(coefficients, delay, x);
+    g_ac3_dsp.overlap_add(coefficients, delay, x);
 }
 
 void ac3_imdct_256(float* coefficients, float* delay)
 {
     float x[512];
     ac3_imdct_256_windowed(coefficients, x);
-    ac3_overlap_add(coefficients, delay, x);
+    g_ac3_dsp.overlap_add(coefficients, delay, x);
 }
 
 void ac3_imdct_512_windowed(const float* coefficients, float* x)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/ac3.h"
+#include "engine/audio/ac3_dsp.h"
 
 // Syncinfo of the current frame and the hunt state.
 struct _AC3_SYNCINFO {
@@ -119,7 +120,7 @@ struct Ac3State {
         _AC3_AUDBLK audblk{};
         float delay[6][256]{};       // per slot, when the channels are transformed one by one
         float mix_delay[3][256]{};   // per output signal, when they are mixed first
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;   // surround low-pass
+        Ac3LowPassState low_pass;
         uint32_t dither_seed = 0;
         int32_t output_rate = 48000;
         int32_t allocated_fscod = -1;   // fscod of the last bit allocation

@@ -168,6 +168,51 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         simd.mantissa_plan(reinterpret_cast<Ac3MantissaPlan*>(actual.data()));
         ASSERT_TRUE(expected == actual) << "mantissa_plan, round " << round;
     }
+    for (int round = 0; round < 50; ++round) {
+        // Blocks of a surround feed (some beyond full scale, some silent)
+        // through the filter from a random state, which both must move on
+        // alike.
+        Guarded<float> x(256, random, -2.0f, 2.0f);
+        if (round % 10 == 3)
+            std::fill(x.data(), x.data() + 256, 0.0f);
+        Ac3LowPassState state;
+        state.x1 = std::uniform_real_distribution<double>(-1, 1)(random);
+        state.x2 = std::uniform_real_distribution<double>(-1, 1)(random);
+        state.y1 = std::uniform_real_distribution<double>(-1, 1)(random);
+        state.y2 = std::uniform_real_distribution<double>(-1, 1)(random);
+        Ac3LowPassState plain_state = state, simd_state = state;
+        Guarded<double> expected(256, random, -1.0, 1.0);
+        Guarded<double> actual = expected;
+        for (int block = 0; block < 3; ++block) {
+            plain.low_pass(x.data(), &plain_state, expected.data());
+            simd.low_pass(x.data(), &simd_state, actual.data());
+            ASSERT_TRUE(expected == actual) << "low_pass, round " << round << " block " << block;
+            ASSERT_EQ(std::memcmp(&plain_state, &simd_state, sizeof plain_state), 0) << "low_pass, round " << round;
+        }
+    }
+    for (int round = 0; round < 200; ++round) {
+        // A channel into a fresh output or onto one, ending anywhere.
+        Guarded<float> c(256, random, -1.0f, 1.0f);
+        const int end = round < 20 ? round * 13 % 257 : int(random() % 257);
+        const float w = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+        const bool first = round % 2 == 0;
+        Guarded<float> expected(256, random, -1.0f, 1.0f);
+        Guarded<float> actual = expected;
+        plain.mix(expected.data(), c.data(), w, end, first);
+        simd.mix(actual.data(), c.data(), w, end, first);
+        ASSERT_TRUE(expected == actual) << "mix, end " << end << " first " << first;
+    }
+    for (int round = 0; round < 50; ++round) {
+        Guarded<float> windowed(512, random, -1.0f, 1.0f);
+        Guarded<float> expected_delay(256, random, -1.0f, 1.0f);
+        Guarded<float> actual_delay = expected_delay;
+        Guarded<float> expected(256, random, -1.0f, 1.0f);
+        Guarded<float> actual = expected;
+        plain.overlap_add(expected.data(), expected_delay.data(), windowed.data());
+        simd.overlap_add(actual.data(), actual_delay.data(), windowed.data());
+        ASSERT_TRUE(expected == actual) << "overlap_add, round " << round;
+        ASSERT_TRUE(expected_delay == actual_delay) << "overlap_add, round " << round;
+    }
     for (int round = 0; round < 300; ++round) {
         // Runs of every length around the vector widths and beyond, from
         // random states.
