@@ -1,6 +1,7 @@
 // Parametric bit allocation (A/52 section 7.2) and the block validity test.
 #include <algorithm>
 
+#include "engine/audio/ac3_dsp.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_tables.h"
 
@@ -167,47 +168,26 @@ void ac3_mask_curve(const ChannelAllocation& c, const BlockParameters& p, const 
     }
 }
 
-// baptab by (PSD - mask) / 32 over the whole range the two can span, the
-// clamping to 0..63 built in: PSD is 0..3072 (exponents 0..24) and the mask
-// -2048..8912 (floor plus at most 0x1FE0), so the quotient is -279..160.
-constexpr int kBapAddressLow = -279, kBapAddressCount = 160 - kBapAddressLow + 1;
-
-struct BapByAddress {
-    uint8_t bap[kBapAddressCount];
-};
-
-constexpr BapByAddress make_bap_by_address()
-{
-    BapByAddress t{};
-    for (int i = 0; i < kBapAddressCount; ++i) {
-        const int address = i + kBapAddressLow;
-        t.bap[i] = kBapTable[address < 0 ? 0 : address > 63 ? 63 : address];
-    }
-    return t;
-}
-
-constexpr BapByAddress kBapByAddress = make_bap_by_address();
-
+// The pointers of the channel's bins through the table's routine, from
+// the masking curve widened to the bins of each band.
 void ac3_compute_bap(const ChannelAllocation& c, const BlockParameters& p, const int* psd,
                      int* mask)
 {
     int i = c.start;
     int j = kMaskTable[c.start];
     int last_bin;
+    int bin_mask[256];
     do {
         last_bin = std::min(kBandStart[j] + kBandSize[j], c.end);
         int m = mask[j] - c.snr_offset - p.floor;
         if (m < 0)
             m = 0;
         m = (m & 0x1FE0) + p.floor;
-        for (; i < last_bin; ++i) {
-            // The range holds for any valid input; the bound keeps any
-            // other inside the table.
-            const uint32_t index = static_cast<uint32_t>(((psd[i] - m) >> 5) - kBapAddressLow);
-            c.bap[i] = kBapByAddress.bap[std::min<uint32_t>(index, kBapAddressCount - 1)];
-        }
+        for (; i < last_bin; ++i)
+            bin_mask[i] = m;
         ++j;
     } while (c.end > last_bin);
+    g_ac3_dsp.bap_from_psd(psd + c.start, bin_mask + c.start, c.end - c.start, c.bap + c.start);
 }
 
 // A channel's working values between the steps of the model.

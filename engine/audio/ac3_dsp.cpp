@@ -5,6 +5,7 @@
 #include "engine/audio/ac3_dither.h"
 #include "engine/audio/ac3_internal.h"
 #include "engine/audio/ac3_state.h"
+#include "engine/audio/ac3_tables.h"
 #include "engine/cpu/cpu.h"
 
 void ac3_to_pcm_plain(const double* values, int16_t* out, int count)
@@ -73,6 +74,14 @@ void ac3_dither_plain(uint32_t* seed, int count, int16_t* out)
     }
 }
 
+void ac3_bap_from_psd_plain(const int* psd, const int* mask, int count, uint16_t* bap)
+{
+    for (int i = 0; i < count; ++i) {
+        const int address = (psd[i] - mask[i]) >> 5;
+        bap[i] = ac3_tables::kBapTable[address < 0 ? 0 : address > 63 ? 63 : address];
+    }
+}
+
 void ac3_signals_to_pcm_plain(const float* left, const float* right, const double* y, double k,
                               double g, int16_t* out)
 {
@@ -89,7 +98,7 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
     *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
                   ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
-                  ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add};
+                  ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -106,12 +115,13 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
         dsp->mantissa_run = ac3_mantissa_run_avx2;
         dsp->mantissa_plan = ac3_mantissa_plan_avx2;
         dsp->dither = ac3_dither_avx2;
+        dsp->bap_from_psd = ac3_bap_from_psd_avx2;
     }
 }
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
-                 ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add};
+                 ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

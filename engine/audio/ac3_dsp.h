@@ -64,6 +64,11 @@ using Ac3MixFn = void (*)(float* mixed, const float* c, float w, int end, bool f
 // delay[n]), then delay[n] = windowed[256 + n].
 using Ac3OverlapFn = void (*)(float* samples, float* delay, const float* windowed);
 
+// Bit-allocation pointers from the PSD and the masking curve, both by bin:
+// bap[i] = baptab[(psd[i] - mask[i]) >> 5, clamped to 0..63] for i below
+// `count`.
+using Ac3BapFn = void (*)(const int* psd, const int* mask, int count, uint16_t* bap);
+
 struct Ac3Dsp {
     Ac3ToPcmFn to_pcm;
     Ac3ImdctFn imdct_512_windowed;
@@ -74,6 +79,7 @@ struct Ac3Dsp {
     Ac3LowPassFn low_pass;
     Ac3MixFn mix;
     Ac3OverlapFn overlap_add;
+    Ac3BapFn bap_from_psd;
 };
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags);
 extern Ac3Dsp g_ac3_dsp;
@@ -93,6 +99,8 @@ void ac3_mix_plain(float* mixed, const float* c, float w, int end, bool first);
 void ac3_mix_avx(float* mixed, const float* c, float w, int end, bool first);
 void ac3_overlap_add(float* samples, float* delay, const float* windowed);
 void ac3_overlap_add_avx(float* samples, float* delay, const float* windowed);
+void ac3_bap_from_psd_plain(const int* psd, const int* mask, int count, uint16_t* bap);
+void ac3_bap_from_psd_avx2(const int* psd, const int* mask, int count, uint16_t* bap);
 void ac3_dither_avx2(uint32_t* seed, int count, int16_t* out);
 void ac3_mantissa_plan_avx2(Ac3MantissaPlan* plan);
 void ac3_to_pcm_sse2(const double* values, int16_t* out, int count);

@@ -213,6 +213,19 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
         ASSERT_TRUE(expected == actual) << "overlap_add, round " << round;
         ASSERT_TRUE(expected_delay == actual_delay) << "overlap_add, round " << round;
     }
+    for (int round = 0; round < 200; ++round) {
+        // PSD and mask as the model gives them (addresses below 0, across
+        // the table, above 63), and far beyond in some rounds.
+        const int count = round < 40 ? round : int(random() % 257);
+        const int reach = round % 4 == 3 ? 1 << 24 : 9000;
+        Guarded<int> psd(count, random, round % 4 == 3 ? -reach : 0, round % 4 == 3 ? reach : 3072);
+        Guarded<int> mask(count, random, -reach, reach);
+        Guarded<uint16_t> expected(count, random, 0, 65535);
+        Guarded<uint16_t> actual = expected;
+        plain.bap_from_psd(psd.data(), mask.data(), count, expected.data());
+        simd.bap_from_psd(psd.data(), mask.data(), count, actual.data());
+        ASSERT_TRUE(expected == actual) << "bap_from_psd, count " << count;
+    }
     for (int round = 0; round < 300; ++round) {
         // Runs of every length around the vector widths and beyond, from
         // random states.
