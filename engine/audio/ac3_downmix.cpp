@@ -243,7 +243,5 @@ void ac3_downmix_signals(const Ac3MixMatrix& m, const float (*t)[256], int16_t* 
 {
     if (m.outputs < 3)
         return g_ac3_dsp.signals_to_pcm(t[0], t[m.outputs == 1 ? 0 : 1], nullptr, 0.0, m.gain, out);
-    alignas(32) double y[256];
-    g_ac3_dsp.low_pass(t[2], &g_ac3.stream.low_pass, y);
-    g_ac3_dsp.signals_to_pcm(t[0], t[1], y, m.surround, m.gain, out);
+    g_ac3_dsp.surround_to_pcm(t[0], t[1], t[2], &g_ac3.stream.low_pass, m.surround, m.gain, out);
 }

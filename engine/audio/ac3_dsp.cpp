@@ -94,11 +94,19 @@ void ac3_signals_to_pcm_plain(const float* left, const float* right, const doubl
     }
 }
 
+void ac3_surround_to_pcm_plain(const float* left, const float* right, const float* feed,
+                               Ac3LowPassState* state, double k, double g, int16_t* out)
+{
+    double y[256];
+    ac3_low_pass_plain(feed, state, y);
+    ac3_signals_to_pcm_plain(left, right, y, k, g, out);
+}
+
 void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 {
     *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
                   ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
-                  ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
+                  ac3_surround_to_pcm_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -107,7 +115,7 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
     if (cpu_flags & kCpuAvx) {
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_avx;
         dsp->signals_to_pcm = ac3_signals_to_pcm_avx;
-        dsp->low_pass = ac3_low_pass_avx;
+        dsp->surround_to_pcm = ac3_surround_to_pcm_avx;
         dsp->mix = ac3_mix_avx;
         dsp->overlap_add = ac3_overlap_add_avx;
     }
@@ -121,7 +129,7 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
 
 Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
                  ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
-                 ac3_low_pass_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
+                 ac3_surround_to_pcm_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });

@@ -47,13 +47,18 @@ using Ac3MantissaPlanFn = void (*)(Ac3MantissaPlan* plan);
 // which is left at the last draw.
 using Ac3DitherFn = void (*)(uint32_t* seed, int count, int16_t* out);
 
-// The surround low-pass of the Dolby-compatible mixes over one block:
-// y[n] for the 256 inputs x[n], the filter's state (its last two inputs and
-// outputs) moving on. Its model is ac3_low_pass_plain.
+// The state of the surround low-pass of the Dolby-compatible mixes
+// (ac3_low_pass_plain): its last two inputs and outputs.
 struct Ac3LowPassState {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
-using Ac3LowPassFn = void (*)(const float* x, Ac3LowPassState* state, double* y);
+
+// The Dolby-compatible block: the surround feed through the low-pass
+// (ac3_low_pass_plain), then signals_to_pcm with its output as y. In one
+// routine so that a vector version can convert each step's samples while
+// the filter's recursion waits.
+using Ac3SurroundToPcmFn = void (*)(const float* left, const float* right, const float* feed,
+                                    Ac3LowPassState* state, double k, double g, int16_t* out);
 
 // One channel's 256 coefficients into an output signal's: with `first`,
 // mixed[bin] = w c[bin] below `end` and 0 from there; else mixed[bin] +=
@@ -76,7 +81,7 @@ struct Ac3Dsp {
     Ac3MantissaRunFn mantissa_run;
     Ac3MantissaPlanFn mantissa_plan;
     Ac3DitherFn dither;
-    Ac3LowPassFn low_pass;
+    Ac3SurroundToPcmFn surround_to_pcm;
     Ac3MixFn mix;
     Ac3OverlapFn overlap_add;
     Ac3BapFn bap_from_psd;
@@ -94,7 +99,10 @@ uint32_t ac3_mantissa_run_avx2(const Ac3MantissaSteps* steps, int begin, int end
 void ac3_mantissa_plan_plain(Ac3MantissaPlan* plan);
 void ac3_dither_plain(uint32_t* seed, int count, int16_t* out);
 void ac3_low_pass_plain(const float* x, Ac3LowPassState* state, double* y);
-void ac3_low_pass_avx(const float* x, Ac3LowPassState* state, double* y);
+void ac3_surround_to_pcm_plain(const float* left, const float* right, const float* feed,
+                               Ac3LowPassState* state, double k, double g, int16_t* out);
+void ac3_surround_to_pcm_avx(const float* left, const float* right, const float* feed,
+                             Ac3LowPassState* state, double k, double g, int16_t* out);
 void ac3_mix_plain(float* mixed, const float* c, float w, int end, bool first);
 void ac3_mix_avx(float* mixed, const float* c, float w, int end, bool first);
 void ac3_overlap_add(float* samples, float* delay, const float* windowed);

@@ -171,23 +171,30 @@ void walk_ac3(uint32_t flags, std::mt19937& random)
     for (int round = 0; round < 50; ++round) {
         // Blocks of a surround feed (some beyond full scale, some silent)
         // through the filter from a random state, which both must move on
-        // alike.
+        // alike, mixed into left and right (some clipping, some not a
+        // number) and converted.
         Guarded<float> x(256, random, -2.0f, 2.0f);
         if (round % 10 == 3)
             std::fill(x.data(), x.data() + 256, 0.0f);
+        Guarded<float> left(256, random, -1.5f, 1.5f), right(256, random, -1.5f, 1.5f);
+        if (round % 10 == 9)
+            right.data()[random() % 256] = std::numeric_limits<float>::quiet_NaN();
+        const double k = std::uniform_real_distribution<double>(0.2, 0.45)(random);
+        const double g = 32767.0 * std::uniform_real_distribution<double>(0.5, 3.0)(random);
         Ac3LowPassState state;
         state.x1 = std::uniform_real_distribution<double>(-1, 1)(random);
         state.x2 = std::uniform_real_distribution<double>(-1, 1)(random);
         state.y1 = std::uniform_real_distribution<double>(-1, 1)(random);
         state.y2 = std::uniform_real_distribution<double>(-1, 1)(random);
         Ac3LowPassState plain_state = state, simd_state = state;
-        Guarded<double> expected(256, random, -1.0, 1.0);
-        Guarded<double> actual = expected;
+        Guarded<int16_t> expected(512, random, -32768, 32767);
+        Guarded<int16_t> actual = expected;
         for (int block = 0; block < 3; ++block) {
-            plain.low_pass(x.data(), &plain_state, expected.data());
-            simd.low_pass(x.data(), &simd_state, actual.data());
-            ASSERT_TRUE(expected == actual) << "low_pass, round " << round << " block " << block;
-            ASSERT_EQ(std::memcmp(&plain_state, &simd_state, sizeof plain_state), 0) << "low_pass, round " << round;
+            plain.surround_to_pcm(left.data(), right.data(), x.data(), &plain_state, k, g, expected.data());
+            simd.surround_to_pcm(left.data(), right.data(), x.data(), &simd_state, k, g, actual.data());
+            ASSERT_TRUE(expected == actual) << "surround_to_pcm, round " << round << " block " << block;
+            ASSERT_EQ(std::memcmp(&plain_state, &simd_state, sizeof plain_state), 0)
+                << "surround_to_pcm, round " << round;
         }
     }
     for (int round = 0; round < 200; ++round) {
