@@ -391,10 +391,10 @@ void ac3_uncouple_channel(float* coefficients, const _AC3_BSI* bsi, const _AC3_A
     alignas(16) int16_t mantissas[256];
     const bool dither = b->dithflag[ch] != 0;
     uint32_t seed = g_ac3.stream.dither_seed;
-    bool all_dither = dither;
+    uint16_t any_bits = 0;
     for (int bin = b->cplstrtmant; bin < b->cplendmant; ++bin)
-        all_dither = all_dither && b->cpl_bap[bin] == 0;
-    if (all_dither) {
+        any_bits |= b->cpl_bap[bin];
+    if (dither && any_bits == 0) {
         // Every bin draws (a coupling channel without bits): the draws at
         // once, through the table's dither routine.
         g_ac3_dsp.dither(&seed, b->cplendmant - b->cplstrtmant, mantissas + b->cplstrtmant);
