@@ -32,10 +32,11 @@ inline uint32_t ac3_get_bits(uint32_t count)
         frame.bit_position = frame.bit_limit;
         return 0;
     }
-    const uint8_t* p = frame.bits + (position >> 3);
-    uint64_t word = (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) | (uint64_t(p[2]) << 40) |
-                    (uint64_t(p[3]) << 32) | (uint64_t(p[4]) << 24);
-    word <<= (position & 7);
+    // The frame buffer has 8 zero bytes past the frame, so an 8-byte load
+    // at any byte inside it stays in the buffer.
+    uint64_t word;
+    __builtin_memcpy(&word, frame.bits + (position >> 3), 8);
+    word = __builtin_bswap64(word) << (position & 7);
     frame.bit_position = position + count;
     return count ? static_cast<uint32_t>(word >> (64 - count)) : 0;
 }

@@ -9,6 +9,28 @@ inline uint16_t bits(uint32_t count)
     return static_cast<uint16_t>(ac3_get_bits(count));
 }
 
+// `count` fields of `width` bits (at most 16) into out[0..count-1]: as many
+// calls of bits(width), with one bounds test for the run when it fits.
+void bits_run(uint16_t* out, int count, uint32_t width)
+{
+    Ac3State::Frame& frame = g_ac3.frame;
+    uint32_t position = frame.bit_position;
+    if (count <= 0)
+        return;
+    if (position + static_cast<uint32_t>(count) * width > frame.bit_limit) {
+        for (int i = 0; i < count; ++i)
+            out[i] = bits(width);
+        return;
+    }
+    for (int i = 0; i < count; ++i, position += width) {
+        uint64_t word;
+        __builtin_memcpy(&word, frame.bits + (position >> 3), 8);
+        word = __builtin_bswap64(word) << (position & 7);
+        out[i] = static_cast<uint16_t>(word >> (64 - width));
+    }
+    frame.bit_position = position;
+}
+
 // Exponent groups of a full-bandwidth channel ending at `endmant`.
 uint16_t channel_groups(int strategy, int endmant)
 {
@@ -167,15 +189,13 @@ void ac3_parse_audblk(const _AC3_BSI* bsi, _AC3_AUDBLK* b)
         b->cplabsexp = bits(4);
         b->ncplgrps = static_cast<uint16_t>((b->cplendmant - b->cplstrtmant) /
                                             (3 << (b->cplexpstr - 1)));
-        for (int grp = 0; grp < b->ncplgrps; ++grp)
-            b->cplexps[grp] = bits(7);
+        bits_run(b->cplexps, b->ncplgrps, 7);
     }
     for (int ch = 0; ch < nfchans; ++ch) {
         if (b->chexpstr[ch] == 0)
             continue;
         b->exps[ch][0] = bits(4);
-        for (int grp = 1; grp <= b->nchgrps[ch]; ++grp)
-            b->exps[ch][grp] = bits(7);
+        bits_run(b->exps[ch] + 1, b->nchgrps[ch], 7);
         b->gainrng[ch] = bits(2);
     }
     if (bsi->lfeon && b->lfeexpstr) {
