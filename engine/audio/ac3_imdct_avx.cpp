@@ -95,9 +95,10 @@ namespace {
         ac3_twiddle(a, b, c, s, pr + k, pi + k);
     }
     ac3_reverse_and_first_stages<__m256>(pr, pi, re, im, transpose);
-    // Span 4 four lanes wide, the rest eight.
+    // Span 4 four lanes wide, the rest eight, two stages a pass.
     ac3_fft_stages<__m128>(4, 8, re, im, t.stage_root_re, t.stage_root_im);
-    ac3_fft_stages<__m256>(8, 128, re, im, t.stage_root_re, t.stage_root_im);
+    ac3_fft_two_stages<__m256>(8, re, im, t.stage_root_re, t.stage_root_im);
+    ac3_fft_two_stages<__m256>(32, re, im, t.stage_root_re, t.stage_root_im);
     alignas(32) float yr[128], yi[128];
     ac3_post_twiddle<__m256>(re, im, t.cos512, t.sin512, yr, yi);
     for (int n = 0; n < 64; n += 8) {

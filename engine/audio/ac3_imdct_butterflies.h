@@ -134,6 +134,53 @@ template <class V>
     }
 }
 
+// The stages of `span` and 2 `span` points in one pass, each group of four
+// quarters kept in registers between the two: the same butterflies on the
+// same values as ac3_fft_stages, with half the loads and stores.
+template <class V>
+[[gnu::always_inline]] inline void ac3_fft_two_stages(int span, float* re, float* im,
+                                                      const float* root_re, const float* root_im)
+{
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    const float* wr = root_re + span;
+    const float* wi = root_im + span;
+    const float* wr2 = root_re + 2 * span;
+    const float* wi2 = root_im + 2 * span;
+    for (int start = 0; start < 128; start += 4 * span) {
+        float* r = re + start;
+        float* i = im + start;
+        for (int k = 0; k < span; k += kLanes) {
+            V r0, i0, r1, i1, r2, i2, r3, i3, w_re, w_im, w2a_re, w2a_im, w2b_re, w2b_im;
+            ac3_load(r0, r + k);
+            ac3_load(i0, i + k);
+            ac3_load(r1, r + span + k);
+            ac3_load(i1, i + span + k);
+            ac3_load(r2, r + 2 * span + k);
+            ac3_load(i2, i + 2 * span + k);
+            ac3_load(r3, r + 3 * span + k);
+            ac3_load(i3, i + 3 * span + k);
+            ac3_load(w_re, wr + k);
+            ac3_load(w_im, wi + k);
+            ac3_load(w2a_re, wr2 + k);
+            ac3_load(w2a_im, wi2 + k);
+            ac3_load(w2b_re, wr2 + span + k);
+            ac3_load(w2b_im, wi2 + span + k);
+            ac3_radix2(r0, i0, r1, i1, w_re, w_im);
+            ac3_radix2(r2, i2, r3, i3, w_re, w_im);
+            ac3_radix2(r0, i0, r2, i2, w2a_re, w2a_im);
+            ac3_radix2(r1, i1, r3, i3, w2b_re, w2b_im);
+            ac3_store(r + k, r0);
+            ac3_store(i + k, i0);
+            ac3_store(r + span + k, r1);
+            ac3_store(i + span + k, i1);
+            ac3_store(r + 2 * span + k, r2);
+            ac3_store(i + 2 * span + k, i2);
+            ac3_store(r + 3 * span + k, r3);
+            ac3_store(i + 3 * span + k, i3);
+        }
+    }
+}
+
 // (a + j b) times the twiddle (c + j s): real part to re, imaginary to im.
 template <class V>
 [[gnu::always_inline]] inline void ac3_twiddle(const V& a, const V& b, const V& c, const V& s,
