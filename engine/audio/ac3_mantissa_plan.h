@@ -9,10 +9,11 @@ struct Ac3MantissaPlan;
 
 namespace ac3_plan {
 
-// The level table: base + code (or base + 4 code + member for a grouped
-// level), masked to 9 bits so that any code stays in the table; then the
-// levels carried into a run (by quantiser, four each) and its dither values.
-inline constexpr int kZeroBase = 0;         // 512 zeros: bap 0 and the shifted codes' reads
+// The level table: base + code (or base + member + 4 code for a grouped
+// level, a row of four per code), every code of a step's width inside its
+// part of the table; then the levels carried into a run (by quantiser, four
+// each) and its dither values.
+inline constexpr int kZeroBase = 0;         // zeros: bap 0 and the codes that are their own level
 inline constexpr int kLevels7Base = 512;    // 8
 inline constexpr int kLevels15Base = 520;   // 16
 inline constexpr int kRows3Base = 536;      // 32 rows of four
