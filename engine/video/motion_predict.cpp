@@ -2,6 +2,7 @@
 // macroblock with which vector, per picture structure and motion type.
 #include "engine/engine_globals.h"
 #include "engine/video/motion.h"
+#include "engine/video/motion_form.h"
 
 namespace {
 
@@ -18,13 +19,15 @@ int32_t dual_prime_three_halves(int32_t v)
 
 class Predictor {
 public:
-    Predictor(const _MPEG2_STATE& state, McUnit unit) : state_(state), unit_(unit) {}
+    Predictor(const _MPEG2_STATE& state, McUnit unit)
+        : state_(state), routines_(mc_block_routines(unit)) {}
 
     // One component prediction; the chrominance record follows from the
     // luminance one (vectors halved toward zero, 4:2:0 geometry).
-    void predict(const _FRAME_STORE* source, int32_t source_field, int32_t destination_field,
-                 int32_t lx, int32_t lx2, int32_t h, int32_t x, int32_t y, int32_t dx,
-                 int32_t dy, int32_t average) const
+    [[gnu::always_inline]] void predict(const _FRAME_STORE* source, int32_t source_field,
+                                        int32_t destination_field, int32_t lx, int32_t lx2,
+                                        int32_t h, int32_t x, int32_t y, int32_t dx, int32_t dy,
+                                        int32_t average) const
     {
         McParams p;
         p.source = source;
@@ -45,7 +48,7 @@ public:
         p.chroma_y = y / 2;
         p.chroma_dx = dx / 2;
         p.chroma_dy = dy / 2;
-        mc_form_prediction(state_, p, unit_);
+        mc_form_prediction_with(state_, p, routines_);
     }
 
     // Frame prediction in a frame picture: the top lines (lx = W, lx2 = 2W,
@@ -76,7 +79,7 @@ public:
 
 private:
     const _MPEG2_STATE& state_;
-    McUnit unit_;
+    const McBlockTable& routines_;
 };
 
 void forward_frame_picture(const _MPEG2_STATE& s, const Predictor& p, const McMacroblock& mb)
