@@ -118,25 +118,52 @@ void mpeg2_update_mv(int32_t& predictor, int32_t r_size, int32_t motion_code,
     predictor = full_pel_vector ? v * 2 : v;
 }
 
-void mpeg2_motion_vector(int32_t* pmv, int32_t* dmvector, int32_t h_r_size, int32_t v_r_size,
-                         int32_t dmv, int32_t mvscale, int32_t full_pel_vector)
+namespace {
+
+// One vector component: motion_code, sign and residual taken in one step
+// from the next 32 bits (a code with its sign has at most 11 bits, a
+// residual at most 14), and the predictor updated. An invalid code raises
+// the fault, consumes nothing and counts as 0.
+[[gnu::always_inline]] inline void motion_component(int32_t& predictor, int32_t r_size,
+                                                    int32_t full_pel_vector)
 {
-    int32_t code = mpeg2_motion_code();
-    int32_t residual = (h_r_size && code) ? int32_t(ps_get_bits(h_r_size)) : 0;
-    mpeg2_update_mv(pmv[0], h_r_size, code, residual, full_pel_vector);
+    const uint32_t bits = ps_show_bits(32);
+    const Mpeg2VlcEntry e = mpeg2_motion_code_entry(bits);
+    if (e.length == 0) [[unlikely]] {
+        raise_fault(kFaultMotionCode);
+        return;
+    }
+    const int32_t code = e.value;
+    // Two shifts, so that r_size 0 gives 0.
+    const int32_t after_code = int32_t(((bits << e.length) >> 1) >> (31 - r_size));
+    const int32_t residual = code ? after_code : 0;
+    ps_flush_bits(e.length + (code ? r_size : 0));
+    mpeg2_update_mv(predictor, r_size, code, residual, full_pel_vector);
+}
+
+[[gnu::always_inline]] inline void motion_vector(int32_t* pmv, int32_t* dmvector,
+                                                 int32_t h_r_size, int32_t v_r_size, int32_t dmv,
+                                                 int32_t mvscale, int32_t full_pel_vector)
+{
+    motion_component(pmv[0], h_r_size, full_pel_vector);
     if (dmv)
         dmvector[0] = mpeg2_dmvector();
-
-    code = mpeg2_motion_code();
-    residual = (v_r_size && code) ? int32_t(ps_get_bits(v_r_size)) : 0;
     // Field vectors of a frame picture are kept in frame units (doubled).
     if (mvscale)
         pmv[1] >>= 1;
-    mpeg2_update_mv(pmv[1], v_r_size, code, residual, full_pel_vector);
+    motion_component(pmv[1], v_r_size, full_pel_vector);
     if (mvscale)
         pmv[1] *= 2;
     if (dmv)
         dmvector[1] = mpeg2_dmvector();
+}
+
+}  // namespace
+
+void mpeg2_motion_vector(int32_t* pmv, int32_t* dmvector, int32_t h_r_size, int32_t v_r_size,
+                         int32_t dmv, int32_t mvscale, int32_t full_pel_vector)
+{
+    motion_vector(pmv, dmvector, h_r_size, v_r_size, dmv, mvscale, full_pel_vector);
 }
 
 void mpeg2_motion_vectors(Mpeg2SliceState& slice, int32_t s, const Mpeg2MacroblockModes& modes,
@@ -147,15 +174,15 @@ void mpeg2_motion_vectors(Mpeg2SliceState& slice, int32_t s, const Mpeg2Macroblo
     if (modes.motion_vector_count == 1) {
         if (modes.mv_format == 0 && !dmv)
             mvfs[0][s] = mvfs[1][s] = int32_t(ps_get_bits(1));
-        mpeg2_motion_vector(mb.PMV[0][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
+        motion_vector(mb.PMV[0][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
         mb.PMV[1][s][0] = mb.PMV[0][s][0];
         mb.PMV[1][s][1] = mb.PMV[0][s][1];
         return;
     }
     mvfs[0][s] = int32_t(ps_get_bits(1));
-    mpeg2_motion_vector(mb.PMV[0][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
+    motion_vector(mb.PMV[0][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
     mvfs[1][s] = int32_t(ps_get_bits(1));
-    mpeg2_motion_vector(mb.PMV[1][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
+    motion_vector(mb.PMV[1][s], mb.dmvector, h_r_size, v_r_size, dmv, modes.mvscale, 0);
 }
 
 int32_t mpeg2_decode_macroblock(Mpeg2SliceState& slice)

@@ -126,4 +126,24 @@ inline constexpr auto kMbaTable = mpeg2_vlc_table<11>(kMbaCodes);
 inline constexpr auto kMbTypePTable = mpeg2_vlc_table<6>(kMbTypePCodes);
 inline constexpr auto kMbTypeBTable = mpeg2_vlc_table<6>(kMbTypeBCodes);
 inline constexpr auto kCbpTable = mpeg2_vlc_table<9>(kCbpCodes);
-inline constexpr auto kMotionCodeTable = mpeg2_vlc_table<10>(kMotionCodes);
+// motion_code with its sign bit over the next 11 bits: the signed value and
+// the length of code and sign together; length 0 where no code matches.
+inline constexpr std::array<Mpeg2VlcEntry, 2048> kMotionCodeSignedTable = [] {
+    constexpr int kBits = 11;
+    std::array<Mpeg2VlcEntry, 2048> table{};
+    for (auto& e : table)
+        e = Mpeg2VlcEntry{0, 0};
+    for (const Mpeg2Code& c : kMotionCodes) {
+        const int length = c.value == 0 ? c.length : c.length + 1;
+        const int free_bits = kBits - length;
+        const int first = c.bits << (kBits - c.length);
+        // The sign bit follows the code: the upper half of the code's range.
+        const int negative = c.value == 0 ? 0 : 1 << free_bits;
+        for (int v = 0; v < (1 << free_bits); ++v) {
+            table[first + v] = Mpeg2VlcEntry{c.value, uint8_t(length)};
+            if (negative)
+                table[first + negative + v] = Mpeg2VlcEntry{int8_t(-c.value), uint8_t(length)};
+        }
+    }
+    return table;
+}();

@@ -98,20 +98,22 @@ inline int32_t mpeg2_coded_block_pattern()
     return mpeg2_read_code<9>(kCbpTable, kFaultCodedBlockPattern, 0);
 }
 
+// The motion_code entry (signed value, length with the sign bit; length 0:
+// invalid) at the top of the next 32 bits.
+inline Mpeg2VlcEntry mpeg2_motion_code_entry(uint32_t next_bits)
+{
+    return kMotionCodeSignedTable[next_bits >> 21];
+}
+
 inline int32_t mpeg2_motion_code()
 {
-    const Mpeg2VlcEntry e = kMotionCodeTable[ps_show_bits(10)];
-    if (e.value == kMpeg2VlcInvalid) {
+    const Mpeg2VlcEntry e = mpeg2_motion_code_entry(ps_show_bits(32));
+    if (e.length == 0) {
         raise_fault(kFaultMotionCode);
         return 0;
     }
-    if (e.value == 0) {
-        ps_flush_bits(1);
-        return 0;
-    }
-    // The code and its sign bit together.
-    const uint32_t bits = ps_get_bits(e.length + 1);
-    return (bits & 1) ? -e.value : e.value;
+    ps_flush_bits(e.length);
+    return e.value;
 }
 
 inline int32_t mpeg2_dmvector()
