@@ -74,15 +74,26 @@ void mpeg2_macroblock_modes(Mpeg2SliceState& slice, Mpeg2MacroblockModes& modes)
 {
     const _MPEG2_STATE& m = g_mpeg2;
     McMacroblock& mb = slice.mb;
-    mb.macroblock_type = mpeg2_macroblock_type();
-    if (g_fault)
+    // macroblock_type (up to 6 bits), motion_type (2) and dct_type (1) come
+    // from one look at the next 32 bits and are dropped together.
+    const uint32_t bits = ps_show_bits(32);
+    const Mpeg2VlcEntry type = mpeg2_macroblock_type_entry(m.picture_coding_type, bits);
+    mb.macroblock_type = type.value;
+    if (type.length == 0)
+        raise_fault(kFaultMacroblockType);
+    int32_t used = type.length;
+    if (g_fault) {
+        ps_flush_bits(used);
         return;
+    }
     const bool frame_picture = m.picture_structure == kFramePicture;
     if (mb.macroblock_type & (kMbForward | kMbBackward)) {
-        if (frame_picture && m.frame_pred_frame_dct)
+        if (frame_picture && m.frame_pred_frame_dct) {
             mb.motion_type = kMotionFrame;
-        else
-            mb.motion_type = int32_t(ps_get_bits(2));
+        } else {
+            mb.motion_type = int32_t((bits << used) >> 30);
+            used += 2;
+        }
     } else if ((mb.macroblock_type & kMbIntra) && m.concealment_motion_vectors) {
         mb.motion_type = frame_picture ? kMotionFrame : kMotionField;
     }
@@ -97,8 +108,11 @@ void mpeg2_macroblock_modes(Mpeg2SliceState& slice, Mpeg2MacroblockModes& modes)
     modes.mvscale = (modes.mv_format == 0 && frame_picture) ? 1 : 0;
     slice.dct_type = 0;
     if (frame_picture && !m.frame_pred_frame_dct
-        && (mb.macroblock_type & (kMbIntra | kMbPattern)))
-        slice.dct_type = int32_t(ps_get_bits(1));
+        && (mb.macroblock_type & (kMbIntra | kMbPattern))) {
+        slice.dct_type = int32_t((bits << used) >> 31);
+        used += 1;
+    }
+    ps_flush_bits(used);
 }
 
 void mpeg2_update_mv(int32_t& predictor, int32_t r_size, int32_t motion_code,

@@ -48,6 +48,11 @@ inline constexpr Mpeg2Code kMbaCodes[] = {
 };
 
 // macroblock_type bits: 1 intra, 2 pattern, 4 backward, 8 forward, 16 quant.
+inline constexpr Mpeg2Code kMbTypeICodes[] = {
+    {0b1, 1, 1},              // intra
+    {0b01, 2, 16 | 1},        // intra, quant
+};
+
 inline constexpr Mpeg2Code kMbTypePCodes[] = {
     {0b1, 1, 8 | 2},          // MC, coded
     {0b01, 2, 2},             // no MC, coded
@@ -123,8 +128,23 @@ constexpr std::array<Mpeg2VlcEntry, (1 << kBits)> mpeg2_vlc_table(const Mpeg2Cod
 }
 
 inline constexpr auto kMbaTable = mpeg2_vlc_table<11>(kMbaCodes);
-inline constexpr auto kMbTypePTable = mpeg2_vlc_table<6>(kMbTypePCodes);
-inline constexpr auto kMbTypeBTable = mpeg2_vlc_table<6>(kMbTypeBCodes);
+// macroblock_type tables over the next 6 bits. Where no code matches the
+// length is 0 and the value is what an invalid code gives: intra with
+// quantiser in I pictures, 0 in P and B pictures.
+template <size_t kCount>
+constexpr std::array<Mpeg2VlcEntry, 64> mpeg2_type_table(const Mpeg2Code (&codes)[kCount],
+                                                         int8_t invalid_value)
+{
+    std::array<Mpeg2VlcEntry, 64> table = mpeg2_vlc_table<6>(codes);
+    for (auto& e : table)
+        if (e.value == kMpeg2VlcInvalid)
+            e = Mpeg2VlcEntry{invalid_value, 0};
+    return table;
+}
+
+inline constexpr auto kMbTypeITable = mpeg2_type_table(kMbTypeICodes, 16 | 1);
+inline constexpr auto kMbTypePTable = mpeg2_type_table(kMbTypePCodes, 0);
+inline constexpr auto kMbTypeBTable = mpeg2_type_table(kMbTypeBCodes, 0);
 inline constexpr auto kCbpTable = mpeg2_vlc_table<9>(kCbpCodes);
 // motion_code with its sign bit over the next 11 bits: the signed value and
 // the length of code and sign together; length 0 where no code matches.

@@ -59,38 +59,44 @@ inline int32_t mpeg2_macroblock_address_increment()
     }
 }
 
+// The macroblock_type entry of a picture type (anything but I and P reads
+// as B) at the top of the next 32 bits; length 0: invalid.
+inline Mpeg2VlcEntry mpeg2_macroblock_type_entry(int32_t picture_coding_type, uint32_t next_bits)
+{
+    switch (picture_coding_type) {
+    case kPictureI: return kMbTypeITable[next_bits >> 26];
+    case kPictureP: return kMbTypePTable[next_bits >> 26];
+    default: return kMbTypeBTable[next_bits >> 26];
+    }
+}
+
+inline int32_t mpeg2_macroblock_type_of(int32_t picture_coding_type)
+{
+    const Mpeg2VlcEntry e = mpeg2_macroblock_type_entry(picture_coding_type, ps_show_bits(32));
+    if (e.length == 0)
+        raise_fault(kFaultMacroblockType);
+    ps_flush_bits(e.length);
+    return e.value;
+}
+
 inline int32_t mpeg2_macroblock_type_i()
 {
-    const uint32_t bits = ps_show_bits(2);
-    if (bits & 2) {
-        ps_flush_bits(1);
-        return kMbIntra;
-    }
-    if (bits == 1) {
-        ps_flush_bits(2);
-        return kMbIntra | kMbQuant;
-    }
-    raise_fault(kFaultMacroblockType);
-    return kMbIntra | kMbQuant;
+    return mpeg2_macroblock_type_of(kPictureI);
 }
 
 inline int32_t mpeg2_macroblock_type_p()
 {
-    return mpeg2_read_code<6>(kMbTypePTable, kFaultMacroblockType, 0);
+    return mpeg2_macroblock_type_of(kPictureP);
 }
 
 inline int32_t mpeg2_macroblock_type_b()
 {
-    return mpeg2_read_code<6>(kMbTypeBTable, kFaultMacroblockType, 0);
+    return mpeg2_macroblock_type_of(kPictureB);
 }
 
 inline int32_t mpeg2_macroblock_type()
 {
-    switch (g_mpeg2.picture_coding_type) {
-    case kPictureI: return mpeg2_macroblock_type_i();
-    case kPictureP: return mpeg2_macroblock_type_p();
-    default: return mpeg2_macroblock_type_b();
-    }
+    return mpeg2_macroblock_type_of(g_mpeg2.picture_coding_type);
 }
 
 inline int32_t mpeg2_coded_block_pattern()
