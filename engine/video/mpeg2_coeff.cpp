@@ -294,8 +294,11 @@ template <bool kMpeg1, typename Put>
 
 // The loop works on a copy of the bits, which the compiler keeps in
 // registers (stores to the block could otherwise alias the caller's).
+// Inlined into the macroblock's block loop, so that the bits stay in
+// registers from block to block instead of passing through memory on the
+// way into and out of each block's loop.
 template <bool kMpeg1, typename Put>
-inline void run_levels(Mpeg2LocalBits& bits, uint32_t entry, const uint32_t* table, int32_t n, Put put)
+[[gnu::always_inline]] inline void run_levels(Mpeg2LocalBits& bits, uint32_t entry, const uint32_t* table, int32_t n, Put put)
 {
     Mpeg2LocalBits b = bits;
     run_levels_in<kMpeg1>(b, entry, table, n, put);
