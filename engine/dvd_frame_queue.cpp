@@ -35,12 +35,10 @@ PlaneSizes plane_sizes()
 }
 
 void fill_plane(uint8_t* target, const uint8_t* decoded, const uint8_t* previous, int32_t width,
-                int32_t lines, int32_t mode, bool waits)
+                int32_t lines, int32_t mode)
 {
     const size_t bytes = size_t(width) * size_t(lines);
-    if (mode == kFieldAsDecoded && waits) {
-        frame_copy_uncached(target, decoded, bytes);
-    } else if (mode == kFieldAsDecoded) {
+    if (mode == kFieldAsDecoded) {
         g_memcpy_hook(target, decoded, bytes);
     } else if (previous && (mode == kFieldWeaveTop || mode == kFieldWeaveBottom)) {
         const int32_t own = mode == kFieldWeaveTop ? 0 : 1;
@@ -154,13 +152,10 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     const int32_t fill_mode = (mode != kFieldAsDecoded && first) ? kFieldInterpolate : mode;
     const int32_t cw = g_mpeg2.chroma_width;
     const int32_t ch = g_mpeg2.chroma_height;
-    // With audio behind video the queue is many pictures deep: a picture
-    // that waits behind others is written around the cache.
-    const bool waits = fq.count >= kFrameQueueWaitingDepth;
-    fill_plane(frame.y, planes.y, history, g_mpeg2.coded_width, g_mpeg2.coded_height, fill_mode, waits);
-    fill_plane(frame.u, planes.cb, history ? history + size.luma : nullptr, cw, ch, fill_mode, waits);
+    fill_plane(frame.y, planes.y, history, g_mpeg2.coded_width, g_mpeg2.coded_height, fill_mode);
+    fill_plane(frame.u, planes.cb, history ? history + size.luma : nullptr, cw, ch, fill_mode);
     fill_plane(frame.v, planes.cr, history ? history + size.luma + size.chroma : nullptr, cw, ch,
-               fill_mode, waits);
+               fill_mode);
     if (mode != kFieldAsDecoded && fq.history) {
         std::memcpy(fq.history, planes.y, size.luma);
         std::memcpy(fq.history + size.luma, planes.cb, size.chroma);

@@ -11,9 +11,6 @@ constexpr int32_t kFrameQueueSlots = 50;
 // to match the pictures so the next picture still finds a slot.
 constexpr int32_t kFrameQueueNearlyFull = 49;
 constexpr int32_t kPcmQueueValues = 200000;
-// Pictures already queued from which a new one counts as waiting: it will
-// have left the cache by the time it is handed out.
-constexpr int32_t kFrameQueueWaitingDepth = 2;
 // Pictures queued at most while the head waits for the demultiplexer to
 // read its subtitle: below the nearly-full mark, so holding pictures never
 // reshapes the PCM queue; 1.6 s at 25 frames per second, more than the

@@ -139,11 +139,6 @@ void frame_luma_filter(const uint8_t* source, uint8_t* target, size_t count, int
                                    static_cast<int16_t>(offset));
 }
 
-void frame_copy_uncached(uint8_t* target, const uint8_t* source, size_t count)
-{
-    g_frame_output_dsp.copy_uncached(target, source, count);
-}
-
 void frame_interpolate_lines(uint8_t* plane, int width, int line_pairs)
 {
     if (width <= 0 || line_pairs <= 0)

@@ -36,12 +36,6 @@ void frame_rgb32_top_field(const uint8_t* y, const uint8_t* u, const uint8_t* v,
 void frame_rgb32_bottom_field(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* image,
                               int width, int height);
 
-// Copies `count` bytes without keeping the target in the cache (the SIMD
-// versions write around it): for a picture that waits behind others in the
-// frame queue and would leave the cache before it is read anyway, so that
-// writing it does not push out the decoder's own pictures.
-void frame_copy_uncached(uint8_t* target, const uint8_t* source, size_t count);
-
 // Converts a picture of the given chroma format (kChroma420/422/444) into a
 // new image of width x height x 3 + 20 (24-bit) or x 4 + 16 (32-bit) bytes,
 // freed with frame_image_free. Returns 1, or 0 for an empty size or when
@@ -57,7 +51,6 @@ struct FrameOutputDsp {
     void (*luma_filter)(const uint8_t* source, uint8_t* target, size_t count, int16_t gain,
                         int16_t offset);
     void (*average_lines)(const uint8_t* above, const uint8_t* below, uint8_t* out, size_t width);
-    void (*copy_uncached)(uint8_t* target, const uint8_t* source, size_t count);
 };
 void frame_output_dsp_fill(FrameOutputDsp* dsp, uint32_t cpu_flags);
 extern FrameOutputDsp g_frame_output_dsp;

@@ -2,8 +2,6 @@
 // checked against.
 #include "engine/video/frame_output.h"
 
-#include <cstring>
-
 namespace {
 
 void luma_filter_plain(const uint8_t* source, uint8_t* target, size_t count, int16_t gain,
@@ -24,14 +22,6 @@ void average_lines_plain(const uint8_t* above, const uint8_t* below, uint8_t* ou
         out[i] = static_cast<uint8_t>((above[i] + below[i]) >> 1);
 }
 
-void copy_uncached_plain(uint8_t* target, const uint8_t* source, size_t count)
-{
-    std::memcpy(target, source, count);
-}
-
 }  // namespace
 
-FrameOutputDsp frame_output_plain_dsp()
-{
-    return {luma_filter_plain, average_lines_plain, copy_uncached_plain};
-}
+FrameOutputDsp frame_output_plain_dsp() { return {luma_filter_plain, average_lines_plain}; }

@@ -4,8 +4,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
-
 namespace {
 
 void luma_filter_sse2(const uint8_t* source, uint8_t* target, size_t count, int16_t gain,
@@ -41,35 +39,11 @@ void average_lines_sse2(const uint8_t* above, const uint8_t* below, uint8_t* out
     frame_output_plain_dsp().average_lines(above + i, below + i, out + i, width - i);
 }
 
-// Streaming stores from the first 16-byte boundary of the target on, the
-// plain copy before it and for the tail.
-void copy_uncached_sse2(uint8_t* target, const uint8_t* source, size_t count)
-{
-    const size_t head = std::min(count, size_t(-reinterpret_cast<uintptr_t>(target) & 15));
-    frame_output_plain_dsp().copy_uncached(target, source, head);
-    size_t i = head;
-    for (; i + 64 <= count; i += 64) {
-        const auto* in = reinterpret_cast<const __m128i*>(source + i);
-        auto* out = reinterpret_cast<__m128i*>(target + i);
-        const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
-        const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
-        _mm_stream_si128(out, a);
-        _mm_stream_si128(out + 1, b);
-        _mm_stream_si128(out + 2, c);
-        _mm_stream_si128(out + 3, d);
-    }
-    // Streaming stores are weakly ordered: they are made visible before the
-    // picture is handed on.
-    _mm_sfence();
-    frame_output_plain_dsp().copy_uncached(target + i, source + i, count - i);
-}
-
 }  // namespace
 
 bool frame_output_sse2_dsp(FrameOutputDsp* dsp)
 {
     dsp->luma_filter = luma_filter_sse2;
     dsp->average_lines = average_lines_sse2;
-    dsp->copy_uncached = copy_uncached_sse2;
     return true;
 }

@@ -386,15 +386,6 @@ void walk_frame_output(uint32_t flags, std::mt19937& random)
         plain.average_lines(source.data(), below.data(), expected.data(), count);
         simd.average_lines(source.data(), below.data(), actual.data(), count);
         ASSERT_TRUE(expected == actual) << "average_lines, count " << count;
-
-        // Every alignment of the target against its 16-byte boundary.
-        const size_t shift = size_t(round) % 16;
-        Guarded<uint8_t> copied(count + 16, random, 0, 255);
-        Guarded<uint8_t> copied_simd = copied;
-        plain.copy_uncached(copied.data() + shift, source.data(), count);
-        simd.copy_uncached(copied_simd.data() + shift, source.data(), count);
-        ASSERT_TRUE(copied == copied_simd) << "copy_uncached, count " << count << " shift " << shift;
-        ASSERT_EQ(0, std::memcmp(copied.data() + shift, source.data(), count));
     }
 }
 
