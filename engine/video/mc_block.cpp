@@ -70,6 +70,15 @@ void block_model(const uint8_t* source, uint8_t* destination, int32_t lx, int32_
     }
 }
 
+template <int kIndex, McUnit kUnit>
+void chroma_model(const uint8_t* source_cb, const uint8_t* source_cr, uint8_t* destination_cb,
+                  uint8_t* destination_cr, int32_t lx, int32_t lx2, int32_t h, int32_t x,
+                  int32_t y, int32_t dx, int32_t dy)
+{
+    block_model<8, kIndex, kUnit>(source_cb, destination_cb, lx, lx2, h, x, y, dx, dy);
+    block_model<8, kIndex, kUnit>(source_cr, destination_cr, lx, lx2, h, x, y, dx, dy);
+}
+
 template <McUnit kUnit>
 constexpr McBlockTable model_table()
 {
@@ -80,6 +89,9 @@ constexpr McBlockTable model_table()
         {block_model<8, 0, kUnit>, block_model<8, 1, kUnit>, block_model<8, 2, kUnit>,
          block_model<8, 3, kUnit>, block_model<8, 4, kUnit>, block_model<8, 5, kUnit>,
          block_model<8, 6, kUnit>, block_model<8, 7, kUnit>},
+        {chroma_model<0, kUnit>, chroma_model<1, kUnit>, chroma_model<2, kUnit>,
+         chroma_model<3, kUnit>, chroma_model<4, kUnit>, chroma_model<5, kUnit>,
+         chroma_model<6, kUnit>, chroma_model<7, kUnit>},
     };
 }
 

@@ -29,9 +29,18 @@ using McBlockFn = void (*)(const uint8_t* source, uint8_t* destination,
                            int32_t lx, int32_t lx2, int32_t h,
                            int32_t x, int32_t y, int32_t dx, int32_t dy);
 
+// Cb and Cr of one prediction in one call: the planes share the vectors and
+// the shape, so the SIMD versions predict both in the halves of one
+// register. Same formulas as wide8 on each plane.
+using McChromaFn = void (*)(const uint8_t* source_cb, const uint8_t* source_cr,
+                            uint8_t* destination_cb, uint8_t* destination_cr,
+                            int32_t lx, int32_t lx2, int32_t h,
+                            int32_t x, int32_t y, int32_t dx, int32_t dy);
+
 struct McBlockTable {
-    McBlockFn wide16[8];   // luminance, by routine index
-    McBlockFn wide8[8];    // chrominance
+    McBlockFn wide16[8];    // luminance, by routine index
+    McBlockFn wide8[8];     // chrominance
+    McChromaFn chroma[8];   // both chrominance planes
 };
 
 // The plain C++ models of a unit's sixteen routines: the pixel formulas

@@ -55,32 +55,71 @@ inline __m128i predict_line(__m128i a, __m128i a1, __m128i b, __m128i b1)
     return v;
 }
 
-template <int kWidth, int kIndex, McUnit kUnit>
-void block_sse2(const uint8_t* source, uint8_t* destination, int32_t lx, int32_t lx2,
-                int32_t h, int32_t x, int32_t y, int32_t dx, int32_t dy)
+// The rows of one plane, 16 or 8 pixels wide.
+template <int kWidth>
+struct PlaneRows {
+    const uint8_t* s;
+    uint8_t* d;
+    __m128i source(int32_t offset) const { return load<kWidth>(s + offset); }
+    __m128i destination() const { return load<kWidth>(d); }
+    void store(__m128i v) const { ::store<kWidth>(d, v); }
+    void next(int32_t lx2)
+    {
+        s += lx2;
+        d += lx2;
+    }
+};
+
+// The 8-pixel rows of Cb (low half) and Cr (high half) together.
+struct ChromaRows {
+    const uint8_t* s_cb;
+    const uint8_t* s_cr;
+    uint8_t* d_cb;
+    uint8_t* d_cr;
+    // Unaligned 8-byte halves: the load and store intrinsics on doubles
+    // would claim an alignment these addresses lack.
+    static __m128i pair(const uint8_t* low, const uint8_t* high)
+    {
+        return _mm_unpacklo_epi64(load<8>(low), load<8>(high));
+    }
+    __m128i source(int32_t offset) const { return pair(s_cb + offset, s_cr + offset); }
+    __m128i destination() const { return pair(d_cb, d_cr); }
+    void store(__m128i v) const
+    {
+        ::store<8>(d_cb, v);
+        ::store<8>(d_cr, _mm_unpackhi_epi64(v, v));
+    }
+    void next(int32_t lx2)
+    {
+        s_cb += lx2;
+        s_cr += lx2;
+        d_cb += lx2;
+        d_cr += lx2;
+    }
+};
+
+template <int kIndex, McUnit kUnit, typename Rows>
+[[gnu::always_inline]] inline void predict_rows(Rows rows, int32_t lx, int32_t lx2, int32_t h)
 {
     constexpr int variant = kIndex & 3;
     constexpr bool average = (kIndex & 4) != 0;
     constexpr bool vertical = (variant & 1) != 0;
     constexpr bool horizontal = (variant & 2) != 0;
-    const uint8_t* s = source + lx * (y + (dy >> 1)) + x + (dx >> 1);
-    uint8_t* d = destination + lx * y + x;
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = load<kWidth>(s);
-    __m128i a1 = horizontal ? load<kWidth>(s + 1) : zero;
+    __m128i a = rows.source(0);
+    __m128i a1 = horizontal ? rows.source(1) : zero;
     for (int line = 0; line < h; ++line) {
         __m128i b = zero, b1 = zero;
         if constexpr (vertical) {
-            b = load<kWidth>(s + lx);
+            b = rows.source(lx);
             if constexpr (horizontal)
-                b1 = load<kWidth>(s + lx + 1);
+                b1 = rows.source(lx + 1);
         }
         __m128i v = predict_line<variant, kUnit>(a, a1, b, b1);
         if constexpr (average)
-            v = _mm_avg_epu8(v, load<kWidth>(d));
-        store<kWidth>(d, v);
-        s += lx2;
-        d += lx2;
+            v = _mm_avg_epu8(v, rows.destination());
+        rows.store(v);
+        rows.next(lx2);
         if (line + 1 == h)
             break;
         // When successive lines are adjacent (lx = lx2) this line's lower
@@ -89,11 +128,32 @@ void block_sse2(const uint8_t* source, uint8_t* destination, int32_t lx, int32_t
             a = b;
             a1 = b1;
         } else {
-            a = load<kWidth>(s);
+            a = rows.source(0);
             if constexpr (horizontal)
-                a1 = load<kWidth>(s + 1);
+                a1 = rows.source(1);
         }
     }
+}
+
+template <int kWidth, int kIndex, McUnit kUnit>
+void block_sse2(const uint8_t* source, uint8_t* destination, int32_t lx, int32_t lx2,
+                int32_t h, int32_t x, int32_t y, int32_t dx, int32_t dy)
+{
+    const int32_t from = lx * (y + (dy >> 1)) + x + (dx >> 1);
+    const int32_t to = lx * y + x;
+    predict_rows<kIndex, kUnit>(PlaneRows<kWidth>{source + from, destination + to}, lx, lx2, h);
+}
+
+template <int kIndex, McUnit kUnit>
+void chroma_sse2(const uint8_t* source_cb, const uint8_t* source_cr, uint8_t* destination_cb,
+                 uint8_t* destination_cr, int32_t lx, int32_t lx2, int32_t h, int32_t x,
+                 int32_t y, int32_t dx, int32_t dy)
+{
+    const int32_t from = lx * (y + (dy >> 1)) + x + (dx >> 1);
+    const int32_t to = lx * y + x;
+    predict_rows<kIndex, kUnit>(
+        ChromaRows{source_cb + from, source_cr + from, destination_cb + to, destination_cr + to},
+        lx, lx2, h);
 }
 
 template <McUnit kUnit>
@@ -106,6 +166,9 @@ constexpr McBlockTable sse2_table()
         {block_sse2<8, 0, kUnit>, block_sse2<8, 1, kUnit>, block_sse2<8, 2, kUnit>,
          block_sse2<8, 3, kUnit>, block_sse2<8, 4, kUnit>, block_sse2<8, 5, kUnit>,
          block_sse2<8, 6, kUnit>, block_sse2<8, 7, kUnit>},
+        {chroma_sse2<0, kUnit>, chroma_sse2<1, kUnit>, chroma_sse2<2, kUnit>,
+         chroma_sse2<3, kUnit>, chroma_sse2<4, kUnit>, chroma_sse2<5, kUnit>,
+         chroma_sse2<6, kUnit>, chroma_sse2<7, kUnit>},
     };
 }
 

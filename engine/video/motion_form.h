@@ -105,10 +105,8 @@ inline int routine_index(int32_t average, int32_t dx, int32_t dy)
     dy = p.chroma_dy;
     if (!clamp_into_plane(chroma, p.chroma_lx, p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, dx, dy))
         return;
-    const McBlockFn predict = routines.wide8[routine_index(p.average, dx, dy)];
     const int32_t chroma_out = p.destination_field ? chroma_field : 0;
-    predict(p.source->cb + chroma.field_offset, out.cb + chroma_out, p.chroma_lx, p.chroma_lx2,
-            p.chroma_h, p.chroma_x, p.chroma_y, dx, dy);
-    predict(p.source->cr + chroma.field_offset, out.cr + chroma_out, p.chroma_lx, p.chroma_lx2,
-            p.chroma_h, p.chroma_x, p.chroma_y, dx, dy);
+    routines.chroma[routine_index(p.average, dx, dy)](
+        p.source->cb + chroma.field_offset, p.source->cr + chroma.field_offset, out.cb + chroma_out,
+        out.cr + chroma_out, p.chroma_lx, p.chroma_lx2, p.chroma_h, p.chroma_x, p.chroma_y, dx, dy);
 }

@@ -459,32 +459,43 @@ void walk_mpeg2(uint32_t flags, std::mt19937& random)
     };
     const Shape shapes[] = {{64, 128, 8, 16, 3}, {128, 128, 8, 8, 2}, {64, 64, 16, 24, 5},
                             {32, 64, 4, 8, 1},   {64, 64, 8, 40, 7},  {48, 48, 16, 17, 0}};
+    // Width 16 and 8 predict one plane; width 0 stands for the routines that
+    // predict Cb and Cr together (8 wide), each plane with its own guards.
     for (int unit = 0; unit < 2; ++unit) {
-        for (int width : {16, 8}) {
+        for (int width : {16, 8, 0}) {
             for (int index = 0; index < 8; ++index) {
-                const McBlockFn model = width == 16 ? plain.mc[unit].wide16[index] : plain.mc[unit].wide8[index];
-                const McBlockFn tested = width == 16 ? simd.mc[unit].wide16[index] : simd.mc[unit].wide8[index];
                 for (const Shape& s : shapes) {
                     for (int trial = 0; trial < 10; ++trial) {
                         const size_t plane = size_t(s.lx2) * (s.h + 4) + size_t(s.lx) * 8;
                         // Every fourth trial uses only extreme values, where the
                         // carries of the averages show.
                         const bool extreme = trial % 4 == 3;
-                        Guarded<uint8_t> source(plane + 64, random, 0, 255);
-                        Guarded<uint8_t> expected(plane, random, 0, 255);
-                        if (extreme) {
-                            for (uint8_t& v : source.values)
-                                v = v & 1 ? 255 : 0;
-                            for (uint8_t& v : expected.values)
-                                v = v & 1 ? 255 : 254;
+                        std::vector<Guarded<uint8_t>> source, expected;
+                        for (int p = 0; p < 2; ++p) {
+                            source.emplace_back(plane + 64, random, 0, 255);
+                            expected.emplace_back(plane, random, 0, 255);
+                            if (extreme) {
+                                for (uint8_t& v : source[p].values)
+                                    v = v & 1 ? 255 : 0;
+                                for (uint8_t& v : expected[p].values)
+                                    v = v & 1 ? 255 : 254;
+                            }
                         }
-                        Guarded<uint8_t> actual = expected;
+                        std::vector<Guarded<uint8_t>> actual = expected;
                         const int dx = 2 * (int(random() % 7) - 3) + ((index >> 1) & 1);
                         const int dy = 2 * int(random() % 3) + (index & 1);
-                        const uint8_t* from = source.data() + 8;
-                        model(from, expected.data(), s.lx, s.lx2, s.h, s.x, s.y, dx, dy);
-                        tested(from, actual.data(), s.lx, s.lx2, s.h, s.x, s.y, dx, dy);
-                        ASSERT_TRUE(expected == actual)
+                        const uint8_t* from[2] = {source[0].data() + 8, source[1].data() + 8};
+                        const auto run = [&](const McBlockTable& t, std::vector<Guarded<uint8_t>>& out) {
+                            if (width == 0)
+                                t.chroma[index](from[0], from[1], out[0].data(), out[1].data(), s.lx, s.lx2,
+                                                s.h, s.x, s.y, dx, dy);
+                            else
+                                (width == 16 ? t.wide16 : t.wide8)[index](from[0], out[0].data(), s.lx, s.lx2,
+                                                                          s.h, s.x, s.y, dx, dy);
+                        };
+                        run(plain.mc[unit], expected);
+                        run(simd.mc[unit], actual);
+                        ASSERT_TRUE(expected[0] == actual[0] && expected[1] == actual[1])
                             << "unit " << unit << " width " << width << " routine " << index;
                     }
                 }
