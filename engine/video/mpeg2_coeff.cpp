@@ -272,15 +272,24 @@ template <bool kMpeg1, typename Put>
 // with at least 32 valid bits and the entry of the first code; `table` is
 // the 11-bit table of the following codes. Ends at end of block,
 // on a fault (raised) or when the reader's data ends. The cache is topped
-// up once per two codes: after a top-up it holds at least 56 bits, and the
-// second code needs a top-up of its own only where fewer than 32 are left
-// (near the end of a payload run, or after an MPEG-1 escape).
+// up once per four codes: after a top-up it holds at least 56 bits, and a
+// following code needs a top-up of its own only where fewer than 32 are
+// left (after long codes or escapes, or near the end of a payload run), a
+// test that is rarely true, so predicted well, and cheaper than a top-up.
 template <bool kMpeg1, typename Put>
 [[gnu::always_inline]] inline void run_levels_in(Mpeg2LocalBits& b, uint32_t entry, const uint32_t* table, int32_t n,
                                                  Put put)
 {
     for (;;) {
         if (!run_level<kMpeg1>(b, entry, n, put))
+            return;
+        if (b.count < 32 && !local_refill(b))
+            return;
+        if (!run_level<kMpeg1>(b, next_entry(b.cache, table), n, put))
+            return;
+        if (b.count < 32 && !local_refill(b))
+            return;
+        if (!run_level<kMpeg1>(b, next_entry(b.cache, table), n, put))
             return;
         if (b.count < 32 && !local_refill(b))
             return;
