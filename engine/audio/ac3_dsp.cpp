@@ -102,11 +102,22 @@ void ac3_surround_to_pcm_plain(const float* left, const float* right, const floa
     ac3_signals_to_pcm_plain(left, right, y, k, g, out);
 }
 
-void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
+namespace {
+
+// The plain models: the table before the CPU is known, and the start of
+// every fill.
+constexpr Ac3Dsp plain_dsp()
 {
-    *dsp = Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
+    return Ac3Dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
                   ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
                   ac3_surround_to_pcm_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
+}
+
+}  // namespace
+
+void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
+{
+    *dsp = plain_dsp();
     if (cpu_flags & kCpuSse2) {
         dsp->to_pcm = ac3_to_pcm_sse2;
         dsp->imdct_512_windowed = ac3_imdct_512_windowed_sse2;
@@ -127,9 +138,7 @@ void ac3_dsp_fill(Ac3Dsp* dsp, uint32_t cpu_flags)
     }
 }
 
-Ac3Dsp g_ac3_dsp{ac3_to_pcm_plain, ac3_imdct_512_windowed, ac3_signals_to_pcm_plain,
-                 ac3_mantissa_run_plain, ac3_mantissa_plan_plain, ac3_dither_plain,
-                 ac3_surround_to_pcm_plain, ac3_mix_plain, ac3_overlap_add, ac3_bap_from_psd_plain};
+Ac3Dsp g_ac3_dsp = plain_dsp();
 
 namespace {
 const CpuTable kAc3Table("ac3", [](uint32_t flags) { ac3_dsp_fill(&g_ac3_dsp, flags); });
