@@ -218,60 +218,6 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     return 1;
 }
 
-int32_t dvd_open_title(int32_t file_count, const char* const* file_names, int32_t read_mode,
-                       int32_t audio_stream, int32_t audio_format, int32_t subpic_stream,
-                       int32_t subtitle_shift, int32_t subtitle_colour, int32_t use_aspi,
-                       int32_t audio_output, int32_t target_rate, int32_t detect_film,
-                       int32_t force_film, double downmix_gain, int32_t title, int32_t angle,
-                       int32_t idct, int32_t luma_filter, int32_t luma_gain, int32_t luma_offset,
-                       int32_t av_sync, int32_t field_mode, int32_t strip_flag,
-                       int32_t dolby_downmix, int32_t buffer_mb, int32_t tmp_mode,
-                       const char* raw_ac3_path, double* out_frame_rate,
-                       int32_t* out_chroma_format, int32_t* out_width, int32_t* out_height)
-{
-    TitleOpenArgs a;
-    a.file_count = file_count;
-    a.file_names = file_names;
-    a.read_mode = read_mode;
-    a.audio_stream = audio_stream;
-    a.audio_format = audio_format;
-    a.subpic_stream = subpic_stream;
-    a.subtitle_shift = subtitle_shift;
-    a.subtitle_colour = subtitle_colour;
-    a.use_aspi = use_aspi;
-    a.audio_output = audio_output;
-    a.target_rate = target_rate;
-    a.detect_film = detect_film;
-    a.force_film = force_film;
-    a.downmix_gain = downmix_gain;
-    a.title = title;
-    a.angle = angle;
-    a.idct = idct;
-    a.luma_filter = luma_filter;
-    a.luma_gain = luma_gain;
-    a.luma_offset = luma_offset;
-    a.av_sync = av_sync;
-    a.field_mode = field_mode;
-    a.strip_flag = strip_flag;
-    a.dolby_downmix = dolby_downmix;
-    a.buffer_mb = buffer_mb;
-    a.tmp_mode = tmp_mode;
-    a.raw_ac3_path = raw_ac3_path;
-    TitleOpenResult r;
-    const int32_t ok = dvd_open_title(a, &r);
-    if (ok) {
-        if (out_frame_rate)
-            *out_frame_rate = r.frame_rate;
-        if (out_chroma_format)
-            *out_chroma_format = r.chroma_format;
-        if (out_width)
-            *out_width = r.width;
-        if (out_height)
-            *out_height = r.height;
-    }
-    return ok;
-}
-
 void dvd_close_title()
 {
     ps_set_chunk_source(nullptr);

@@ -74,18 +74,6 @@ struct TitleOpenResult {
 // queued, 0 (the title closed, a message shown) on failure.
 int32_t dvd_open_title(const TitleOpenArgs& args, TitleOpenResult* result);
 
-// The positional form (the reading options in their record order).
-int32_t dvd_open_title(int32_t file_count, const char* const* file_names, int32_t read_mode,
-                       int32_t audio_stream, int32_t audio_format, int32_t subpic_stream,
-                       int32_t subtitle_shift, int32_t subtitle_colour, int32_t use_aspi,
-                       int32_t audio_output, int32_t target_rate, int32_t detect_film,
-                       int32_t force_film, double downmix_gain, int32_t title, int32_t angle,
-                       int32_t idct, int32_t luma_filter, int32_t luma_gain, int32_t luma_offset,
-                       int32_t av_sync, int32_t field_mode, int32_t strip_flag,
-                       int32_t dolby_downmix, int32_t buffer_mb, int32_t tmp_mode,
-                       const char* raw_ac3_path, double* out_frame_rate,
-                       int32_t* out_chroma_format, int32_t* out_width, int32_t* out_height);
-
 // Clears g_bulk_read and resynchronises at `sector` (over the whole file
 // list) with message 6 on failure. 0 without an open title.
 int32_t dvd_seek_sector(int32_t sector);
