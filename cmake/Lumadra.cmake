@@ -79,3 +79,64 @@ function(lumadra_gtest name)
                        DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
 endfunction()
+
+# lumadra_left_out(SOURCES ...)
+# Sources this configuration leaves out on purpose (the windows when
+# LUMADRA_GUI is off or the fuzz targets are built), so that
+# lumadra_check_sources_built does not report them.
+function(lumadra_left_out)
+  foreach(src ${ARGN})
+    get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY LUMADRA_LEFT_OUT ${src})
+  endforeach()
+endfunction()
+
+# lumadra_check_sources_built(DIR ...)
+# Stops the configure step naming every .cpp below the DIRs (relative to the
+# top) that no target compiles and no lumadra_left_out names. Libraries pick
+# their sources by globs over names, so a new file whose name no glob matches
+# would otherwise build nothing and be tested by nothing. Call it last, once
+# every target exists.
+function(lumadra_check_sources_built)
+  set(built)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(srcs ${target} SOURCES)
+      if(NOT srcs)
+        continue()
+      endif()
+      get_target_property(target_dir ${target} SOURCE_DIR)
+      foreach(src ${srcs})
+        # $<TARGET_OBJECTS:...> and the like: their files belong to other targets.
+        if(NOT src MATCHES "^\\$<")
+          get_filename_component(src ${src} ABSOLUTE BASE_DIR ${target_dir})
+          list(APPEND built ${src})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  get_property(left_out GLOBAL PROPERTY LUMADRA_LEFT_OUT)
+  list(APPEND built ${left_out})
+
+  set(unbuilt)
+  foreach(top_dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${top_dir}/*.cpp)
+    foreach(src ${found})
+      if(NOT src IN_LIST built)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+        list(APPEND unbuilt ${rel})
+      endif()
+    endforeach()
+  endforeach()
+  if(unbuilt)
+    list(JOIN unbuilt "\n  " names)
+    message(FATAL_ERROR "No target compiles these sources:\n  ${names}\n"
+            "Name each in a library's sources (DEVELOPERS.md says which library "
+            "takes which files), or delete it.")
+  endif()
+endfunction()
