@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program (release) and starts it.
+# Installs what is missing, builds the program (release; only the `lumadra`
+# target and what it links, no tests, benchmarks or tools) and starts it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-release"
+program="$build/ui/lumadra"
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DLUMADRA_TESTS=OFF >/dev/null
-cmake --build "$top/build-release"
-if [[ -x "$top/build-release/ui/lumadra" ]]; then
-  exec "$top/build-release/ui/lumadra" "$@"
+if ! cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DLUMADRA_GUI=ON -DLUMADRA_TESTS=OFF -DLUMADRA_BENCH=OFF >/dev/null; then
+  echo "run.sh: configuring the build in $build failed; CMake's messages above say why." >&2
+  exit 1
 fi
-echo "Built. The program has no main window yet; the developer tools are in build-release/tools."
+if ! cmake --build "$build" --target lumadra; then
+  echo "run.sh: building the program failed; the compiler's messages above say why." >&2
+  exit 1
+fi
+if [[ ! -x "$program" ]]; then
+  echo "run.sh: the build reported success but made no $program." >&2
+  exit 1
+fi
+exec "$program" "$@"
