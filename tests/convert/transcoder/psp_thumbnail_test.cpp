@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,34 @@ std::string scratch_copy(const std::string& fixture, const std::string& name)
     return copy.string();
 }
 
+// An area of the decoded thumbnail and the colour it must have.
+struct ColourArea {
+    int x, y, w, h;
+    int rgb[3];
+};
+
 TEST(PspThumbnail, VideosGiveA160x120Jpeg)
 {
     struct Row {
         const char* fixture;
-        bool red;  // the picture is all red
+        std::vector<ColourArea> areas;
     };
     // B pictures (decoder delay), 4:2:2 MJPEG and MPEG-2 with B pictures.
+    // The areas keep 16 pixels from the picture's edge and from the edge
+    // between black and white, out of reach of the scaler's and the JPEG
+    // blocks' ringing. Black and white reach 0 and 255: the JPEG holds full
+    // range, as JFIF readers (and the PSP) expect, not video's 16-235.
     const Row rows[] = {
-        {"transcoder/red-bframes.mp4", true},
-        {"transcoder/mjpeg422.avi", false},
-        {"transcoder/mpeg2.mpg", false},
+        {"transcoder/red-bframes.mp4", {{16, 16, 128, 88, {255, 0, 0}}}},
+        {"transcoder/black-white.mp4", {{16, 16, 48, 88, {0, 0, 0}}, {96, 16, 48, 88, {255, 255, 255}}}},
+        {"transcoder/mjpeg422.avi", {}},
+        {"transcoder/mpeg2.mpg", {}},
     };
+    // Units of 8-bit level a flat area may be off after the source's and
+    // the thumbnail's YCbCr rounding, a saturated colour's clipped chroma
+    // and JPEG quantising (the red comes back as 251); a thumbnail in video
+    // range is off by 16 or more.
+    constexpr double kLevelTolerance = 5.0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
         const std::string video = scratch_copy(row.fixture, fs::path(row.fixture).filename().string());
@@ -47,15 +64,16 @@ TEST(PspThumbnail, VideosGiveA160x120Jpeg)
         EXPECT_EQ(magic[0], 0xFF);
         EXPECT_EQ(magic[1], 0xD8);
         EXPECT_EQ(magic[2], 0xFF);
-        int width = 0, height = 0;
-        double rgb[3] = {};
-        ASSERT_TRUE(decode_picture_means(thumbnail, &width, &height, rgb));
-        EXPECT_EQ(width, 160);
-        EXPECT_EQ(height, 120);
-        if (row.red) {
-            EXPECT_GT(rgb[0], 200);
-            EXPECT_LT(rgb[1], 60);
-            EXPECT_LT(rgb[2], 60);
+        const DecodedPicture picture = decode_picture(thumbnail);
+        ASSERT_FALSE(picture.rgb.empty());
+        EXPECT_EQ(picture.width, 160);
+        EXPECT_EQ(picture.height, 120);
+        for (const ColourArea& area : row.areas) {
+            for (int c = 0; c < 3; ++c) {
+                const double level = picture.mean(c, area.x, area.y, area.w, area.h);
+                EXPECT_NEAR(level, area.rgb[c], kLevelTolerance)
+                    << "component " << c << " of the area at " << area.x << "," << area.y;
+            }
         }
     }
 }
