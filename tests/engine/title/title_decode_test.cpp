@@ -328,11 +328,13 @@ struct SubtitleCase {
     // Display start and stop of each subtitle in seconds after the first
     // picture, as given to spumux.
     std::vector<std::pair<double, double>> shows;
+    // The first and last picture each subtitle is burned into.
+    std::vector<std::pair<int, int>> runs;
 };
 
 class TitleSubtitles : public TitleTest, public ::testing::WithParamInterface<SubtitleCase> {};
 
-TEST_P(TitleSubtitles, BurnedFromStartToStopWithinOneFrame)
+TEST_P(TitleSubtitles, BurnedOnExactlyThePicturesItsDisplayTimeCovers)
 {
     ScriptedCallouts callouts;
     const SubtitleCase& c = GetParam();
@@ -372,9 +374,10 @@ TEST_P(TitleSubtitles, BurnedFromStartToStopWithinOneFrame)
         else
             runs.push_back({k, k});
     }
+    EXPECT_EQ(runs, c.runs);
     ASSERT_EQ(runs.size(), c.shows.size());
-    // Picture k is shown k / 25 s after the first; each subtitle stays 0.3 s
-    // past its stop, or to the last picture.
+    // Against spumux's times: picture k is shown k / 25 s after the first;
+    // each subtitle stays 0.3 s past its stop, or to the last picture.
     for (size_t i = 0; i < runs.size(); ++i) {
         const double first = c.shows[i].first * 25;
         const double last = std::min((c.shows[i].second + 0.3) * 25, double(burned.pictures - 1));
@@ -425,10 +428,18 @@ TEST_F(TitleTest, PeekingAtEachPictureFirstLeavesTheBurnedPicturesAlone)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
+// The runs by the store-frame rule: picture k is presented at 0.54 s (the
+// first picture's time stamp, an I picture) + (k + 1) / 25 s; a subtitle is
+// shown from its unit's time stamp + start delay to the time stamp + stop
+// delay (ticks of 1/88 s) + 0.3 s, both ends included. As spumux wrote them
+// (time stamp, start and stop delay): the bar 1.04 s, 0, 88 and 2.54 s, 0,
+// 70; the box 1.54 s, 0, 132. So the bar covers pictures 12 (1.06 s) to 44
+// (2.34 s, its end exactly) and 49 (2.54 s, its start exactly) to the last,
+// 74; the box 24 (1.54 s) to 69 (3.34 s), both ends exactly.
 INSTANTIATE_TEST_SUITE_P(
     Subs, TitleSubtitles,
-    ::testing::Values(SubtitleCase{"white_bar", 0, {{0.5, 1.5}, {2.0, 2.8}}},
-                      SubtitleCase{"yellow_box", 1, {{1.0, 2.5}}}),
+    ::testing::Values(SubtitleCase{"white_bar", 0, {{0.5, 1.5}, {2.0, 2.8}}, {{12, 44}, {49, 74}}},
+                      SubtitleCase{"yellow_box", 1, {{1.0, 2.5}}, {{24, 69}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
