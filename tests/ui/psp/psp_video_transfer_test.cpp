@@ -20,10 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What folder_files gives for a folder.
+constexpr const char* kFolder = "<folder>";
+
 std::map<std::string, std::string> folder_files(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory()) {
+            files[entry.path().filename().string()] = kFolder;
+            continue;
+        }
         std::ifstream in(entry.path(), std::ios::binary);
         files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
     }
@@ -115,16 +122,42 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
     EXPECT_EQ((uint8_t(jpeg[frame + 7]) << 8) | uint8_t(jpeg[frame + 8]), 160);
 }
 
-TEST_F(Transfer, DeleteTakesTheThumbnailAndReportsWhatIsGone)
+TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
 {
-    put("to/v.MP4", "video");
-    put("to/v.thm", "picture");
-    put("to/w.MP4", "other");
-    fs::permissions(dir_ + "/to/v.MP4", fs::perms::owner_read);
-    DeleteVideoWithThumbnail(dir_ + "/to/v.MP4", &failures_);
-    EXPECT_EQ(folder_files(dir_ + "/to"), (std::map<std::string, std::string>{{"w.MP4", "other"}}));
-    DeleteVideoWithThumbnail(dir_ + "/to/gone.mp4", &failures_);
-    EXPECT_EQ(failures_, std::vector<std::string>{"gone.mp4: No such file or directory"});
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> before;  // "to" before; kFolder marks a folder
+        const char* video;
+        std::map<std::string, std::string> after;
+        std::vector<std::string> failures;
+    };
+    const Case cases[] = {
+        {"video and thumbnail", {{"v.MP4", "video"}, {"v.thm", "picture"}, {"w.MP4", "other"}}, "v.MP4",
+         {{"w.MP4", "other"}}, {}},
+        {"video without thumbnail", {{"v.MP4", "video"}, {"w.thm", "other"}}, "v.MP4", {{"w.thm", "other"}}, {}},
+        {"missing video", {{"w.MP4", "other"}}, "gone.mp4", {{"w.MP4", "other"}},
+         {"gone.mp4: No such file or directory"}},
+        // A folder that is not empty under the video's name cannot be
+        // removed, whoever runs the test: the thumbnail stays with it.
+        {"video that cannot be deleted", {{"v.MP4", kFolder}, {"v.thm", "picture"}}, "v.MP4",
+         {{"v.MP4", kFolder}, {"v.thm", "picture"}}, {"v.MP4: Directory not empty"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        failures_.clear();
+        for (const auto& [name, bytes] : c.before) {
+            if (bytes == kFolder) {
+                fs::create_directories(dir_ + "/to/" + name);
+                put("to/" + name + "/inside", "x");
+            } else {
+                put("to/" + name, bytes);
+            }
+        }
+        DeleteVideoWithThumbnail(dir_ + "/to/" + c.video, &failures_);
+        EXPECT_EQ(folder_files(dir_ + "/to"), c.after) << c.name;
+        EXPECT_EQ(failures_, c.failures) << c.name;
+    }
 }
 
 TEST(FailureReport, HeadingAndOneLinePerFailure)
