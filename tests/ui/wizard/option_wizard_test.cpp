@@ -359,6 +359,48 @@ TEST(OptionWizard, LoadingShowsFieldsInTheirUnits)
     }
 }
 
+TEST(OptionWizard, LoadingTheStartAndDurationBoxes)
+{
+    // Start and duration differ in every row that sets both, so a box
+    // loaded from the other field shows.
+    struct Row {
+        const char* name;
+        int64_t start_time;      // microseconds
+        int64_t recording_time;  // microseconds
+        bool start_checked;
+        const char* start_text;
+        bool duration_checked;  // else Full Time is
+        const char* duration_text;
+    };
+    const Row rows[] = {
+        {"both", 5000000, 600000000, true, "00:00:05", true, "00:10:00"},
+        {"neither", 0, 0, false, "00:00:00", false, "00:00:00"},
+        {"start only", 3723000000, 0, true, "01:02:03", false, "00:00:00"},
+        {"duration only", 0, 59999999, false, "00:00:00", true, "00:00:59"},
+        {"both again", 61000000, 7200000000, true, "00:01:01", true, "02:00:00"},
+        {"start only after both", 1000000, 0, true, "00:00:01", false, "00:00:00"},
+    };
+    Wizard w;
+    TKorvoISOOutputOptionForm& f = *w.form;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        _JOB_OPTIONS job = f.Job();
+        job.start_time = row.start_time;
+        job.recording_time = row.recording_time;
+        const _JOB_OPTIONS before = job;
+        f.LoadControls(&job);
+        EXPECT_TRUE(job == before);
+        EXPECT_EQ(f.StartTimeCheckBox->isChecked(), row.start_checked);
+        EXPECT_EQ(f.StartTimeEdit->isEnabled(), row.start_checked);
+        EXPECT_EQ(f.StartTimeEdit->text().toStdString(), row.start_text);
+        EXPECT_EQ(f.DurationCheckBox->isChecked(), row.duration_checked);
+        EXPECT_EQ(f.FullTimeCheckRadioBox->isChecked(), !row.duration_checked);
+        EXPECT_EQ(f.DurationTimeEdit->isEnabled(), row.duration_checked);
+        EXPECT_EQ(f.DurationTimeEdit->text().toStdString(), row.duration_text);
+    }
+    EXPECT_TRUE(w.boxes().empty());
+}
+
 TEST(OptionWizard, EditsWriteTheirFields)
 {
     struct Row {
