@@ -188,6 +188,67 @@ TEST(ConversionWorker, StopEndsTheRunAndAnAutomaticWindowStaysOpen)
     EXPECT_FALSE(w.form->isVisible());
 }
 
+// ---- Stop, then Convert again ----------------------------------------------
+// A stop belongs to the run it stopped: the next run starts with no stop
+// asked for, neither of the window nor of the engine's reading and decoding.
+
+TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
+{
+    WorkerWindow w;
+    struct Start {
+        bool stop_requested;
+        int abort_read;
+        int decoder_stop;
+    };
+    std::vector<Start> starts;
+    std::atomic<bool> started{false};
+    // Until a stop, like the transcoder: the reporter's stop, or the engine
+    // giving up its read.
+    w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+        starts.push_back({reporter.stop_requested(), g_abort_read.load(), g_decoder_stop.load()});
+        constexpr int kPictures = 50;
+        reporter.clip_total(kPictures);
+        started = true;
+        int done = 0;
+        while (done < kPictures) {
+            if (reporter.stop_requested() || g_abort_read.load())
+                return ConversionResult{ConversionEnd::Stopped, done, done, 0};
+            ++done;
+            reporter.progress(done, done * 10);
+            // The first run waits here for its Stop.
+            while (starts.size() == 1 && !reporter.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        reporter.state(1, "ignored text");
+        return ConversionResult{ConversionEnd::Complete, done, done, 0};
+    });
+    w.open();
+    w.form->ConvertBtn->click();
+    pump_until([&] { return started.load() && w.form->converting; });
+    w.form->ConvertBtn->click();  // Stop
+    w.wait_idle();
+    ASSERT_EQ(w.form->outcome, ClipSourceOutcome::Stopped);
+    EXPECT_EQ(w.form->MainGauge->value(), 1);
+
+    g_decoder_stop = 1;  // a decoder stop left over from elsewhere is not this run's
+    w.form->handled_messages.clear();
+    w.form->ConvertBtn->click();  // Convert again
+    w.wait_idle();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_FALSE(starts[1].stop_requested);
+    EXPECT_EQ(starts[1].abort_read, 0);
+    EXPECT_EQ(starts[1].decoder_stop, 0);
+    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(w.form->MainGauge->value(), 50);
+    EXPECT_EQ(w.form->TrackBar1->value(), 500);
+    EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_PROGRESS), 50);
+    EXPECT_EQ(w.form->handled_messages.back(), kState0);
+    EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), kState1), 1);
+    EXPECT_EQ(w.form->CapacityText->text(), "Convert complete");
+}
+
+// ---- end of Stop, then Convert again ---------------------------------------
+
 TEST(ConversionWorker, AnAutomaticRunThatCompletesClosesTheWindow)
 {
     WorkerWindow w(true);
