@@ -430,18 +430,29 @@ TEST_F(SourceList, SetOutputCommandsFocusTheirComboAndCopyOneValue)
     for (const char* name : {"/m/a.vob", "/m/b.vob"})
         list()->add_row(record_with_streams(name), {"", "", "", ""});
     wizard.edit = [](_VOB_INFO& record, int) {
-        record.job.frame_width = 320;
-        record.job.frame_height = 240;
+        // None of the profile's (320x240, 24000 Hz, 29.97 frames a
+        // second), so that each copy shows.
+        record.job.frame_width = 352;
+        record.job.frame_height = 288;
         record.job.audio_sample_rate = 22050;
+        record.job.frame_rate = 25;
+        record.job.frame_rate_base = 1;
     };
     select_rows({0, 1});
+    const int rate_before = list()->record(1)->job.audio_sample_rate;
+    ASSERT_NE(rate_before, 22050);
+    ASSERT_NE(list()->record(1)->job.frame_width, 352);
+    ASSERT_NE(list()->record(1)->job.frame_height, 288);
     window->Setoutputframesize1->trigger();
-    EXPECT_EQ(list()->record(1)->job.frame_width, 320);
-    EXPECT_EQ(list()->record(1)->job.audio_sample_rate, list()->record(1)->job.audio_sample_rate);
-    EXPECT_NE(list()->record(1)->job.audio_sample_rate, 22050);
+    EXPECT_EQ(list()->record(1)->job.frame_width, 352);
+    EXPECT_EQ(list()->record(1)->job.frame_height, 288);
+    EXPECT_EQ(list()->record(1)->job.audio_sample_rate, rate_before);  // the frame size alone is copied
     window->Setoutputaudisosmaplesrate1->trigger();
     EXPECT_EQ(list()->record(1)->job.audio_sample_rate, 22050);
+    ASSERT_NE(list()->record(1)->job.frame_rate, 25);
     window->Setoutputframerate1->trigger();
+    EXPECT_EQ(list()->record(1)->job.frame_rate, 25);
+    EXPECT_EQ(list()->record(1)->job.frame_rate_base, 1);
     EXPECT_EQ(wizard.focus, (std::vector<std::string>{"FrameSizeComboBox", "SampleRateComboBox", "FrameRateComboBox"}));
 }
 
