@@ -73,8 +73,6 @@ std::string SourceCaption(const std::string& path, const std::string& mount_root
     return caption;
 }
 
-std::string ResolveCaseInsensitive(const std::string& path) { return FindFileIgnoringCase(path).value_or(""); }
-
 std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit)
 {
     return CollectVobParts(ifo_path, from_zero, limit).names;

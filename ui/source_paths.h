@@ -26,11 +26,6 @@ std::string DurationText(double seconds);
 // it lies on a mount other than "/".
 std::string SourceCaption(const std::string& path, const std::string& mount_root);
 
-// The existing file whose path equals `path` ignoring the letter case of its
-// last component (DVD files are named in capitals, programs ask in small
-// letters); empty when there is none.
-std::string ResolveCaseInsensitive(const std::string& path);
-
 // The VOB parts of the title set whose IFO file is `ifo_path`
 // (".../VTS_01_0.IFO" gives ".../VTS_01_1.VOB", "_2.VOB" ... in order, found
 // in any letter case), numbered from 0 when `from_zero`. Stops at the first

@@ -55,6 +55,8 @@ TEST_F(VobParts, SmallLettersAndBackslashes)
     EXPECT_EQ(FindFileIgnoringCase(at("VTS_03_1.VOB")), at("vts_03_1.vob"));
     EXPECT_EQ(FindFileIgnoringCase(at("VTS_03_9.VOB")), std::nullopt);
     EXPECT_EQ(FindFileIgnoringCase(dir.string() + "/"), std::nullopt);
+    fs::create_directories(dir / "vts_05_1.vob");  // a folder is no part
+    EXPECT_EQ(FindFileIgnoringCase(at("VTS_05_1.VOB")), std::nullopt);
 }
 
 TEST_F(VobParts, AtMostTheLimitAndTheRestCounted)

@@ -94,10 +94,6 @@ TEST_F(VobParts, FoundInAnyLetterCaseInOrderUntilOneIsMissing)
     EXPECT_EQ(FindVobParts(at("VTS_01_0.IFO"), true, 20),
               (std::vector<std::string>{at("VTS_01_0.VOB"), at("VTS_01_1.VOB"), at("vts_01_2.vob")}));
     EXPECT_EQ(FindVobParts(at("VTS_03_0.IFO"), false, 20), std::vector<std::string>{});
-    EXPECT_EQ(ResolveCaseInsensitive(at("vts_02_1.VOB")), at("VTS_02_1.VOB"));
-    EXPECT_EQ(ResolveCaseInsensitive(at("none.vob")), "");
-    fs::create_directories(folder / "VTS_05_1.VOB");  // a folder is no part
-    EXPECT_EQ(ResolveCaseInsensitive(at("vts_05_1.vob")), "");
 }
 
 TEST_F(VobParts, TitleSetFilesOfADiscFolderOrItsVideoFolder)
