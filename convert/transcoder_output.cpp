@@ -232,9 +232,11 @@ void AddVideoStream(TranscodeRun& run)
     c->framerate = rate;
     c->width = job.frame_width + job.pad_left + job.pad_right;
     c->height = job.frame_height + job.pad_top + job.pad_bottom;
-    if (job.frame_width > 0 && job.frame_aspect > 0)
-        c->sample_aspect_ratio =
-            av_d2q(double(job.frame_aspect) * job.frame_height / job.frame_width, 255);
+    // A job that gives no aspect keeps the source's shape: a 16:9 title
+    // scaled to 320x240 gets 4:3 samples rather than square ones.
+    const double aspect = job.frame_aspect > 0 ? double(job.frame_aspect) : dvd_get_display_aspect();
+    if (job.frame_width > 0 && job.frame_height > 0 && aspect > 0)
+        c->sample_aspect_ratio = av_d2q(aspect * job.frame_height / job.frame_width, 255);
     ost->stream->sample_aspect_ratio = c->sample_aspect_ratio;
     c->pix_fmt = supported_pixel_format(ost->codec, job.pixel_format);
     c->gop_size = job.intra_only ? 0 : job.gop_size;

@@ -57,6 +57,9 @@ void dvd_input_restart();
 // The frame rate of the sequence header in g_mpeg2: the exact ratio of its
 // frame_rate_code where it matches, else the decoder's value.
 double dvd_sequence_frame_rate();
+// The display aspect (width / height) the sequence header in g_mpeg2 gives
+// its pictures; 0 for a reserved code.
+double dvd_sequence_display_aspect();
 // Film detection over at most 10 pictures from the reading position: a
 // 30000/1001 source that repeats a field (or is forced to) is 24000/1001
 // film. Returns the source frame rate to use; *film tells which.

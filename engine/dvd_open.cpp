@@ -193,6 +193,8 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     g_title.session.width = g_mpeg2.coded_width;
     g_title.session.height = g_mpeg2.coded_height;
     g_title.session.chroma_format = g_mpeg2.chroma_format;
+    g_title.session.display_aspect =
+        title.display_aspect > 0 ? title.display_aspect : dvd_sequence_display_aspect();
 
     resample_init();
     subpic_set_options(s.subpic_stream, s.subtitle_colour, s.subtitle_shift);
@@ -241,6 +243,11 @@ int32_t dvd_title_ended_by_error()
 int32_t dvd_title_is_open()
 {
     return g_title.session.open;
+}
+
+double dvd_get_display_aspect()
+{
+    return g_title.session.display_aspect;
 }
 
 int32_t dvd_get_width()

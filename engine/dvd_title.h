@@ -83,6 +83,11 @@ int32_t dvd_resync(int32_t sector, int32_t show_message);
 void dvd_close_title();
 int32_t dvd_title_is_open();
 
+// The display aspect (width / height of the shown picture) of the title
+// opened last, also after it closed: its title set's video attributes, or
+// the first sequence header's aspect where they give none (loose files);
+// 0 when neither tells.
+double dvd_get_display_aspect();
 int32_t dvd_get_width();
 int32_t dvd_get_height();
 void dvd_set_decode_mode(int32_t mode);

@@ -40,6 +40,7 @@ struct TitleSession {
     int32_t draining = 0;             // the data ended: the queued pictures are handed out
     int32_t skip_pending = 0;         // a read error: skip ahead once the queue is handed out
     int32_t error_end = 0;            // the title ended (or is ending) by an error; kept after close
+    double display_aspect = 0;        // shown width / height; 0 unknown; kept after close
 };
 
 struct TitleState {

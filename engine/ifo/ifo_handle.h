@@ -65,6 +65,9 @@ int32_t ifo_subpic_stream_count(const _IFO_HANDLE* handle, int32_t index);
 // `title`. Static buffer.
 const char* ifo_subpic_info(const _IFO_HANDLE* handle, int32_t k, int32_t index,
                             int32_t* stream, _TITLE_INFO* title);
+// The display aspect (width / height) the title set's video attributes give
+// its titles; 0 for a reserved code.
+double ifo_display_aspect(const _IFO_HANDLE* handle);
 const char* ifo_language_name(const uint8_t code[2]);
 const char* ifo_audio_format_name(int32_t format);
 // "0x%02X" of the stream id of (format, stream); static buffer.

@@ -21,6 +21,7 @@ void ifo_build_title_list(const _IFO_HANDLE* handle, _TITLE_LIST* list)
     char text[256];
     for (int32_t i = 0; i < count; ++i) {
         _TITLE_INFO& title = titles[i];
+        title.display_aspect = ifo_display_aspect(handle);
         title.audio_count = ifo_audio_stream_count(handle, i);
         for (int32_t j = 0; j < title.audio_count; ++j) {
             const char* info = ifo_audio_info(handle, j, i, &title.audio_format[j],

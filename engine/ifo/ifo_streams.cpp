@@ -29,6 +29,12 @@ constexpr size_t kAudioAttributes = 0x204;
 constexpr size_t kSubpicCount = 0x254;
 constexpr size_t kSubpicAttributes = 0x256;
 
+// Bits 3-2 of the video attribute: the display aspect ratio of every title
+// of the set (DVD-Video: 0 4:3, 3 16:9; 1 and 2 are reserved).
+constexpr int kVideoAspectShift = 2;
+constexpr uint8_t kVideoAspect4x3 = 0;
+constexpr uint8_t kVideoAspect16x9 = 3;
+
 int32_t title_set_audio_count(const _IFO_HANDLE* handle)
 {
     return std::min<int32_t>(ifo_be16(handle->vtsi.data() + kAudioCount), kTitleMaxIfoAudio);
@@ -192,4 +198,13 @@ const char* ifo_subpic_info(const _IFO_HANDLE* handle, int32_t k, int32_t index,
         return text;
     }
     return nullptr;
+}
+
+double ifo_display_aspect(const _IFO_HANDLE* handle)
+{
+    switch ((handle->vtsi[kVideoAttribute] >> kVideoAspectShift) & 3) {
+    case kVideoAspect4x3: return 4.0 / 3.0;
+    case kVideoAspect16x9: return 16.0 / 9.0;
+    default: return 0;
+    }
 }

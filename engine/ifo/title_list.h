@@ -44,6 +44,8 @@ struct _TITLE_INFO {
     int32_t subpic_count;                  // entries used (at most 32)
     char* subpic_text[kTitleMaxStreams];   // owned
     int32_t subpic_stream[kTitleMaxStreams];// stream number 0-31 per entry
+    double display_aspect;                 // shown width / height from the title set's video
+                                           // attributes; 0 not given (loose files, reserved codes)
 };
 
 // The titles of one source.

@@ -95,7 +95,7 @@ void mpeg2_sequence_header()
     _MPEG2_STATE& s = g_mpeg2;
     s.horizontal_size = int32_t(ps_get_bits(12));
     s.vertical_size = int32_t(ps_get_bits(12));
-    ps_get_bits(4);                                  // aspect_ratio_information
+    s.aspect_ratio_information = int32_t(ps_get_bits(4));
     s.frame_rate_code = int32_t(ps_get_bits(4));
     ps_get_bits(18);                                 // bit_rate_value
     ps_get_bits(1);                                  // marker_bit

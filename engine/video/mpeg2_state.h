@@ -64,6 +64,7 @@ struct Mpeg2SequenceFields {
     int32_t mpeg2 = 0;                   // 1 once a sequence extension was read
     int32_t horizontal_size = 0;
     int32_t vertical_size = 0;
+    int32_t aspect_ratio_information = 0;// 4 bits as read (MPEG-1: the pel aspect ratio code)
     int32_t frame_rate_code = 0;         // 4 bits as read
     float frame_rate = 0.0f;             // pictures per second
     int32_t progressive_sequence = 1;

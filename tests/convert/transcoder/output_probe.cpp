@@ -158,6 +158,11 @@ ProbedOutput probe_output(const std::string& path)
         s.rate_den = st->r_frame_rate.den;
         s.sample_rate = p->sample_rate;
         s.channels = p->ch_layout.nb_channels;
+        if (st->duration != AV_NOPTS_VALUE)
+            s.duration = double(st->duration) * av_q2d(st->time_base);
+        const AVRational sar = av_guess_sample_aspect_ratio(d.format, const_cast<AVStream*>(st), nullptr);
+        s.sar_num = sar.num;
+        s.sar_den = sar.den;
         out.streams.push_back(s);
     }
     d.decode_all([&](unsigned s, const AVFrame*) { ++out.streams[s].frames; });

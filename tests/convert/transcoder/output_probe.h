@@ -13,6 +13,8 @@ struct ProbedOutputStream {
     int sample_rate = 0;
     int channels = 0;
     int frames = 0;          // frames decoded (video pictures, audio frames)
+    double duration = 0;     // the stream's own duration in seconds; 0 when not given
+    int sar_num = 0, sar_den = 1;    // sample aspect ratio as the demuxer and decoder tell it; 0:1 unknown
 };
 
 struct ProbedOutput {

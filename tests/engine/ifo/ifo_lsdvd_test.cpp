@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ifo/ifo.h"
 #include "tests/fixtures_check/lsdvd_report.h"
 #include "tests/support/fixtures.h"
 
@@ -190,6 +191,31 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LsdvdAgreement,
                          [](const auto& info) {
                              return std::string(info.param.folder) + "_vts" + std::to_string(info.param.vts);
                          });
+
+// Every title of a title set shows its pictures at the aspect of the set's
+// video attributes, as lsdvd reads them.
+TEST(TitleAspect, AgreesWithLsdvd)
+{
+    struct Row {
+        const char* folder;
+        double aspect;
+    };
+    const Row rows[] = {{"aspect/wide", 16.0 / 9.0}, {"aspect/narrow", 4.0 / 3.0}, {"dvd1", 4.0 / 3.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const LsdvdValue dvd = run_lsdvd(fixture_path(row.folder), "-x");
+        ASSERT_GT(dvd["track"].size(), 0u);
+        const std::string expected = row.aspect > 1.5 ? "16/9" : "4/3";
+        const std::string ifo = (fixture_path(row.folder) / "VIDEO_TS" / "VTS_01_0.IFO").string();
+        ASSERT_NE(ifo_parse_titles(ifo.c_str()), nullptr);
+        ASSERT_EQ(g_title_list.count, int(dvd["track"].size()));
+        for (int t = 0; t < g_title_list.count; ++t) {
+            EXPECT_EQ(dvd["track"][size_t(t)]["aspect"].text, expected);
+            EXPECT_EQ(g_title_list.titles[t].display_aspect, row.aspect) << t;
+        }
+        dvd_free_titles();
+    }
+}
 
 TEST(DumpTitles, FailureShowsTheEngineMessage)
 {
