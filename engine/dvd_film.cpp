@@ -1,4 +1,5 @@
-// The source frame rate of a sequence and film detection.
+// The source frame rate of a sequence, lengths in pictures at a rate, and
+// film detection.
 #include <cmath>
 
 #include "engine/dvd_internal.h"
@@ -32,6 +33,23 @@ double dvd_sequence_frame_rate()
 bool dvd_is_ntsc_video_rate(double rate)
 {
     return std::fabs(rate - FrameRateTable[3].value()) < 0.01;
+}
+
+double dvd_frames_to_seconds(int64_t frames, double rate)
+{
+    if (frames <= 0 || !(rate > 0))
+        return 0;
+    for (const FrameRate& target : FrameRateTable) {
+        if (std::fabs(target.value() - rate) >= 0.01)
+            continue;
+        double seconds = double(frames) * target.den / target.num;
+        // The quotient is rounded to the nearest double, which may lie just
+        // below the exact length; one step up at a time until it counts whole.
+        while (std::floor(seconds * target.num / target.den) < double(frames))
+            seconds = std::nextafter(seconds, HUGE_VAL);
+        return seconds;
+    }
+    return double(frames) / rate;
 }
 
 double dvd_detect_film(double rate, int32_t detect_film, int32_t force_film, int32_t* film)

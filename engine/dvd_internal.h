@@ -68,3 +68,8 @@ double dvd_detect_film(double rate, int32_t detect_film, int32_t force_film, int
 constexpr int32_t kFilmDetectPictures = 10;
 // True when `rate` is 30000/1001 within 0.01.
 bool dvd_is_ntsc_video_rate(double rate);
+// The length of `frames` pictures at `rate` in seconds, never a hair short:
+// where `rate` is one of the target rates, whole frames at that rate
+// (seconds x num / den, truncated, as the convert window and the transcoder
+// count them) give `frames` back, so a whole title loses no picture.
+double dvd_frames_to_seconds(int64_t frames, double rate);

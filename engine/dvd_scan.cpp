@@ -141,13 +141,15 @@ char* format_text(const char* format, int32_t value)
     return ifo_copy_text(text);
 }
 
-void finish_title(_TITLE_INFO& title, int64_t total_seconds)
+void finish_title(_TITLE_INFO& title, double total_seconds)
 {
+    // The description shows whole seconds; the title keeps its exact length.
+    const int64_t whole = int64_t(total_seconds);
     char text[64];
-    std::snprintf(text, sizeof text, "[00] Duration  %02d:%02d:%02d", int(total_seconds / 3600),
-                  int(total_seconds / 60 % 60), int(total_seconds % 60));
+    std::snprintf(text, sizeof text, "[00] Duration  %02d:%02d:%02d", int(whole / 3600),
+                  int(whole / 60 % 60), int(whole % 60));
     title.description = ifo_copy_text(text);
-    title.duration = double(total_seconds);
+    title.duration = total_seconds;
     for (int32_t j = 0; j < kScanAudioEntries; ++j) {
         if (title.audio_text[j]) {
             // The scan's stream types are the IFO format codes plus one.
@@ -201,7 +203,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
     ps_set_scan_title(&title);
 
     int64_t sectors_before = 0;
-    int64_t total_seconds = 0;
+    double total_seconds = 0;
     ScanProgressBegin(GetEngineMessage(kMsgScanningVobFile));
     for (int32_t i = 0; i < count; ++i) {
         g_fault = kFaultNone;
@@ -223,7 +225,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
         }
         const int64_t file_sectors = dvd_read_file_sectors(0);
         const int64_t cell_sectors = std::max<int64_t>(1, sectors_with_tail(name));
-        const int64_t seconds = int64_t(file.frames / file.rate);
+        const double seconds = dvd_frames_to_seconds(file.frames, file.rate);
         _CELL_INFO& cell = cells[i];
         cell.first_sector = uint32_t(sectors_before);
         cell.last_sector = uint32_t(sectors_before + cell_sectors - 1);
@@ -231,7 +233,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
         cell.cell_id = uint8_t(i + 1);
         cell.angle = 1;
         cell.program = i;
-        cell.seconds = double(seconds);
+        cell.seconds = seconds;
         sectors_before += file_sectors;
         total_seconds += seconds;
         dvd_read_close();

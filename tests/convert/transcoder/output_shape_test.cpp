@@ -1,6 +1,7 @@
-// The shape of what a run writes, read back by libavformat and libavcodec:
-// the display aspect follows the source (its title set's video attributes,
-// or a loose file's sequence header) unless the job sets one.
+// The shape and length of what a run writes, read back by libavformat and
+// libavcodec: the display aspect follows the source (its title set's video
+// attributes, or a loose file's sequence header) unless the job sets one,
+// and a loose file converted whole keeps every picture.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "engine/dvd_internal.h"
+#include "engine/ifo/title_list.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
 
@@ -104,6 +107,62 @@ TEST(OutputAspect, FollowsTheSourceUnlessTheJobSetsOne)
         EXPECT_EQ(dar.num, row.dar.num);
         EXPECT_EQ(dar.den, row.dar.den);
     }
+}
+
+// NTSC film and video, PAL and the two whole rates.
+constexpr int kRateChoices[] = {0, 1, 2, 3, 4};
+
+TEST(LooseFileLength, WholeFramesAtTheSourceRateGiveThePictureCountBack)
+{
+    for (int choice : kRateChoices) {
+        const FrameRate rate = FrameRateTable[choice];
+        SCOPED_TRACE(choice);
+        for (int64_t frames = 1; frames <= 200000; ++frames) {
+            const double seconds = dvd_frames_to_seconds(frames, rate.value());
+            ASSERT_EQ(SecondsToFrames(seconds, choice), frames);
+            // Never more than a rounding step over the exact length.
+            ASSERT_LT(seconds - double(frames) * rate.den / rate.num, 1e-9 * seconds);
+        }
+    }
+    // A rate no target has: pictures over the rate.
+    EXPECT_EQ(dvd_frames_to_seconds(100, 50.0), 2.0);
+    EXPECT_EQ(dvd_frames_to_seconds(0, 25.0), 0.0);
+}
+
+TEST(LooseFileLength, AWholeNtscFileConvertsToItsLastPicture)
+{
+    // 899 pictures at 30000/1001: 29.997 s.
+    constexpr int kPictures = 899;
+    constexpr double kSeconds = kPictures * 1001.0 / 30000.0;
+    ConversionSource source;
+    dvd_set_decode_mode(kDecodeAudioVideo);
+    source.open.audio_format = -1;
+    source.open.target_rate = 3;  // 30000/1001, the file's own rate
+    ASSERT_TRUE(source.open_file(fixture_path("loose/ntsc-30s.mpg").string())) << LastErrorText;
+    ASSERT_EQ(g_title_list.count, 1);
+    const _TITLE_INFO& title = g_title_list.titles[0];
+    EXPECT_STREQ(title.description, "[00] Duration  00:00:29");
+    ASSERT_EQ(title.cell_count, 1);
+    EXPECT_NEAR(title.cells[0].seconds, kSeconds, 1e-9);
+    EXPECT_NEAR(source.seconds(), kSeconds, 1e-9);
+
+    const fs::path folder = scratch_folder("ntsc-length");
+    const std::string output = (folder / "whole.mp4").string();
+    _JOB_OPTIONS job = profile_job("PSP Video Format", output);
+    RecordingReporter reporter;
+    const ConversionResult result = RunConversion(source.input(&job), reporter);
+    source.close();
+    ASSERT_EQ(result.end, ConversionEnd::Complete);
+    EXPECT_EQ(result.frames_done, kPictures);
+    EXPECT_EQ(result.video_frames, kPictures);
+    ASSERT_EQ(reporter.totals, std::vector<int>{kPictures});
+
+    const ProbedOutput probed = probe_output(output);
+    const ProbedOutputStream* video = probed.first("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->frames, kPictures);
+    EXPECT_NEAR(video->duration, kSeconds, 1e-6);
+    EXPECT_NEAR(probed.duration, 30.0, 0.05);
 }
 
 }  // namespace

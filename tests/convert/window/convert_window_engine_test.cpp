@@ -218,18 +218,20 @@ TEST(ConvertWindowEngine, LooseFileOpensAndSeeks)
 
 TEST(ConvertWindowEngine, ATitleShorterThanASecond)
 {
-    // The loose-file scan gives a single GOP of 0.48 s no length, so the
-    // window takes it as six seconds long.
+    // The loose-file scan gives a single GOP of 12 pictures its exact
+    // length, 0.48 s; captions and whole-second fields show 0.
     ScriptedCallouts callouts;
     auto record = record_for(fixture_path("short.mpg"), true);
     EngineTitleDecoder decoder;
     Window w(record.get(), decoder);
     ASSERT_TRUE(w.form->source_open) << LastErrorText;
-    EXPECT_EQ(w.form->title_length(), 6.0);
+    EXPECT_EQ(w.form->title_length(), 12 / 25.0);
     EXPECT_EQ(row_texts(w.form->ClipListBox), (std::vector<std::string>{"Convert All", "Chapter #0 "}));
-    EXPECT_EQ(w.form->clips[0].end_second, 6);
-    EXPECT_EQ(w.form->clips[1].end_second, 5);
-    EXPECT_EQ(w.form->TotalTimeLabel->text(), "/ 00:00:06");
+    EXPECT_EQ(w.form->clips[0].end_second, 0);
+    EXPECT_EQ(w.form->clips[0].end_time, 12 / 25.0);
+    EXPECT_EQ(w.form->clips[1].end_second, 0);
+    EXPECT_EQ(w.form->clips[1].end_time, 12 / 25.0);
+    EXPECT_EQ(w.form->TotalTimeLabel->text(), "/ 00:00:00");
     EXPECT_FALSE(w.form->VideoShow->picture().isNull());
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
     // Half way there is no picture to start from.
@@ -237,7 +239,7 @@ TEST(ConvertWindowEngine, ATitleShorterThanASecond)
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{GetEngineMessage(kMsgSeekError)});
     // The title stays open, and back at the start it reads again.
     EXPECT_TRUE(w.form->source_open);
-    EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:03");
+    EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:00");
     w.form->VideoShow->clear_picture();
     w.form->JumpToTimeEdit->setText("00:00:00");
     w.form->JumpToBtn->click();

@@ -2,7 +2,6 @@
 // entries against ffprobe-known contents, failures, stop, and the decode
 // mode it leaves.
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -84,9 +83,9 @@ TEST_P(ScanStreams, PseudoTitleOfOneFile)
     EXPECT_EQ(t.palette[15][0], 255);
     EXPECT_EQ(t.palette[15][1], 128);
     EXPECT_EQ(t.palette[15][2], 128);
-    // Duration in whole seconds: pictures / frame rate as libavcodec counts.
+    // The exact length: pictures / frame rate as libavcodec counts.
     const auto& info = oracle_decode(fixture_path(c.file).string(), -1, 0);
-    EXPECT_EQ(t.cells[0].seconds, std::floor(info.picture_count / 25.0));
+    EXPECT_EQ(t.cells[0].seconds, info.picture_count / 25.0);
     EXPECT_TRUE(callouts.boxes.empty());
     ASSERT_FALSE(callouts.progress.empty());
     EXPECT_EQ(callouts.progress.front(), std::string("begin:") + GetEngineMessage(kMsgScanningVobFile));
@@ -123,7 +122,7 @@ TEST_F(TitleScan, FieldPicturesCountAsOneFrame)
     // elementary stream it is 15 frames of 25 per second.
     ASSERT_EQ(scan({"video-mpeg2enc/dvd.m2v"}), 1);
     const int frames = oracle_count_pictures(fixture_path("video-mpeg2enc/dvd.m2v").string());
-    EXPECT_EQ(g_title_list.titles[0].cells[0].seconds, std::floor(frames / 25.0));
+    EXPECT_EQ(g_title_list.titles[0].cells[0].seconds, frames / 25.0);
     TitleSource source{{names[0]}, {}};
     TitleOpenArgs args;
     source.fill(args);
