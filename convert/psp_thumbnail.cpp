@@ -157,6 +157,9 @@ bool encode_jpeg(const ThumbnailPicture& picture, std::vector<uint8_t>* jpeg)
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
         encoder->color_range = AVCOL_RANGE_JPEG;
         encoder->time_base = AVRational{1, 25};
+        // The encoder writes the JFIF header (APP0) only for a set sample
+        // aspect; the player's own thumbnails carry one.
+        encoder->sample_aspect_ratio = AVRational{1, 1};
         encoder->flags |= AV_CODEC_FLAG_QSCALE;
         encoder->global_quality = FF_QP2LAMBDA * kJpegQuantiser;
         encoder->thread_count = 1;

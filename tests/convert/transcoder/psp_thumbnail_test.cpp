@@ -78,6 +78,27 @@ TEST(PspThumbnail, VideosGiveA160x120Jpeg)
     }
 }
 
+TEST(PspThumbnail, StartsWithAJfifHeaderOfSquareSamples)
+{
+    const std::string video = scratch_copy("transcoder/mpeg2.mpg", "jfif.mpg");
+    ASSERT_EQ(MakePspThumbnail(video), ThumbnailResult::Written);
+    const std::string thumbnail = PspThumbnailPath(video);
+    std::ifstream in(thumbnail, std::ios::binary);
+    std::vector<unsigned char> head(20);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    // SOI; APP0 of 16 bytes: "JFIF\0", version 1.02, no density unit,
+    // density 1:1, no embedded thumbnail.
+    const std::vector<unsigned char> expected = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
+                                                 0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    EXPECT_EQ(head, expected);
+    const ProbedOutput probed = probe_output(thumbnail);
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].width, 160);
+    EXPECT_EQ(probed.streams[0].height, 120);
+    EXPECT_EQ(probed.streams[0].sar_num, 1);
+    EXPECT_EQ(probed.streams[0].sar_den, 1);
+}
+
 TEST(PspThumbnail, NoPictureNoFile)
 {
     struct Row {
