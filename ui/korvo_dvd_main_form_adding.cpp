@@ -20,6 +20,22 @@
 #include "ui/vob_list_model.h"
 #include "ui/window_busy.h"
 
+namespace {
+
+// A dropped file is only read: the drag source is told it was copied, so a
+// file manager never deletes it as it would after a move. A source that
+// offers no copy is refused.
+bool accept_as_copy(QDropEvent* event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 const _OUTPUT_PROFILE* TKorvoDVDMainForm::chosen_profile() const
 {
     const int index = OutputProfileComboBox->currentIndex();
@@ -115,7 +131,7 @@ void TKorvoDVDMainForm::Open1Click()
 void TKorvoDVDMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!busy_ && event->mimeData()->hasUrls() && event->mimeData()->urls().front().isLocalFile())
-        event->acceptProposedAction();
+        accept_as_copy(event);
 }
 
 void TKorvoDVDMainForm::dropEvent(QDropEvent* event)
@@ -124,9 +140,8 @@ void TKorvoDVDMainForm::dropEvent(QDropEvent* event)
     if (busy_ || !event->mimeData()->hasUrls())
         return;
     const QUrl first = event->mimeData()->urls().front();
-    if (!first.isLocalFile())
+    if (!first.isLocalFile() || !accept_as_copy(event))
         return;
-    event->acceptProposedAction();
     const std::string path = first.toLocalFile().toStdString();
     // A folder is a disc's copy: its title sets, as a drive's are added.
     if (QFileInfo(first.toLocalFile()).isDir())

@@ -216,6 +216,45 @@ TEST_F(SourceList, DropTakesTheFirstFileOnly)
     EXPECT_EQ(wizard.seen.size(), 1u);
 }
 
+TEST_F(SourceList, DropsAreTakenAsCopies)
+{
+    struct Row {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;
+        bool taken;
+    };
+    // A file manager offers copy, move and link and proposes a move; the
+    // window reads the file, so it answers copy whatever was proposed, and
+    // refuses a drag that can only be moved.
+    const Row rows[] = {
+        {"copy or move, move proposed", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"copy, move or link", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, true},
+        {"copy only", Qt::CopyAction, Qt::NoModifier, true},
+        {"move only", Qt::MoveAction, Qt::NoModifier, false},
+    };
+    int rows_before = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(fixture_path("vcd.mpg").string()))});
+        QDragEnterEvent enter(QPoint(10, 10), row.offered, &data, Qt::LeftButton, row.keys);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), row.taken);
+        QDropEvent drop(QPointF(10, 10), row.offered, &data, Qt::LeftButton, row.keys);
+        if (row.keys == Qt::ShiftModifier)
+            ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(window.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), row.taken);
+        if (row.taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        EXPECT_EQ(list()->rowCount(), rows_before + (row.taken ? 1 : 0));
+        rows_before = list()->rowCount();
+    }
+}
+
 TEST_F(SourceList, DroppedFolderAddsItsTitleSetsAsADriveDoes)
 {
     for (int n = 1; n <= 2; ++n)
