@@ -28,7 +28,7 @@ struct ConversionClip {
 };
 
 // How a run ended. Only a complete run may close an automatic window.
-enum class ConversionEnd { Complete, Stopped, Failed };
+enum class ConversionEnd { Complete, Incomplete, Stopped, Failed };
 
 // What the run tells the window. Every call is synchronous: the run waits
 // for it to return before it decodes the next picture.
@@ -70,7 +70,15 @@ struct ConversionInput {
     // How to open the title again once the decoder has closed it (end of
     // data or read errors); null: a later range then ends the run.
     const TitleOpenArgs* reopen = nullptr;
-    // Files the output must never replace (the source's own files).
+    // The user agreed that a complete output replaces the file already at
+    // job->output_path. Without it, and for any end but Complete, an
+    // existing file is never replaced: the output gets the next unique
+    // name beside it (the " (2)" rule).
+    bool replace_existing = false;
+    // Every file of the source (the title set's IFO, BUP and every VOB part
+    // that exists; the loose file): refused as output by identity (the same
+    // file), not by spelling. The title set of job->source_path is refused
+    // as well.
     std::vector<std::string> input_files;
     // Where the two-pass logs go; empty: the output file's folder.
     std::string pass_log_folder;
@@ -84,6 +92,11 @@ struct ConversionResult {
     int frames_done = 0;          // decoded pictures taken
     int video_frames = 0;         // pictures sent to the video encoder
     int64_t audio_samples = 0;    // samples per channel sent to the audio encoder
+    // The file the run left (after a Stop or an incomplete run over an
+    // existing name: the unique name); empty when nothing is kept.
+    std::string output_path;
+    // Every text the run showed in a box (errors and warnings), in order.
+    std::vector<std::string> messages;
 };
 
 ConversionResult RunConversion(const ConversionInput& input, ConversionReporter& reporter);
@@ -91,3 +104,13 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
 // The window's seconds-to-frames rule: whole frames at the target rate,
 // truncated.
 int SecondsToFrames(double seconds, int frame_rate_choice);
+
+// The files a source protects: for any file of a title set (VTS_nn_* or
+// VIDEO_TS.*, letters in any case) every file of that title set in its
+// folder -- IFO, BUP and every VOB part that exists, also past a missing
+// one; for any other (loose) file the file itself. Used by the window
+// before a run, by the tool and by the run itself.
+std::vector<std::string> SourceFilesOf(const std::string& source_file);
+// True when `output` names one of `sources`: the same device and inode when
+// both exist (a hard link is the same file), else the same absolute path.
+bool IsSourceFile(const std::string& output, const std::vector<std::string>& sources);

@@ -3,6 +3,7 @@
 // encoder frames, and the encoders' packets.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -24,14 +25,32 @@ void ApplyVolume(int16_t* samples, size_t count, int volume)
     }
 }
 
+int (*g_transcoder_send_frame)(AVCodecContext* encoder, const AVFrame* frame) = avcodec_send_frame;
+
+namespace {
+
+// A frame lost without a word would leave a gap nobody sees: the run fails.
+bool refused(TranscodeRun& run, const AVCodecContext* c)
+{
+    if (!run.failed) {
+        run.failed = true;
+        char text[256];
+        std::snprintf(text, sizeof text, transcoder_text::kEncoderRefused, c->codec ? c->codec->name : "?");
+        RunError(run, text);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SendToEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost, const AVFrame* frame)
 {
     AVCodecContext* c = ost.encoder;
-    if (avcodec_send_frame(c, frame) < 0)
-        return false;
+    if (g_transcoder_send_frame(c, frame) < 0)
+        return refused(run, c);
     AVPacket* packet = av_packet_alloc();
     if (!packet)
-        return false;
+        return refused(run, c);
     bool ok = true;
     while (avcodec_receive_packet(c, packet) == 0) {
         if (c->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -79,8 +98,8 @@ void encode_from_fifo(TranscodeRun& run, _OUTPUT_STREAM& ost, int samples, int f
             av_samples_set_silence(frame->data, std::max(got, 0), frame_samples - std::max(got, 0),
                                    c->ch_layout.nb_channels, c->sample_fmt);
         frame->pts = ost.sync_pts;
-        SendToEncoder(run, ost, frame);
-        ost.sync_pts += frame_samples;
+        if (SendToEncoder(run, ost, frame))
+            ost.sync_pts += frame_samples;
     }
     av_frame_free(&frame);
 }
@@ -194,5 +213,6 @@ void DrainEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost)
             encode_from_fifo(run, ost, left, short_ok ? left : c->frame_size);
         }
     }
-    SendToEncoder(run, ost, nullptr);
+    if (!run.failed)
+        SendToEncoder(run, ost, nullptr);
 }

@@ -1,6 +1,8 @@
 // The output container and its streams: which container, which encoders,
 // and every encoder field the job sets, in the job's order.
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@ extern "C" {
 }
 
 #include "convert/option_codecs.h"
+#include "convert/output_names.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
@@ -138,43 +142,38 @@ void choose_layout(const AVCodec* codec, int channels, AVChannelLayout* layout)
     av_channel_layout_copy(layout, &codec->ch_layouts[0]);
 }
 
-bool same_file(const std::string& a, const std::string& b)
+// Every file the run's source protects: its own files and the rest of
+// their title sets.
+std::vector<std::string> protected_files(const TranscodeRun& run)
 {
-    std::error_code error;
-    return !a.empty() && !b.empty() && fs::equivalent(a, b, error) && !error;
+    std::vector<std::string> files;
+    auto add = [&](const std::string& file) {
+        for (std::string& f : SourceFilesOf(file))
+            if (std::find(files.begin(), files.end(), f) == files.end())
+                files.push_back(std::move(f));
+    };
+    for (const std::string& input : run.input->input_files)
+        add(input);
+    add(run.job->source_path);
+    return files;
 }
 
-// Opens a new file beside the output to write into; the output itself is
-// replaced only once the run has written its file completely.
+// Opens a new file beside the output to write into; the output name is
+// taken only once the run has written its file (CloseOutputFile).
 bool open_write_file(TranscodeRun& run)
 {
     _JOB_OPTIONS& job = *run.job;
     const std::string& path = job.output_path;
-    for (const std::string& input : run.input->input_files) {
-        if (same_file(path, input)) {
-            fail(run, kStatusCannotOpenOutput, format_text(kOutputIsInput, path));
-            return false;
-        }
-    }
-    if (same_file(path, job.source_path)) {
+    run.protected_files = protected_files(run);
+    if (IsSourceFile(path, run.protected_files)) {
         fail(run, kStatusCannotOpenOutput, format_text(kOutputIsInput, path));
         return false;
     }
-    // A file nobody may write to is the read-only file of other systems; its
-    // permission bits say so even to a user whom the system lets write anyway.
-    std::error_code error;
-    const fs::perms perms = fs::status(path, error).permissions();
-    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (!error && fs::exists(path, error) && (perms & writable) == fs::perms::none) {
-        const int answer = run.reporter->message_box(format_text(kReplaceReadOnly, path).c_str(),
-                                                     kQueryCaption, MB_YESNO | MB_ICONQUESTION);
-        if (answer != IDYES) {
-            // The user's own answer ends the run; no box follows it.
-            job.status = kStatusCannotOpenOutput;
-            return false;
-        }
-    }
-    std::string name = path + ".part-XXXXXX";
+    // A short name of our own in the output's folder: it fits wherever the
+    // output's name fits (a name of 255 bytes leaves no room for a suffix),
+    // and the rename onto the output stays within one file system.
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    std::string name = (folder / ".part-XXXXXX").string();
     const int descriptor = ::mkstemp(name.data());
     if (descriptor < 0) {
         fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
@@ -187,11 +186,40 @@ bool open_write_file(TranscodeRun& run)
     ::fchmod(descriptor, 0666 & ~mask);
     ::close(descriptor);
     run.write_path = name;
-    if (avio_open(&run.container->pb, name.c_str(), AVIO_FLAG_WRITE) < 0) {
+    // Through the file protocol by its absolute path, so that no name is
+    // read as another protocol ("pipe:x.mpg") or option.
+    std::error_code error;
+    const std::string url = "file:" + fs::absolute(name, error).string();
+    if (error || avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
         fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
         return false;
     }
     return true;
+}
+
+bool exists_or_link(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The written file takes `target` only when nothing is there; false with
+// errno EEXIST when something is.
+bool rename_without_replacing(const std::string& from, const std::string& target)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A file the user may replace: the system lets us write it and its
+// permission bits do not mark it read-only (as other systems' read-only
+// attribute does, which the system may not enforce for every user).
+bool may_replace(const std::string& path)
+{
+    std::error_code error;
+    const fs::perms perms = fs::status(path, error).permissions();
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !error && fs::is_regular_file(path, error) && (perms & writable) != fs::perms::none &&
+           ::access(path.c_str(), W_OK) == 0;
 }
 
 void set_metadata(AVFormatContext* container, const char* key, const std::string& value)
@@ -417,26 +445,47 @@ void OpenOutputFile(TranscodeRun& run)
     }
 }
 
-bool CloseOutputFile(TranscodeRun& run, bool keep)
+std::string CloseOutputFile(TranscodeRun& run, bool keep, bool replace)
 {
     _JOB_OPTIONS& job = *run.job;
     job.run.release();
     run.container = nullptr;
-    bool kept = keep;
+    // Containers that write no file of their own keep what they wrote.
+    std::string kept = keep && run.write_path.empty() ? job.output_path : std::string();
     if (!run.write_path.empty()) {
-        std::error_code error;
         if (keep) {
-            fs::rename(run.write_path, job.output_path, error);
-            if (error) {
-                kept = false;
-                RunError(run, kWriteFailed);
+            const std::string& wanted = job.output_path;
+            std::string target = wanted;
+            bool moved = false;
+            if (replace && exists_or_link(wanted) && may_replace(wanted) &&
+                !IsSourceFile(wanted, run.protected_files)) {
+                std::error_code error;
+                fs::rename(run.write_path, wanted, error);
+                moved = !error;
+            } else {
+                // An existing file stays as it is: the output takes the
+                // first free name beside it.
+                for (;;) {
+                    target = UniqueName(wanted, [&](const std::string& candidate) {
+                        return exists_or_link(candidate) || IsSourceFile(candidate, run.protected_files);
+                    });
+                    moved = rename_without_replacing(run.write_path, target);
+                    if (moved || errno != EEXIST)
+                        break;
+                }
             }
+            if (moved)
+                kept = target;
+            else
+                RunError(run, kWriteFailed);
         }
-        if (!kept)
+        if (kept.empty()) {
+            std::error_code error;
             fs::remove(run.write_path, error);
+        }
         run.write_path.clear();
     }
-    if (kept && job.psp_thumbnail && !WritePspThumbnail(job.output_path))
-        RunError(run, format_text(kThumbnailFailed, PspThumbnailPath(job.output_path)));
+    if (!kept.empty() && job.psp_thumbnail && !WritePspThumbnail(kept))
+        RunError(run, format_text(kThumbnailFailed, PspThumbnailPath(kept)));
     return kept;
 }

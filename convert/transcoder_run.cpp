@@ -1,5 +1,6 @@
 // A whole conversion run: preparation, the loop over the ranges, the end of
 // the file and the clean-up that every way out of the run goes through.
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -37,7 +38,14 @@ _OUTPUT_STREAM::~_OUTPUT_STREAM()
 
 void RunError(TranscodeRun& run, const std::string& text)
 {
+    run.messages.push_back(text);
     run.reporter->message_box(text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+void RunWarning(TranscodeRun& run, const std::string& text)
+{
+    run.messages.push_back(text);
+    run.reporter->message_box(text.c_str(), kWarningCaption, MB_OK | MB_ICONWARNING);
 }
 
 double GetClockSeconds(const TranscodeRun& run) { return double(run.clock) * 1e-6; }
@@ -72,6 +80,9 @@ class ConversionLoop {
 public:
     ConversionLoop(TranscodeRun& run, ConversionResult& result) : run_(run), result_(result) {}
 
+    // A range that cannot be reached or read is skipped, and one the source
+    // ends inside is cut short; what they miss is counted and the run goes
+    // on with the next range.
     ConversionEnd run_ranges(int total)
     {
         const ConversionInput& input = *run_.input;
@@ -79,26 +90,51 @@ public:
         title_frames_ = std::max(SecondsToFrames(input.title_seconds, input.frame_rate_choice), 1);
         total_ = total;
         for (const ConversionClip& range : run_.ranges) {
-            if (!seek(range))
-                return ConversionEnd::Failed;
             const int frames = SecondsToFrames(range.end_second - range.start_second, input.frame_rate_choice);
             const int first = SecondsToFrames(range.start_second, input.frame_rate_choice);
-            for (int j = 0; j < frames;) {
+            if (!seek(range)) {
+                run_.missing_frames += frames;
+                continue;
+            }
+            const bool error_before = dvd_title_ended_by_error() != 0;
+            int j = 0;
+            while (j < frames) {
                 const Step step = one_picture(j, first);
                 if (step == Step::Failed)
                     return ConversionEnd::Failed;
-                if (step == Step::SourceEnded)
+                // A Stop also makes the reader give up: the range ends as
+                // stopped, not as short.
+                if (step == Step::SourceEnded) {
+                    if (run_.reporter->stop_requested())
+                        return ConversionEnd::Stopped;
                     break;
+                }
                 ++j;
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
+            run_.missing_frames += std::max<int64_t>(frames - j, lost_after_last_picture(range, frames, error_before));
         }
         return ConversionEnd::Complete;
     }
 
 private:
     enum class Step { Done, SourceEnded, Failed };
+
+    // Every picture of the range came, but the source ended by a read error
+    // inside the range's sectors (its last sector missing, say): the part
+    // of the range from the missing sector on, at least one picture.
+    static int64_t lost_after_last_picture(const ConversionClip& range, int frames, bool error_before)
+    {
+        if (error_before || !dvd_title_ended_by_error())
+            return 0;
+        const int64_t bad = dvd_read_bad_sector();
+        if (bad <= 0 || bad < range.start_sector || bad > range.end_sector)
+            return 0;
+        const int64_t span = int64_t(range.end_sector) - range.start_sector + 1;
+        const int64_t lost = (int64_t(frames) * (int64_t(range.end_sector) - bad + 1) + span - 1) / span;
+        return std::max<int64_t>(lost, 1);
+    }
 
     void report_source(bool open)
     {
@@ -116,7 +152,10 @@ private:
             TitleOpenResult reopened;
             if (!run_.input->reopen || !dvd_open_title(*run_.input->reopen, &reopened)) {
                 report_source(false);
-                RunError(run_, kCannotReopen);
+                if (!reopen_failed_) {
+                    reopen_failed_ = true;
+                    RunError(run_, kCannotReopen);
+                }
                 return false;
             }
         }
@@ -143,8 +182,10 @@ private:
         const int16_t* pcm = nullptr;
         const bool delivered = dvd_get_next_frame(&frame, &width, &height, &pcm, &values) != 0;
         report_source(delivered);
+        // The title decoder has shown its own box for a read error and
+        // closed the title; the range ends there.
         if (!delivered)
-            return g_fault == kFaultReadError ? Step::Failed : Step::SourceEnded;
+            return Step::SourceEnded;
         const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;
         if (has_picture && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) {
             char text[128];
@@ -159,6 +200,7 @@ private:
         if (usable)
             PreprocessFrame(run_, &picture);
         run_.pcm.assign(pcm, pcm + std::max(values, 0));
+        run_.pcm_values += std::max(values, 0);
         ApplyVolume(run_.pcm.data(), run_.pcm.size(), job.audio_volume);
         for (auto& ost : run_.streams) {
             if (ost->encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -187,6 +229,7 @@ private:
     int title_frames_ = 1;
     int total_ = 0;
     bool source_open_ = true;
+    bool reopen_failed_ = false;
 };
 
 bool finish_file(TranscodeRun& run)
@@ -200,6 +243,27 @@ bool finish_file(TranscodeRun& run)
         return false;
     }
     return true;
+}
+
+// Minutes and seconds, to the nearest second; a part of a second is shown
+// as one, so that something missing never reads as nothing.
+std::string minutes_seconds(double seconds)
+{
+    int64_t whole = std::llround(std::max(seconds, 0.0));
+    if (whole == 0 && seconds > 0)
+        whole = 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
+                  static_cast<long long>(whole % 60));
+    return text;
+}
+
+bool has_stream(const TranscodeRun& run, AVMediaType type)
+{
+    for (const auto& ost : run.streams)
+        if (ost->encoder->codec_type == type)
+            return true;
+    return false;
 }
 
 ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
@@ -226,9 +290,31 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
     const int total = SecondsToFrames(seconds, run.input->frame_rate_choice);
     run.reporter->clip_total(total);
     ConversionLoop loop(run, result);
-    const ConversionEnd end = loop.run_ranges(total);
+    ConversionEnd end = loop.run_ranges(total);
     if (end == ConversionEnd::Failed || !finish_file(run))
         return ConversionEnd::Failed;
+    // An output without a picture or a sample is no output at all.
+    if (result.frames_done == 0) {
+        if (run.messages.empty())
+            RunError(run, kNothingConverted);
+        return ConversionEnd::Failed;
+    }
+    const bool has_video = has_stream(run, AVMEDIA_TYPE_VIDEO);
+    if (run.pcm_values == 0 && has_stream(run, AVMEDIA_TYPE_AUDIO)) {
+        if (!has_video) {
+            RunError(run, kNoAudioTrack);
+            return ConversionEnd::Failed;
+        }
+        RunWarning(run, kSilentOutput);
+    }
+    if (end == ConversionEnd::Complete && run.missing_frames > 0) {
+        const double period = double(FramePeriodMicroseconds(run.input->frame_rate_choice)) * 1e-6;
+        char text[2048];
+        std::snprintf(text, sizeof text, kIncomplete, minutes_seconds(double(run.missing_frames) * period).c_str(),
+                      minutes_seconds(seconds).c_str());
+        RunWarning(run, text);
+        end = ConversionEnd::Incomplete;
+    }
     return end;
 }
 
@@ -259,11 +345,14 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
             result.audio_samples += ost->sync_pts;
     }
     run.streams.clear();
-    const bool kept = CloseOutputFile(run, result.end != ConversionEnd::Failed);
-    if (!kept)
+    // Only a complete output may take the place of a file already there.
+    result.output_path = CloseOutputFile(run, result.end != ConversionEnd::Failed,
+                                         result.end == ConversionEnd::Complete && input.replace_existing);
+    if (result.output_path.empty())
         result.end = ConversionEnd::Failed;
     av_log_set_callback(av_log_default_callback);
     if (result.end == ConversionEnd::Complete)
         reporter.state(1, kConvertComplete);
+    result.messages = run.messages;
     return result;
 }

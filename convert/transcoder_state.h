@@ -80,13 +80,17 @@ struct TranscodeRun {
     AVFormatContext* container = nullptr;  // also the job's output_files[0]
     std::vector<std::unique_ptr<_OUTPUT_STREAM>> streams;
     std::vector<ConversionClip> ranges;
-    std::string write_path;                // the file written; renamed on success
+    std::string write_path;                // the file written; renamed when kept
+    std::vector<std::string> protected_files;  // the source's files, never an output
+    std::vector<std::string> messages;     // every box text, in order
     int pcm_rate = 44100;                  // the title decoder's output rate
 
     // -- the loop's clock --------------------------------------------------------------
     int64_t clock = 0;                     // microseconds
     bool audio_start = true;
     bool failed = false;
+    int64_t pcm_values = 0;                // PCM values the source delivered
+    int64_t missing_frames = 0;            // of the ranges, not delivered by the source
 
     // -- scratch kept for the run -----------------------------------------------------------
     std::vector<int16_t> pcm;              // the picture's PCM after the volume
@@ -96,6 +100,8 @@ struct TranscodeRun {
 
 // Shows an "ERROR" box through the worker.
 void RunError(TranscodeRun& run, const std::string& text);
+// Shows a "WARNING" box through the worker.
+void RunWarning(TranscodeRun& run, const std::string& text);
 double GetClockSeconds(const TranscodeRun& run);
 
 // transcoder_job.cpp
@@ -114,10 +120,11 @@ void OpenOutputFile(TranscodeRun& run);
 AVRational NearestListedRate(const AVRational* rates, AVRational wanted);
 void AddVideoStream(TranscodeRun& run);
 void AddAudioStream(TranscodeRun& run);
-// Finishes the file: `keep` renames the written file over the output path,
-// otherwise it is removed; then the PSP thumbnail when the job asks for one.
-// Returns whether the output was kept.
-bool CloseOutputFile(TranscodeRun& run, bool keep);
+// Finishes the file. With `keep` the written file takes the output name, or
+// with `replace` false or when the file there may not be replaced, the
+// first free " (2)" name beside it; otherwise it is removed. Then the PSP
+// thumbnail when the job asks for one. Returns the path kept, or empty.
+std::string CloseOutputFile(TranscodeRun& run, bool keep, bool replace);
 
 // transcoder_setup.cpp
 // Steps after opening: stream state, two-pass logs, encoders, header.
@@ -139,4 +146,9 @@ void EncodeAudioFrame(TranscodeRun& run, const int16_t* samples, int values, _OU
 // part frame) and writes it.
 void DrainEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost);
 // Sends one frame (null: end of stream) and writes every packet it gives.
+// False when the encoder refuses the frame or a packet cannot be written;
+// the run has then failed with its box shown.
 bool SendToEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost, const AVFrame* frame);
+// How frames reach the encoders: avcodec_send_frame; tests put an encoder
+// that refuses a frame in its place.
+extern int (*g_transcoder_send_frame)(AVCodecContext* encoder, const AVFrame* frame);

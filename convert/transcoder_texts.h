@@ -5,7 +5,7 @@
 namespace transcoder_text {
 
 inline constexpr const char* kErrorCaption = "ERROR";
-inline constexpr const char* kQueryCaption = "QUERY";
+inline constexpr const char* kWarningCaption = "WARNING";
 
 // Opening the output (statuses 1 to 8).
 inline constexpr const char* kNoOutputName = "No output file name.";
@@ -17,7 +17,6 @@ inline constexpr const char* kNeedsNumber = "The output file name \"%s\" needs a
 inline constexpr const char* kCannotOpenOutput = "Could not open output file \"%s\".";
 inline constexpr const char* kOutputIsInput = "The output file \"%s\" is one of the source files.";
 inline constexpr const char* kBadParameters = "Invalid output format parameters.";
-inline constexpr const char* kReplaceReadOnly = "The file \"%s\" is read-only. Replace it?";
 
 // Setting up the streams.
 inline constexpr const char* kCannotCreateLog = "Can't create log filename.";
@@ -41,6 +40,16 @@ inline constexpr const char* kConvertingFrame = "Converting frame %d / %d";
 inline constexpr const char* kConvertComplete = "Convert complete";
 inline constexpr const char* kThumbnailFailed = "Could not write the thumbnail \"%s\".";
 inline constexpr const char* kUnknownError = "Unknown Error";
+inline constexpr const char* kEncoderRefused = "The %s encoder refused a frame; the conversion stopped.";
+
+// How the output ended (the times are minutes:seconds).
+inline constexpr const char* kIncomplete = "The output is incomplete: %s of %s of the source could not be read.";
+inline constexpr const char* kNothingConverted =
+    "Nothing could be converted: the output would hold no pictures and no sound, so it was not kept.";
+inline constexpr const char* kNoAudioTrack =
+    "The source has no sound in the chosen audio track; the audio output was not kept.";
+inline constexpr const char* kSilentOutput =
+    "The source has no sound in the chosen audio track; the output is silent.";
 
 }  // namespace transcoder_text
 

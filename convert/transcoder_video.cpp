@@ -234,7 +234,8 @@ void EncodeVideoFrame(TranscodeRun& run, const RunPicture& picture, _OUTPUT_STRE
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     for (int64_t i = 0; i < copies && !run.failed; ++i) {
         frame->pts = ost.sync_pts;
-        SendToEncoder(run, ost, frame);
+        if (!SendToEncoder(run, ost, frame))
+            break;
         ++ost.sync_pts;
         ++ost.frame_number;
     }

@@ -108,24 +108,3 @@ std::vector<std::string> TitleSetFiles(const std::string& root)
     }
     return title_sets_in(root);
 }
-
-std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
-                             const std::vector<std::string>& sources)
-{
-    const auto used = [&](const std::string& path) {
-        return std::find(taken.begin(), taken.end(), path) != taken.end() ||
-               std::find(sources.begin(), sources.end(), path) != sources.end();
-    };
-    if (!used(wanted))
-        return wanted;
-    const size_t dot = wanted.rfind('.');
-    const size_t slash = wanted.find_last_of("/\\");
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = has_extension ? wanted.substr(0, dot) : wanted;
-    const std::string extension = has_extension ? wanted.substr(dot) : std::string();
-    for (int copy = 2;; ++copy) {
-        const std::string candidate = stem + " (" + std::to_string(copy) + ")" + extension;
-        if (!used(candidate))
-            return candidate;
-    }
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/output_names.h"  // UniqueOutputPath
+
 // True when the text after the last "." is "ifo" in any letter case.
 bool IsIfoPath(const std::string& path);
 // What follows the last "/" or "\" (else the last ":"), or the whole path.
@@ -37,7 +39,4 @@ std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zer
 // holds them.
 std::vector<std::string> TitleSetFiles(const std::string& root);
 
-// `wanted` when neither `taken` nor `sources` hold it; else the same name
-// with " (2)", " (3)" ... before its extension, the first that is free.
-std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
-                             const std::vector<std::string>& sources);
+

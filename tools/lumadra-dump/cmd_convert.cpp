@@ -1,18 +1,27 @@
 // lumadra-dump convert (--ifo PATH --title N | --file PATH) --profile "NAME"
 // [--audio K] [--subpicture S] [--frame-rate IDX] [--start S --end S]
-// [--option NAME=VALUE ...] OUT: converts the title through the transcoder
-// with the named output profile and prints a JSON summary.
+// [--option NAME=VALUE ...] [--overwrite] OUT: converts the title through
+// the transcoder with the named output profile and prints a JSON summary.
+// An existing OUT is replaced only with --overwrite and only by a complete
+// output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop button does.
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
 #include "convert/transcoder_source.h"
+#include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
 
@@ -20,11 +29,44 @@ int run_convert(const DumpArgs& args);
 const DumpCommand convert_command(
     "convert",
     "convert (--ifo PATH --title N | --file PATH) --profile NAME [--audio K] [--subpicture S] "
-    "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] OUT",
+    "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] [--overwrite] OUT",
     run_convert);
 
-// Boxes go to stderr; a question is answered No, so nothing read-only is
-// replaced without a person asking for it.
+inline constexpr const char* kOutputExists = "The output file \"%s\" exists; give --overwrite to replace it.";
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
+
+// While the run lasts, the signals that end a program in a terminal stop it
+// instead, so that it finishes a playable output and leaves no temporary
+// file behind.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stop_signal = 0;
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> previous_{};
+};
+
+// Boxes go to stderr; a question is answered No, so nothing is replaced
+// without a person asking for it.
 class ConsoleReporter : public ConversionReporter {
 public:
     int message_box(const char* text, const char* caption, unsigned type) override
@@ -32,19 +74,43 @@ public:
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return (type & 0xf) == MB_YESNO ? IDNO : IDOK;
     }
+    bool stop_requested() override { return g_stop_signal != 0; }
 };
 
 const char* end_name(ConversionEnd end)
 {
     switch (end) {
     case ConversionEnd::Complete: return "complete";
+    case ConversionEnd::Incomplete: return "incomplete";
     case ConversionEnd::Stopped: return "stopped";
     default: return "failed";
     }
 }
 
-int run_convert(const DumpArgs& args)
+std::string json_messages(const std::vector<std::string>& messages)
 {
+    std::string out = "[";
+    for (size_t i = 0; i < messages.size(); ++i)
+        out += (i ? ", " : "") + json_text(messages[i].c_str());
+    return out + "]";
+}
+
+// A run refused before it starts: the box text on stderr and in the summary.
+int refuse(const char* format, const std::string& output)
+{
+    char text[4200];
+    std::snprintf(text, sizeof text, format, output.c_str());
+    std::fprintf(stderr, "%s: %s\n", transcoder_text::kErrorCaption, text);
+    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_messages({text}).c_str());
+    return 1;
+}
+
+int run_convert(const DumpArgs& all_args)
+{
+    // --overwrite is the one option without a value.
+    DumpArgs args = all_args;
+    const bool overwrite = std::find(args.begin(), args.end(), "--overwrite") != args.end();
+    args.erase(std::remove(args.begin(), args.end(), "--overwrite"), args.end());
     const std::string ifo = dump_option(args, "--ifo");
     const std::string file = dump_option(args, "--file");
     const _OUTPUT_PROFILE* profile = FindOutputProfile(dump_option(args, "--profile").c_str());
@@ -90,16 +156,36 @@ int run_convert(const DumpArgs& args)
     ConversionInput input = source.input(&job, clips);
     input.preview_interval = 0;
 
+    input.replace_existing = overwrite;
+    for (const std::string& name : SourceFilesOf(ifo.empty() ? file : ifo))
+        input.input_files.push_back(name);
+    const std::string& output = positional[0];
+    struct stat existing {};
+    int refused = 0;
+    if (IsSourceFile(output, input.input_files))
+        refused = refuse(transcoder_text::kOutputIsInput, output);
+    else if (!overwrite && ::lstat(output.c_str(), &existing) == 0)
+        refused = refuse(kOutputExists, output);
+    if (refused) {
+        source.close();
+        return refused;
+    }
+
     ConsoleReporter reporter;
     const auto began = std::chrono::steady_clock::now();
-    const ConversionResult result = RunConversion(input, reporter);
+    ConversionResult result;
+    {
+        const StopSignals stop_signals;
+        result = RunConversion(input, reporter);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
-                "\"audio_samples\": %lld, \"seconds\": %.3f}\n",
+                "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
                 end_name(result.end), job.status, result.frames_done, result.video_frames,
-                static_cast<long long>(result.audio_samples), seconds);
+                static_cast<long long>(result.audio_samples), seconds, json_text(result.output_path.c_str()).c_str(),
+                json_messages(result.messages).c_str());
     source.close();
-    return result.end == ConversionEnd::Failed ? 1 : 0;
+    return result.end == ConversionEnd::Complete ? 0 : 1;
 }
 
 }  // namespace

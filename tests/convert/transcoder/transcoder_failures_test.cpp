@@ -124,34 +124,26 @@ TEST(TranscoderFailures, StatusBoxAndNoFileLost)
     source.close();
 }
 
-TEST(TranscoderFailures, ReadOnlyOutputIsReplacedOnlyWhenTheUserSaysSo)
+// A read-only file is not the user's to replace, even when replacing was
+// agreed: the complete output goes beside it, and nobody is asked.
+TEST(TranscoderFailures, ReadOnlyOutputIsNeverReplaced)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
     const fs::path folder = scratch_folder("read-only");
     const std::string output = (folder / "film.wav").string();
-    for (const int answer : {IDNO, IDYES}) {
-        SCOPED_TRACE(answer);
-        fs::remove(output);
-        std::ofstream(output, std::ios::binary) << "an earlier output";
-        fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        _JOB_OPTIONS job = profile_job("WAV Format", output);
-        RecordingReporter reporter;
-        reporter.yes_no_answer = answer;
-        const ConversionResult result = RunConversion(source.input(&job), reporter);
-        ASSERT_GE(reporter.boxes.size(), 1u);
-        EXPECT_EQ(reporter.boxes[0].text, "The file \"" + output + "\" is read-only. Replace it?");
-        EXPECT_EQ(reporter.boxes[0].caption, "QUERY");
-        EXPECT_EQ(reporter.boxes.size(), 1u);
-        if (answer == IDNO) {
-            EXPECT_EQ(result.end, ConversionEnd::Failed);
-            EXPECT_EQ(job.status, 7);
-            EXPECT_EQ(read_file(output), "an earlier output");
-        } else {
-            EXPECT_EQ(result.end, ConversionEnd::Complete);
-            EXPECT_GT(fs::file_size(output), 88200u * 4u);  // 2 s of 16-bit stereo
-        }
-    }
+    std::ofstream(output, std::ios::binary) << "an earlier output";
+    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    _JOB_OPTIONS job = profile_job("WAV Format", output);
+    ConversionInput input = source.input(&job);
+    input.replace_existing = true;
+    RecordingReporter reporter;
+    const ConversionResult result = RunConversion(input, reporter);
+    EXPECT_TRUE(reporter.boxes.empty());
+    EXPECT_EQ(result.end, ConversionEnd::Complete);
+    EXPECT_EQ(result.output_path, (folder / "film (2).wav").string());
+    EXPECT_EQ(read_file(output), "an earlier output");
+    EXPECT_GT(fs::file_size(result.output_path), 88200u * 4u);  // 2 s of 16-bit stereo
     source.close();
 }
 

@@ -57,7 +57,10 @@ TEST(TranscoderMedia, AudioReachesEveryLayoutAndRateAsTheTone)
             job.audio_sample_rate = row.sample_rate;
         job.audio_volume = row.volume;
         RecordingReporter reporter;
-        ASSERT_EQ(RunConversion(source.input(&job), reporter).end, ConversionEnd::Complete);
+        // Each row replaces the last row's file of the same name.
+        ConversionInput input = source.input(&job);
+        input.replace_existing = true;
+        ASSERT_EQ(RunConversion(input, reporter).end, ConversionEnd::Complete);
         const DecodedAudio audio = decode_audio(output);
         EXPECT_EQ(audio.channels, row.expected_channels);
         EXPECT_EQ(audio.sample_rate, row.expected_rate);
@@ -126,7 +129,9 @@ TEST(TranscoderMedia, CropPadAndScaleWhereTheJobSays)
         job.video_qscale = 2;  // close to the source, so pictures compare
         row.change(job);
         RecordingReporter reporter;
-        ASSERT_EQ(RunConversion(source.input(&job, {source.clip(0, 0.4)}), reporter).end, ConversionEnd::Complete);
+        ConversionInput input = source.input(&job, {source.clip(0, 0.4)});
+        input.replace_existing = true;  // the last row's file
+        ASSERT_EQ(RunConversion(input, reporter).end, ConversionEnd::Complete);
         const DecodedPicture out = decode_picture(output);
         ASSERT_EQ(out.width, row.width);
         ASSERT_EQ(out.height, row.height);
@@ -211,22 +216,30 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
     past_the_end.end_second = 4.0;
     RecordingReporter alone;
     const ConversionResult first = RunConversion(source.input(&job, {past_the_end}), alone);
-    EXPECT_EQ(first.end, ConversionEnd::Complete);
+    // The title ends before the range does: the seek to the sector of 1 s
+    // lands 5 pictures before the end, so 70 of the range's 75 are missing.
+    EXPECT_EQ(first.end, ConversionEnd::Incomplete);
+    EXPECT_EQ(first.frames_done, 5);
+    EXPECT_EQ(first.messages,
+              std::vector<std::string>{"The output is incomplete: 00:03 of 00:03 of the source could not be read."});
+    EXPECT_EQ(first.output_path, output);
     EXPECT_EQ(alone.source_changes, std::vector<bool>{false});
-    EXPECT_GT(first.frames_done, 0);
     EXPECT_FALSE(dvd_title_is_open());
 
     RecordingReporter reporter;
     const ConversionResult result =
         RunConversion(source.input(&job, {past_the_end, source.clip(0, 0.5)}), reporter);
-    EXPECT_EQ(result.end, ConversionEnd::Complete);
+    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
     EXPECT_EQ(reporter.source_changes, (std::vector<bool>{false, true}));
     EXPECT_EQ(result.frames_done, first.frames_done + 12);
-    EXPECT_EQ(probe_output(output).first("video")->frames, first.frames_done + 12);
+    // The first run's file stays; this one goes beside it.
+    EXPECT_EQ(result.output_path, (folder / "out (2).mpg").string());
+    EXPECT_EQ(probe_output(output).first("video")->frames, first.frames_done);
+    EXPECT_EQ(probe_output(result.output_path).first("video")->frames, first.frames_done + 12);
     source.close();
 }
 
-TEST(TranscoderMedia, FailedSeekEndsTheRunAndKeepsTheEarlierFile)
+TEST(TranscoderMedia, OnlyRangeThatCannotBeSoughtFailsTheRunAndKeepsTheEarlierFile)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
@@ -240,13 +253,17 @@ TEST(TranscoderMedia, FailedSeekEndsTheRunAndKeepsTheEarlierFile)
         SCOPED_TRACE(run);
         // Each run empties the decoder's box memory once its header is
         // written, so the decoder shows its seek error every time and the
-        // run adds no second box.
+        // run adds no seek box of its own; the range is skipped, and with
+        // nothing converted the run fails.
         RecordingReporter reporter;
         const ConversionResult result = RunConversion(source.input(&job, {nowhere}), reporter);
         EXPECT_EQ(result.end, ConversionEnd::Failed);
         EXPECT_EQ(result.frames_done, 0);
         EXPECT_EQ(LastErrorText, GetEngineMessage(kMsgSeekError));
-        EXPECT_EQ(reporter.boxes.size(), 0u);
+        ASSERT_EQ(reporter.boxes.size(), 1u);
+        EXPECT_EQ(reporter.boxes[0].text, "Nothing could be converted: the output would hold no pictures and no "
+                                          "sound, so it was not kept.");
+        EXPECT_EQ(result.output_path, "");
         EXPECT_EQ(reporter.source_changes, std::vector<bool>{false});
         std::ifstream in(output);
         std::string text;

@@ -107,9 +107,12 @@ TEST_P(DamagedSession, CellsPastTheEndOfTheFilesEndAsAReadError)
 {
     struct Case {
         const char* folder;
-        size_t bytes;   // what the files hold of the title
+        size_t bytes;           // what the files hold of the title
+        int32_t first_missing;  // the first sector that is not there
     };
-    for (const Case c : {Case{"part-removed", 900 * 2048}, Case{"truncated", 900 * 2048 + 1000}}) {
+    for (const Case c : {Case{"part-removed", 900 * 2048, 900}, Case{"truncated", 900 * 2048 + 1000, 900},
+                         // Only the last sector of the last cell is missing.
+                         Case{"last-sector", 1237 * 2048, 1237}}) {
         SCOPED_TRACE(c.folder);
         ScriptedCallouts callouts;
         open(c.folder);
@@ -118,7 +121,7 @@ TEST_P(DamagedSession, CellsPastTheEndOfTheFilesEndAsAReadError)
         EXPECT_EQ(last, -1);
         expect_padded_equal(got, std::vector<uint8_t>(base.begin(), base.begin() + long(c.bytes)));
         EXPECT_EQ(dvd_read_data_missing(), 1);
-        EXPECT_EQ(dvd_read_bad_sector(), 900);
+        EXPECT_EQ(dvd_read_bad_sector(), c.first_missing);
         // The title decoder reports it; the session shows nothing.
         EXPECT_TRUE(callouts.boxes.empty());
         // Reading stays failed until a seek.
