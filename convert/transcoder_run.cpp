@@ -200,7 +200,6 @@ private:
         if (usable)
             PreprocessFrame(run_, &picture);
         run_.pcm.assign(pcm, pcm + std::max(values, 0));
-        run_.pcm_values += std::max(values, 0);
         ApplyVolume(run_.pcm.data(), run_.pcm.size(), job.audio_volume);
         for (auto& ost : run_.streams) {
             if (ost->encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -289,8 +288,10 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
         seconds += range.end_second - range.start_second;
     const int total = SecondsToFrames(seconds, run.input->frame_rate_choice);
     run.reporter->clip_total(total);
+    const int64_t audio_before = dvd_source_audio_samples();
     ConversionLoop loop(run, result);
     ConversionEnd end = loop.run_ranges(total);
+    const bool source_audio = dvd_source_audio_samples() != audio_before;
     if (end == ConversionEnd::Failed || !finish_file(run))
         return ConversionEnd::Failed;
     // An output without a picture or a sample is no output at all.
@@ -300,7 +301,8 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
         return ConversionEnd::Failed;
     }
     const bool has_video = has_stream(run, AVMEDIA_TYPE_VIDEO);
-    if (run.pcm_values == 0 && has_stream(run, AVMEDIA_TYPE_AUDIO)) {
+    // The decoder fills in silence where the chosen track has no sound.
+    if (!source_audio && has_stream(run, AVMEDIA_TYPE_AUDIO)) {
         if (!has_video) {
             RunError(run, kNoAudioTrack);
             return ConversionEnd::Failed;

@@ -89,7 +89,6 @@ struct TranscodeRun {
     int64_t clock = 0;                     // microseconds
     bool audio_start = true;
     bool failed = false;
-    int64_t pcm_values = 0;                // PCM values the source delivered
     int64_t missing_frames = 0;            // of the ranges, not delivered by the source
 
     // -- scratch kept for the run -----------------------------------------------------------

@@ -240,6 +240,11 @@ int32_t dvd_title_ended_by_error()
     return g_title.session.error_end;
 }
 
+int64_t dvd_source_audio_samples()
+{
+    return ps_source_samples();
+}
+
 int32_t dvd_title_is_open()
 {
     return g_title.session.open;

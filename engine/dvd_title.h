@@ -103,6 +103,10 @@ int32_t dvd_get_next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height,
 // 1 when the last title opened ended, or is ending, by an error (a message
 // was shown) rather than at the end of its data; cleared by the next open.
 int32_t dvd_title_ended_by_error();
+// Stereo samples decoded from the chosen audio stream of the source (not
+// the silence the decoder fills in where there is none), counted since the
+// program started and never reset: a run compares two readings.
+int64_t dvd_source_audio_samples();
 // The head of the frame queue without taking it (planes owned by the
 // queue); 0 when it is empty.
 int32_t dvd_peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height);

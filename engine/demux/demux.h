@@ -63,6 +63,8 @@ uint16_t ps_vob_id();
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();
 int64_t ps_samples_given();
+// Stereo samples decoded from the source's audio since the program started.
+int64_t ps_source_samples();
 void ps_add_samples_given(int64_t samples);
 
 // --- Audio (ps_audio.cpp, ps_av_delay.cpp) ---------------------------------------

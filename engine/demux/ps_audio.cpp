@@ -127,6 +127,7 @@ void ps_hand_on(int64_t& delay_bytes, const int16_t* data, int32_t bytes,
     bytes -= skip;
     if (count_given)
         st.samples_given += bytes / kBytesPerStereoSample;
+    g_ps.totals.source_samples += bytes / kBytesPerStereoSample;
     deliver(data, bytes, rate);
 }
 

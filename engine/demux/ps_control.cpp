@@ -82,6 +82,11 @@ int64_t ps_samples_given()
     return g_ps.streams.samples_given;
 }
 
+int64_t ps_source_samples()
+{
+    return g_ps.totals.source_samples;
+}
+
 void ps_add_samples_given(int64_t samples)
 {
     g_ps.streams.samples_given += samples;

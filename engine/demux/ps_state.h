@@ -151,7 +151,13 @@ struct PsWork {
     int16_t silence[2 * 1024] = {};
 };
 
+// Counts for the whole program run: never reset.
+struct PsTotals {
+    int64_t source_samples = 0;       // stereo samples decoded from the source's audio
+};
+
 struct PsState {
+    PsTotals totals;
     PsSession session;
     PsRawAc3 raw_ac3;
     PsInput input;
