@@ -1,13 +1,21 @@
 // lumadra-dump convert: a clip of the fixture title through a named profile
 // with a named encoder option, its JSON summary, and its failures.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +61,135 @@ TEST(ConvertTool, Failures)
     EXPECT_EQ(status, 1);
     EXPECT_NE(json.find("ERROR: Could not open output file \"" + missing + "\"."), std::string::npos) << json;
     EXPECT_NE(json.find("{\"status\": \"failed\", \"job_status\": 7, \"frames\": 0, "), std::string::npos) << json;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kEarlier = "an earlier output";
+
+fs::path fresh_folder(const std::string& name)
+{
+    const fs::path folder = test_temp_path(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
+{
+    const fs::path folder = fresh_folder("convert-tool-existing");
+    const std::string output = (folder / "clip.mpg").string();
+    std::ofstream(output, std::ios::binary) << kEarlier;
+    const std::string command = tool() + " convert " + title_arguments() +
+                                " --profile 'MPEG-1 Video Format' --start 0 --end 1 ";
+    int status = -1;
+    const std::string refused = run_command(command + "'" + output + "' 2>/dev/null", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + output +
+                           "\\\" exists; give --overwrite to replace it.\"]}\n");
+    EXPECT_EQ(read_file(output), kEarlier);
+
+    const std::string json = run_command(command + "--overwrite '" + output + "' 2>/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << json;
+    EXPECT_NE(json.find("\"output\": \"" + output + "\", \"messages\": []}"), std::string::npos) << json;
+    ASSERT_NE(probe_output(output).first("video"), nullptr);
+    EXPECT_EQ(probe_output(output).first("video")->frames, 25);
+}
+
+TEST(ConvertTool, TheSourcesFilesAreRefused)
+{
+    const fs::path folder = fresh_folder("convert-tool-sources");
+    fs::copy(fixture_path("damaged/middle-removed/VIDEO_TS"), folder / "VIDEO_TS");
+    const fs::path video_ts = folder / "VIDEO_TS";
+    fs::create_hard_link(video_ts / "VTS_01_0.BUP", folder / "link.mpg");
+    const std::string ifo = (video_ts / "VTS_01_0.IFO").string();
+    for (const fs::path& output : {video_ts / "VTS_01_0.IFO", video_ts / "VTS_01_0.BUP", video_ts / "VTS_01_1.VOB",
+                                   video_ts / "VTS_01_3.VOB", folder / "link.mpg"}) {
+        SCOPED_TRACE(output);
+        const std::string before = read_file(output);
+        int status = -1;
+        const std::string json = run_command(tool() + " convert --ifo '" + ifo +
+                                                 "' --title 1 --profile 'MPEG-1 Video Format' --overwrite '" +
+                                                 output.string() + "' 2>/dev/null",
+                                             &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + output.string() +
+                            "\\\" is one of the source files.\"]}\n");
+        EXPECT_EQ(read_file(output), before);
+    }
+}
+
+TEST(ConvertTool, AnIncompleteRunSaysWhatIsMissingAndFails)
+{
+    const fs::path folder = fresh_folder("convert-tool-incomplete");
+    const std::string output = (folder / "film.mpg").string();
+    int status = -1;
+    const std::string json = run_command(
+        tool() + " convert --ifo '" + fixture_path("damaged/part-removed/VIDEO_TS/VTS_01_0.IFO").string() +
+            "' --title 1 --profile 'MPEG-1 Video Format' '" + output + "' 2>/dev/null",
+        &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(json.rfind("{\"status\": \"incomplete\", \"job_status\": 0, \"frames\": 55, ", 0), 0u) << json;
+    EXPECT_NE(json.find("\"output\": \"" + output +
+                        "\", \"messages\": [\"The output is incomplete: 00:01 of 00:03 of the source could not "
+                        "be read.\"]}\n"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(probe_output(output).first("video")->frames, 55);
+}
+
+// A signal during the run stops it as the Stop button does: the output is
+// finished and playable, nothing temporary is left, the exit code is 1.
+TEST(ConvertTool, SignalsStopTheRun)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        const fs::path folder = fresh_folder("convert-tool-signal");
+        const std::string output = (folder / "film.mp4").string();
+        const std::string summary = (folder.string() + ".json");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!std::freopen(summary.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+                _exit(127);
+            const std::string source = fixture_path("transcoder/long-small.mpg").string();
+            const std::string program = tool();
+            execl(program.c_str(), program.c_str(), "convert", "--file", source.c_str(), "--profile",
+                  "MPEG-4 Video Format", output.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signal goes once the run has written pictures into its
+        // temporary file (1500 pictures take about a second).
+        bool writing = false;
+        for (int i = 0; i < 20000 && !writing; ++i) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                std::error_code error;
+                if (entry.path().filename().string().rfind(".part-", 0) == 0 && fs::file_size(entry, error) > 0)
+                    writing = true;
+            }
+            if (!writing)
+                usleep(500);
+        }
+        EXPECT_TRUE(writing);
+        kill(child, signal_number);
+        int wait_status = 0;
+        ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+        ASSERT_TRUE(WIFEXITED(wait_status));
+        EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+        const std::string json = read_file(summary);
+        EXPECT_EQ(json.rfind("{\"status\": \"stopped\", ", 0), 0u) << json;
+        const long frames = json_number(json, "frames");
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 1500);
+        EXPECT_NE(json.find("\"output\": \"" + output + "\", \"messages\": []}"), std::string::npos) << json;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mp4"});
+        const ProbedOutput probed = probe_output(output);
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, frames);
+    }
 }
 
 }  // namespace

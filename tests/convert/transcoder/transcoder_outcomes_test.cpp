@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "convert/output_names.h"
 #include "convert/transcoder_state.h"
@@ -30,16 +29,6 @@ std::string incomplete(const char* missing, const char* of)
 std::string ifo_of(const std::string& damaged_folder)
 {
     return (fixture_path("damaged/" + damaged_folder) / "VIDEO_TS" / "VTS_01_0.IFO").string();
-}
-
-// The names in `folder`, sorted.
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct ShortSourceRow {

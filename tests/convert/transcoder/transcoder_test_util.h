@@ -3,8 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"  // read_file, names_in
 
 struct RecordedBox {
     std::string text;
@@ -63,15 +62,6 @@ inline std::filesystem::path scratch_folder(const std::string& name)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-// The whole content of a file ("" when it cannot be read).
-inline std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A new source's job: defaults, the main window's 720x480, the profile,
