@@ -38,6 +38,7 @@ _OUTPUT_STREAM::~_OUTPUT_STREAM()
 
 void RunError(TranscodeRun& run, const std::string& text)
 {
+    run.error_shown = true;
     run.messages.push_back(text);
     run.reporter->message_box(text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
 }
@@ -47,6 +48,19 @@ void RunWarning(TranscodeRun& run, const std::string& text)
     run.messages.push_back(text);
     run.reporter->message_box(text.c_str(), kWarningCaption, MB_OK | MB_ICONWARNING);
 }
+
+namespace {
+
+// The engine's boxes raised by the run: shown through the run's reporter
+// like its own, and kept among its texts.
+int engine_box(void* context, const char* text, const char* caption, unsigned type)
+{
+    TranscodeRun& run = *static_cast<TranscodeRun*>(context);
+    run.messages.push_back(text);
+    return run.reporter->message_box(text, caption, type);
+}
+
+}  // namespace
 
 double GetClockSeconds(const TranscodeRun& run) { return double(run.clock) * 1e-6; }
 
@@ -296,7 +310,9 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
         return ConversionEnd::Failed;
     // An output without a picture or a sample is no output at all.
     if (result.frames_done == 0) {
-        if (run.messages.empty())
+        // After the run's own error (the source not opened again) that one
+        // says it; the decoder's boxes do not say that nothing was kept.
+        if (!run.error_shown)
             RunError(run, kNothingConverted);
         return ConversionEnd::Failed;
     }
@@ -329,6 +345,7 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
     run.reporter = &reporter;
     run.job = input.job;
     ConversionResult result;
+    SetThreadBoxRoute(engine_box, &run);
     try {
         result.end = run_body(run, result);
     } catch (const std::bad_alloc&) {
@@ -355,6 +372,7 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
     av_log_set_callback(av_log_default_callback);
     if (result.end == ConversionEnd::Complete)
         reporter.state(1, kConvertComplete);
+    SetThreadBoxRoute(nullptr, nullptr);
     result.messages = run.messages;
     return result;
 }

@@ -82,7 +82,8 @@ struct TranscodeRun {
     std::vector<ConversionClip> ranges;
     std::string write_path;                // the file written; renamed when kept
     std::vector<std::string> protected_files;  // the source's files, never an output
-    std::vector<std::string> messages;     // every box text, in order
+    std::vector<std::string> messages;     // every box text, in order (the engine's too)
+    bool error_shown = false;              // the run showed an error box of its own
     int pcm_rate = 44100;                  // the title decoder's output rate
 
     // -- the loop's clock --------------------------------------------------------------

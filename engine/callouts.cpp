@@ -25,6 +25,10 @@ void* plain_memcpy(void* destination, const void* source, std::size_t count)
     return std::memcpy(destination, source, count);
 }
 
+// Per thread, so that routing one thread's boxes never races with another's.
+thread_local ThreadBoxRouteFn box_route = nullptr;
+thread_local void* box_route_context = nullptr;
+
 // Written once on the GUI thread before any worker starts.
 std::atomic<EngineTextSource> text_source{nullptr};
 
@@ -58,8 +62,16 @@ int EngineMessageBox(void* owner, const char* text, const char* caption, unsigne
     return HookedMessageBox(owner, text, caption, type);
 }
 
+void SetThreadBoxRoute(ThreadBoxRouteFn route, void* context)
+{
+    box_route = route;
+    box_route_context = route ? context : nullptr;
+}
+
 int HookedMessageBox(void* owner, const char* text, const char* caption, unsigned type)
 {
+    if (box_route)
+        return box_route(box_route_context, text ? text : "", caption ? caption : "", type);
     if (MessageBoxHook)
         return MessageBoxHook(owner, text, caption, type);
     return current_host->message_box(owner, text, caption, type);

@@ -40,6 +40,12 @@ using MessageBoxHookFn = int (*)(void* owner, const char* text,
 // Set by the conversion worker for the time of a conversion.
 extern MessageBoxHookFn MessageBoxHook;
 
+// While set on a thread, the boxes the engine raises on that thread go to
+// `route` (with `context`) instead of the hook or the host: a conversion run
+// shows them through its own reporter and keeps their texts. Null clears.
+using ThreadBoxRouteFn = int (*)(void* context, const char* text, const char* caption, unsigned type);
+void SetThreadBoxRoute(ThreadBoxRouteFn route, void* context);
+
 // The text ShowErrorOnce showed last (the transcoder empties it).
 extern std::string LastErrorText;
 

@@ -134,8 +134,8 @@ TEST(ConvertTool, AnIncompleteRunSaysWhatIsMissingAndFails)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(json.rfind("{\"status\": \"incomplete\", \"job_status\": 0, \"frames\": 55, ", 0), 0u) << json;
     EXPECT_NE(json.find("\"output\": \"" + output +
-                        "\", \"messages\": [\"The output is incomplete: 00:01 of 00:03 of the source could not "
-                        "be read.\"]}\n"),
+                        "\", \"messages\": [\"Ocurred error while reading DVD video\", \"The output is "
+                        "incomplete: 00:01 of 00:03 of the source could not be read.\"]}\n"),
               std::string::npos)
         << json;
     EXPECT_EQ(probe_output(output).first("video")->frames, 55);

@@ -252,16 +252,17 @@ TEST(TranscoderMedia, OnlyRangeThatCannotBeSoughtFailsTheRunAndKeepsTheEarlierFi
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         // Each run empties the decoder's box memory once its header is
-        // written, so the decoder shows its seek error every time and the
-        // run adds no seek box of its own; the range is skipped, and with
-        // nothing converted the run fails.
+        // written, so the decoder shows its seek error every time (through
+        // the run's reporter) and the run adds no seek box of its own; the
+        // range is skipped, and with nothing converted the run fails.
         RecordingReporter reporter;
         const ConversionResult result = RunConversion(source.input(&job, {nowhere}), reporter);
         EXPECT_EQ(result.end, ConversionEnd::Failed);
         EXPECT_EQ(result.frames_done, 0);
         EXPECT_EQ(LastErrorText, GetEngineMessage(kMsgSeekError));
-        ASSERT_EQ(reporter.boxes.size(), 1u);
-        EXPECT_EQ(reporter.boxes[0].text, "Nothing could be converted: the output would hold no pictures and no "
+        ASSERT_EQ(reporter.boxes.size(), 2u);
+        EXPECT_EQ(reporter.boxes[0].text, GetEngineMessage(kMsgSeekError));
+        EXPECT_EQ(reporter.boxes[1].text, "Nothing could be converted: the output would hold no pictures and no "
                                           "sound, so it was not kept.");
         EXPECT_EQ(result.output_path, "");
         EXPECT_EQ(reporter.source_changes, std::vector<bool>{false});

@@ -31,10 +31,13 @@ std::string ifo_of(const std::string& damaged_folder)
     return (fixture_path("damaged/" + damaged_folder) / "VIDEO_TS" / "VTS_01_0.IFO").string();
 }
 
+// The title decoder's box when the data ends before the title does.
+std::string read_error() { return GetEngineMessage(kMsgReadError); }
+
 struct ShortSourceRow {
     const char* folder;        // under damaged/
     ConversionEnd end;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages;  // the decoder's box first, then the run's
     int frames;                // pictures read back from the output (0: none kept)
     double duration;           // the output's duration as libavformat reads it
 };
@@ -46,14 +49,14 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
     const ShortSourceRow rows[] = {
         {"base", ConversionEnd::Complete, {}, 75, 3.010911},
         // The second VOB part removed: the title stops at sector 900.
-        {"part-removed", ConversionEnd::Incomplete, {incomplete("00:01", "00:03")}, 55, 2.210911},
+        {"part-removed", ConversionEnd::Incomplete, {read_error(), incomplete("00:01", "00:03")}, 55, 2.210911},
         // The VOB cut 1000 bytes into sector 900.
-        {"truncated", ConversionEnd::Incomplete, {incomplete("00:01", "00:03")}, 55, 2.210911},
+        {"truncated", ConversionEnd::Incomplete, {read_error(), incomplete("00:01", "00:03")}, 55, 2.210911},
         // The middle part of three removed: the parts after the gap are not read.
-        {"middle-removed", ConversionEnd::Incomplete, {incomplete("00:02", "00:03")}, 34, 1.370911},
+        {"middle-removed", ConversionEnd::Incomplete, {read_error(), incomplete("00:02", "00:03")}, 34, 1.370911},
         // Only the cell's last sector is missing: every picture came, but
         // the title ended by a read error inside the range.
-        {"last-sector", ConversionEnd::Incomplete, {incomplete("00:01", "00:03")}, 75, 3.010911},
+        {"last-sector", ConversionEnd::Incomplete, {read_error(), incomplete("00:01", "00:03")}, 75, 3.010911},
         // Cell times of 0: a title of no pictures.
         {"zero-time", ConversionEnd::Failed, {kNothing}, 0, 0},
     };
@@ -75,11 +78,14 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
         EXPECT_EQ(result.end, row.end);
         EXPECT_EQ(result.messages, row.messages);
         std::vector<std::string> shown;
-        for (const RecordedBox& box : reporter.boxes) {
+        for (const RecordedBox& box : reporter.boxes)
             shown.push_back(box.text);
-            EXPECT_EQ(box.caption, row.end == ConversionEnd::Failed ? "ERROR" : "WARNING");
-        }
         EXPECT_EQ(shown, row.messages);
+        if (!reporter.boxes.empty()) {
+            EXPECT_EQ(reporter.boxes.back().caption, row.end == ConversionEnd::Failed ? "ERROR" : "WARNING");
+            if (reporter.boxes.size() == 2)
+                EXPECT_EQ(reporter.boxes[0].caption, GetErrorCaption());
+        }
         EXPECT_EQ(reporter.states,
                   row.end == ConversionEnd::Complete ? std::vector<std::string>{"1 Convert complete"}
                                                      : std::vector<std::string>{});
@@ -119,10 +125,11 @@ TEST(TranscoderOutcomes, RangeThatCannotBeSoughtIsSkipped)
     EXPECT_EQ(result.frames_done, 25);
     EXPECT_EQ(LastErrorText, GetEngineMessage(kMsgSeekError));
     // 12 pictures (0.48 s) of 1.5 s: a part of a second reads as one.
-    EXPECT_EQ(result.messages, std::vector<std::string>{incomplete("00:01", "00:02")});
-    ASSERT_EQ(reporter.boxes.size(), 1u);
-    EXPECT_EQ(reporter.boxes[0].caption, "WARNING");
-    EXPECT_EQ(reporter.boxes[0].type, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(result.messages,
+              (std::vector<std::string>{GetEngineMessage(kMsgSeekError), incomplete("00:01", "00:02")}));
+    ASSERT_EQ(reporter.boxes.size(), 2u);
+    EXPECT_EQ(reporter.boxes[1].caption, "WARNING");
+    EXPECT_EQ(reporter.boxes[1].type, unsigned(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(result.output_path, output);
     EXPECT_EQ(probe_output(output).first("video")->frames, 25);
     source.close();
