@@ -204,10 +204,26 @@ bool exists_or_link(const std::string& path)
 }
 
 // The written file takes `target` only when nothing is there; false with
-// errno EEXIST when something is.
+// errno EEXIST when something is. File systems without the no-replace
+// rename get a hard link, and those without links a check just before a
+// plain rename.
 bool rename_without_replacing(const std::string& from, const std::string& target)
 {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::link(from.c_str(), target.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (exists_or_link(target)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), target.c_str()) == 0;
 }
 
 // A file the user may replace: the system lets us write it and its

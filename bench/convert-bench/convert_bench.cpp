@@ -94,6 +94,7 @@ double convert_ours(const std::string& input, const char* profile_name, const st
     job.output_path = output;
     ConversionInput in = source.input(&job);
     in.preview_interval = 0;
+    in.replace_existing = true;  // each round replaces the last round's file
     QuietReporter reporter;
     const ConversionResult result = RunConversion(in, reporter);
     source.close();
