@@ -92,7 +92,9 @@ TEST(OutputAspect, FollowsTheSourceUnlessTheJobSetsOne)
             ASSERT_EQ(job.opt_error_text, "");
         }
         RecordingReporter reporter;
-        ASSERT_EQ(RunConversion(source.input(&job), reporter).end, ConversionEnd::Complete);
+        ConversionInput input = source.input(&job);
+        input.replace_existing = true;  // the last row's file of the same name
+        ASSERT_EQ(RunConversion(input, reporter).end, ConversionEnd::Complete);
         source.close();
         const ProbedOutput probed = probe_output(output);
         const ProbedOutputStream* video = probed.first("video");
