@@ -110,6 +110,16 @@ void PreviewVideoShow::clear_picture()
     update();
 }
 
+QRect PreviewVideoShow::picture_rect() const
+{
+    const double aspect = picture_aspect ? picture_aspect() : 0;
+    const BoxRect at = custom_aspect_ ? CustomPreviewPlacement(PictureWidthAt(aspect, picture_.width(),
+                                                                              picture_.height()),
+                                                               picture_.height(), width(), height())
+                                      : AspectPlacement(aspect, width(), height());
+    return QRect(at.left, at.top, at.right - at.left, at.bottom - at.top);
+}
+
 void PreviewVideoShow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -117,13 +127,10 @@ void PreviewVideoShow::paintEvent(QPaintEvent*)
     if (picture_.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!custom_aspect_) {
-        painter.drawImage(rect(), picture_);
-        return;
-    }
-    const BoxRect at = CustomPreviewPlacement(picture_.width(), picture_.height(), width(), height());
-    const QRect target(at.left, at.top, at.right - at.left, at.bottom - at.top);
+    const QRect target = picture_rect();
     painter.drawImage(target, picture_);
+    if (!custom_aspect_)
+        return;
     painter.setClipRegion(QRegion(rect()).subtracted(QRegion(target)));
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(rect(), QBrush(Qt::black, Qt::DiagCrossPattern));
@@ -193,6 +200,9 @@ void TKorvoDVD2VCDForm::FormCreate()
 void TKorvoDVD2VCDForm::build_controls()
 {
     VideoShow = new PreviewVideoShow(this);
+    VideoShow->picture_aspect = [this] {
+        return PreviewDisplayAspect(PreviewGeometryOf(reading, settings, preview_width, preview_height));
+    };
 
     ControlPanel = new QWidget(this);
     ControlPanel->setObjectName("ControlPanel");

@@ -34,9 +34,9 @@ class QSlider;
 class TitleDecoder;
 class TKorvoDVD2VCDForm;
 
-// The preview area: draws the last preview picture over its whole area, or
-// in the custom aspect mode at its own size on a hatched ground; black
-// while there is none.
+// The preview area: draws the last preview picture at the proportions it
+// stands for, centred, on black (on a hatched ground in the custom aspect
+// mode); black while there is none.
 class PreviewVideoShow final : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +44,11 @@ public:
     void set_picture(const QImage& picture, bool custom_aspect);
     const QImage& picture() const { return picture_; }
     void clear_picture();
+    // The proportions of the picture shown (width / height; 0 unknown),
+    // asked at every paint: the source and the aspect mode decide them.
+    std::function<double()> picture_aspect;
+    // Where the picture is drawn in the area now.
+    QRect picture_rect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,7 @@
 #include "engine/demux/demux.h"
 #include "engine/dvd_internal.h"
 #include "engine/dvd_title.h"
+#include "engine/dvd_title_state.h"
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/block_file.h"
@@ -184,6 +185,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
     dvd_close_title();
     ScanGuard guard;
     dvd_free_titles();
+    g_title.scan = {};
     if (count <= 0 || !names)
         return 0;
     auto* titles = static_cast<_TITLE_INFO*>(std::calloc(1, sizeof(_TITLE_INFO)));
@@ -220,6 +222,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
         FileScan file;
         const ScanEnd end = scan_one_file(i, count, name, detect_film, force_film, &file);
         if (end != ScanEnd::Done) {
+            g_title.scan.no_video = end == ScanEnd::NoSequence ? 1 : 0;
             ScanProgressEnd();
             return 0;
         }
@@ -244,3 +247,5 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
     guard.keep();
     return 1;
 }
+
+int32_t dvd_scan_found_no_video() { return g_title.scan.no_video; }

@@ -119,3 +119,6 @@ void frame_queue_free();
 // files; 1, or 0 with the list emptied.
 int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi,
                        int32_t read_mode, int32_t detect_film, int32_t force_film);
+// 1 when the last scan failed because a file held no MPEG video sequence
+// (the scan itself says nothing then: the caller names the file).
+int32_t dvd_scan_found_no_video();

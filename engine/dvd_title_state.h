@@ -43,9 +43,15 @@ struct TitleSession {
     double display_aspect = 0;        // shown width / height; 0 unknown; kept after close
 };
 
+// What the last loose-file scan found; reset by every scan.
+struct ScanOutcome {
+    int32_t no_video = 0;             // a file held no MPEG video sequence
+};
+
 struct TitleState {
     TitleSettings settings;
     TitleSession session;
+    ScanOutcome scan;
 };
 
 extern TitleState g_title;

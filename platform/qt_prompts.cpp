@@ -1,6 +1,7 @@
 #include "platform/qt_prompts.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/qt_callout_host.h"
@@ -20,7 +21,12 @@ QString QtFilterFromPairs(const std::string& filter)
             if (pattern.toUpper() != pattern)
                 patterns << pattern.toUpper();
         }
-        filters << parts[i] + " (" + patterns.join(' ') + ")";
+        // A name that already shows its patterns ("IFO file(*.ifo)") loses
+        // them: the dialog shows each filter once, with the list it uses.
+        QString name = parts[i];
+        static const QRegularExpression shown_patterns("\\s*\\([^()]*\\)\\s*$");
+        name.remove(shown_patterns);
+        filters << (name.isEmpty() ? parts[i] : name) + " (" + patterns.join(' ') + ")";
     }
     return filters.join(";;");
 }

@@ -35,6 +35,7 @@ public:
 };
 
 // "IFO file(*.ifo)|*.ifo|*.*|*.*" as a Qt name filter list
-// "IFO file(*.ifo) (*.ifo *.IFO);;*.* (*)": each pattern also in capitals,
-// because the files of a DVD are named in capitals.
+// "IFO file (*.ifo *.IFO);;*.* (*)": each pattern also in capitals, because
+// the files of a DVD are named in capitals; patterns already written into a
+// name are replaced by the list.
 QString QtFilterFromPairs(const std::string& filter);

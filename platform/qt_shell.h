@@ -3,6 +3,8 @@
 
 #include <string>
 
+class QUrl;
+
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -12,6 +14,10 @@ public:
 
 class QtShell final : public Shell {
 public:
-    // A path opens as a local folder or file; anything with a scheme as a URL.
     bool open(const std::string& folder_or_url) override;
 };
+
+// What the desktop is asked to open: a text that begins with a URL scheme
+// (letters, then ":", as in "mailto:" or "https:") is that URL, any other
+// text a local path.
+QUrl ShellTarget(const std::string& folder_or_url);

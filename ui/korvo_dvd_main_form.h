@@ -114,13 +114,14 @@ public:
 
     // -- adding sources ------------------------------------------------------------
     // Parses `path` and adds it as a source; the wizard opens on it. The row,
-    // or -1 when the engine refused the file.
+    // or -1 when the engine refused the file (a file without MPEG video is
+    // named in a warning). A VIDEO_TS.IFO adds its folder's title sets.
     int AddSourceFile(const std::string& path);
     void UpdateItemCaptions(int row);
     // Adds every title set of the video folder of `root` (a drive's mount
     // point or a disc's copy); the wizard opens on the first and its job
-    // goes to the others.
-    void AddTitleSetFolder(const std::string& root, bool optical);
+    // goes to the others. The first new row, or -1 when none was added.
+    int AddTitleSetFolder(const std::string& root, bool optical);
 
     // -- the handlers -----------------------------------------------------------------
     void Open1Click();

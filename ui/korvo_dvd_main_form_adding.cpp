@@ -1,5 +1,7 @@
 // The main window's adding of sources: a chosen or dropped file, and a scan
 // of the optical drives for title sets.
+#include <strings.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -9,13 +11,16 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "base/callout_host.h"
 #include "convert/output_profiles.h"
+#include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
 #include "platform/drive_provider.h"
 #include "platform/qt_prompts.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/source_adding.h"
 #include "ui/source_paths.h"
+#include "ui/text_format.h"
 #include "ui/ui_texts.h"
 #include "ui/vob_list_model.h"
 #include "ui/window_busy.h"
@@ -98,11 +103,23 @@ int TKorvoDVDMainForm::AddSourceFile(const std::string& path)
 {
     if (busy_)
         return -1;
+    // The disc's menu file holds no titles of its own: choosing it means
+    // the disc, whose title sets are added as a drive's are.
+    if (strcasecmp(FileNameOf(path).c_str(), ui_text::kVideoTsIfo) == 0) {
+        const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+        return AddTitleSetFolder(folder, on_optical_disc(path));
+    }
     std::unique_ptr<_VOB_INFO> record;
     {
         WindowBusy busy(this, busy_, MainGauge, CapacityText);
-        if (!ParseSourceFile(path, read_options))
+        if (!ParseSourceFile(path, read_options)) {
+            // The scan stays silent about a file without video; the engine
+            // has spoken for every other refusal.
+            if (!IsIfoPath(path) && dvd_scan_found_no_video())
+                services_.prompts.message_box(this, FormatWithText(ui_text::kNoMpegVideo, path),
+                                              ui_text::kCaptionWarning, MB_OK | MB_ICONWARNING);
             return -1;
+        }
         NewSourceDefaults defaults{read_options, settings, chosen_profile(), on_optical_disc(path), output_folder};
         record = BuildSourceRecord(path, !IsIfoPath(path), defaults);
     }
@@ -158,7 +175,7 @@ void TKorvoDVDMainForm::OpenDVDRoot1Click()
         AddTitleSetFolder(mount, true);
 }
 
-void TKorvoDVDMainForm::AddTitleSetFolder(const std::string& root, bool optical)
+int TKorvoDVDMainForm::AddTitleSetFolder(const std::string& root, bool optical)
 {
     std::vector<_VOB_INFO*> records;
     std::vector<int> rows;
@@ -179,10 +196,10 @@ void TKorvoDVDMainForm::AddTitleSetFolder(const std::string& root, bool optical)
     }
     // One wizard for the folder; its job goes to the folder's other title
     // sets.
-    if (records.empty() || !runners_.wizard)
-        return;
-    if (runners_.wizard->run(this, records.front(), nullptr) != 1)
-        return;
+    if (records.empty())
+        return -1;
+    if (!runners_.wizard || runners_.wizard->run(this, records.front(), nullptr) != 1)
+        return rows.front();
     QItemSelectionModel* selection = VobListView->selectionModel();
     selection->clearSelection();
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -192,4 +209,5 @@ void TKorvoDVDMainForm::AddTitleSetFolder(const std::string& root, bool optical)
         UpdateItemCaptions(rows[i]);
         selection->select(vob_list_->index(rows[i], 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    return rows.front();
 }

@@ -21,6 +21,7 @@
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/main_window_settings.h"
+#include "ui/shell_open.h"
 #include "ui/skin_table.h"
 #include "ui/source_paths.h"
 #include "ui/ui_texts.h"
@@ -273,7 +274,7 @@ void TKorvoDVDMainForm::Gotooutputfolder1Click()
     const _VOB_INFO* record = selected_record();
     if (!record || record->job.output_path.empty())
         return;
-    services_.shell.open(OutputFolderToOpen(record->job.output_path, QDir::currentPath().toStdString()));
+    OpenWithShell(services_, this, OutputFolderToOpen(record->job.output_path, QDir::currentPath().toStdString()));
 }
 
 void TKorvoDVDMainForm::ConvertWizBtnClick()
@@ -354,11 +355,12 @@ void TKorvoDVDMainForm::About1Click()
 
 void TKorvoDVDMainForm::Help2Click()
 {
-    services_.shell.open(QDir(QCoreApplication::applicationDirPath()).filePath(ui_text::kHelpFile).toStdString());
+    OpenWithShell(services_, this,
+                  QDir(QCoreApplication::applicationDirPath()).filePath(ui_text::kHelpFile).toStdString());
 }
 
-void TKorvoDVDMainForm::Support1Click() { services_.shell.open(ui_text::kSupportMail); }
+void TKorvoDVDMainForm::Support1Click() { OpenWithShell(services_, this, ui_text::kSupportMail); }
 
-void TKorvoDVDMainForm::Home1Click() { services_.shell.open(ui_text::kHomePage); }
+void TKorvoDVDMainForm::Home1Click() { OpenWithShell(services_, this, ui_text::kHomePage); }
 
 void TKorvoDVDMainForm::Exit1Click() { close(); }

@@ -24,6 +24,7 @@ extern "C" {
 #include "platform/qt_shell.h"
 #include "ui/korvo_iso_output_option_form.h"
 #include "ui/list_commands.h"
+#include "ui/shell_open.h"
 #include "ui/ui_texts.h"
 #include "ui/wizard_item_data.h"
 #include "ui/wizard_option_rules.h"
@@ -212,8 +213,8 @@ void TKorvoISOOutputOptionForm::connect_handlers()
     connect(PFComboBox, &QComboBox::currentIndexChanged, this, &F::PFComboBoxChange);
     connect(MEComboBox, &QComboBox::currentIndexChanged, this, &F::MEComboBoxChange);
     connect(TargetComboBox, &QComboBox::currentIndexChanged, this, &F::TargetComboBoxChange);
-    connect(findChild<QAction*>("PadEditButton"), &QAction::triggered, this, &F::PadEditButtonClick);
-    connect(findChild<QAction*>("CropEditButton"), &QAction::triggered, this, &F::CropEditButtonClick);
+    connect(findChild<QToolButton*>("PadEditButton"), &QToolButton::clicked, this, &F::PadEditButtonClick);
+    connect(findChild<QToolButton*>("CropEditButton"), &QToolButton::clicked, this, &F::CropEditButtonClick);
     connect(GotoFolderBtn, &QToolButton::clicked, this, &F::GotoFolderBtnClick);
     connect(OutputVideoFileButton, &QToolButton::clicked, this, &F::OutputVideoFileButtonClick);
 }
@@ -602,7 +603,7 @@ void TKorvoISOOutputOptionForm::GotoFolderBtnClick()
     _JOB_OPTIONS* job = GetEditedJob();
     if (!job || job->output_path.empty())
         return;
-    services_.shell.open(OutputFolderToOpen(job->output_path, QDir::currentPath().toStdString()));
+    OpenWithShell(services_, this, OutputFolderToOpen(job->output_path, QDir::currentPath().toStdString()));
 }
 
 void TKorvoISOOutputOptionForm::showEvent(QShowEvent* event)

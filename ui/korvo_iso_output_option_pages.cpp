@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/korvo_iso_output_option_form.h"
+#include "ui/ui_texts.h"
 #include "ui/wizard_family_lists.h"
 #include "ui/wizard_option_rules.h"
 #include "ui/wizard_texts.h"
@@ -52,8 +53,12 @@ QComboBox* combo(QWidget* parent, const char* name, bool editable)
 {
     auto* box = named(new QComboBox(parent), name);
     box->setEditable(editable);
-    if (editable)
+    if (editable) {
         box->setInsertPolicy(QComboBox::NoInsert);
+        // Inline completion would turn a typed 16 into the item 160 before
+        // the handler reads the text: a value is an item only when picked.
+        box->setCompleter(nullptr);
+    }
     box->setMinimumWidth(150);
     return box;
 }
@@ -115,13 +120,25 @@ private:
     int column_ = 0;
 };
 
-// An edit with a button inside it (browse, rectangle dialog).
-QAction* inner_button(QLineEdit* edit, const char* text)
+// An edit with its dialog's opener beside it: a real button, so it is
+// drawn in every skin and reached with Tab right after the edit.
+QWidget* edit_with_opener(QWidget* parent, QLineEdit* edit, const char* hint)
 {
-    auto* action = new QAction(text, edit);
-    edit->addAction(action, QLineEdit::TrailingPosition);
-    action->setObjectName(edit->objectName() + "Button");
-    return action;
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edit->setParent(row);
+    layout->addWidget(edit, 1);
+    auto* opener = new QToolButton(row);
+    opener->setObjectName(edit->objectName() + "Button");
+    opener->setText(ui_text::kRectangleOpener);
+    opener->setToolTip(hint);
+    opener->setAccessibleName(hint);
+    opener->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(opener);
+    QWidget::setTabOrder(edit, opener);
+    return row;
 }
 
 }  // namespace
@@ -217,7 +234,7 @@ void TKorvoISOOutputOptionForm::build_video_tab(QWidget* tab)
     FrameSizeComboBox->setMinimumWidth(220);
     grid.add(caption_label(tab, "FrameSizeComboBox"), FrameSizeComboBox);
     PadEdit = named(new QLineEdit(tab), "PadEdit");
-    grid.add(caption_label(tab, "PadEdit"), PadEdit);
+    grid.add(caption_label(tab, "PadEdit"), edit_with_opener(tab, PadEdit, wizard_text::kEditRect));
     PadColorComboBox = combo(tab, "PadColorComboBox", false);
     for (const PadColourItem& item : kPadColourItems) {
         QPixmap swatch(12, 12);
@@ -226,15 +243,13 @@ void TKorvoISOOutputOptionForm::build_video_tab(QWidget* tab)
     }
     grid.add(caption_label(tab, "PadColorComboBox"), PadColorComboBox);
     CropEdit = named(new QLineEdit(tab), "CropEdit");
-    grid.add(caption_label(tab, "CropEdit"), CropEdit);
+    grid.add(caption_label(tab, "CropEdit"), edit_with_opener(tab, CropEdit, wizard_text::kEditRect));
     AspectCheckBox = caption_check(tab, "AspectCheckBox");
     AspectEdit = named(new QLineEdit(tab), "AspectEdit");
     grid.add(AspectCheckBox, AspectEdit);
     PassSpinEdit = number_spin(tab, "PassSpinEdit", false, 1, 2);
     PassSpinEdit->setValue(1);
     grid.add(caption_label(tab, "PassSpinEdit"), PassSpinEdit);
-    inner_button(PadEdit, wizard_text::kEditRect);
-    inner_button(CropEdit, wizard_text::kEditRect);
     grid.finish();
 }
 

@@ -66,6 +66,44 @@ std::optional<std::string> DetectPspDrive(const std::vector<VolumeInfo>& volumes
     return std::nullopt;
 }
 
+namespace {
+
+bool is_folder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// The volume a path lies on: the longest mount point it lies below.
+const VolumeInfo* volume_holding(const std::vector<VolumeInfo>& volumes, const std::string& path)
+{
+    const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
+    const VolumeInfo* holding = nullptr;
+    for (const VolumeInfo& volume : volumes) {
+        if (folder.compare(0, volume.root.size(), volume.root) == 0 &&
+            (!holding || volume.root.size() > holding->root.size()))
+            holding = &volume;
+    }
+    return holding;
+}
+
+}  // namespace
+
+std::vector<VolumeInfo> PossiblePlayerVolumes(const std::vector<VolumeInfo>& volumes,
+                                              const std::string& home_folder)
+{
+    const VolumeInfo* home = home_folder.empty() ? nullptr : volume_holding(volumes, home_folder);
+    std::vector<VolumeInfo> possible;
+    for (const VolumeInfo& volume : volumes) {
+        if (volume.root == "/" || &volume == home)
+            continue;
+        if (volume.removable || is_folder(JoinPath(volume.root, "MP_ROOT")) ||
+            is_folder(JoinPath(JoinPath(volume.root, "PSP"), "VIDEO")))
+            possible.push_back(volume);
+    }
+    return possible;
+}
+
 std::string PspVideoFolder(const std::string& root)
 {
     return JoinPath(JoinPath(root, "MP_ROOT"), "100MNV01");

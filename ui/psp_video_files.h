@@ -16,6 +16,12 @@ bool IsPspIdentity(const std::string& vendor, const std::string& model);
 // The root of the first removable volume that is a player; nothing when
 // none is.
 std::optional<std::string> DetectPspDrive(const std::vector<VolumeInfo>& volumes);
+// The volumes that may be the player, in their order: removable volumes and
+// volumes that already hold "MP_ROOT" or "PSP/VIDEO"; never the root file
+// system nor the volume holding `home_folder` (copying there would write
+// the player's folders onto the system disk).
+std::vector<VolumeInfo> PossiblePlayerVolumes(const std::vector<VolumeInfo>& volumes,
+                                              const std::string& home_folder);
 
 // The player's video folder written to, and both folders listed, below a
 // volume root ending in "/".

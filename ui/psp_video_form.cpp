@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +99,10 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     OutputDirectoryButton->setToolTip(psp_text::kSelectFolder);
     PSPDriveComboBox = new QComboBox(this);
     PSPDriveComboBox->setObjectName("PSPDriveComboBox");
+    PSPFolderButton = new QToolButton(this);
+    PSPFolderButton->setObjectName("PSPFolderButton");
+    PSPFolderButton->setText("...");
+    PSPFolderButton->setToolTip(psp_text::kSelectPlayerFolder);
 
     PSPImageList = new PspVideoListModel(this);
     PSPImageList->setObjectName("PSPImageList");
@@ -140,7 +145,10 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     arrows->addStretch();
     auto* sides = new QGridLayout;
     sides->addLayout(folder_row, 0, 0);
-    sides->addWidget(PSPDriveComboBox, 0, 2);
+    auto* player_row = new QHBoxLayout;
+    player_row->addWidget(PSPDriveComboBox, 1);
+    player_row->addWidget(PSPFolderButton);
+    sides->addLayout(player_row, 0, 2);
     sides->addWidget(PSPVideoListBox, 1, 0);
     sides->addLayout(arrows, 1, 1);
     sides->addWidget(OnPSPListBox, 1, 2);
@@ -162,6 +170,7 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OutputDirectoryButton, &QToolButton::clicked, this, &TPSPVideoForm::OutputDirectoryButtonClick);
+    connect(PSPFolderButton, &QToolButton::clicked, this, &TPSPVideoForm::PSPFolderButtonClick);
     connect(OutputDirectoryEdit, &QLineEdit::textChanged, this, &TPSPVideoForm::OutputDirectoryEditChange);
     connect(PSPVideoRefreshBtn, &QPushButton::clicked, this, &TPSPVideoForm::PSPVideoRefreshBtnClick);
     connect(OnPSPRefreshBtn, &QPushButton::clicked, this, &TPSPVideoForm::OnPSPRefreshBtnClick);
@@ -204,7 +213,7 @@ void TPSPVideoForm::onDevicesChanged()
         devices_changed_while_copying_ = true;
         return;
     }
-    const std::vector<VolumeInfo> volumes = volumes_.volumes();
+    const std::vector<VolumeInfo> volumes = PossiblePlayerVolumes(volumes_.volumes(), QDir::homePath().toStdString());
     // The player when there is one; else the volume chosen before while it
     // is still there; else none: there is no default target.
     std::string chosen = DetectPspDrive(volumes).value_or(psp_root());
@@ -215,6 +224,9 @@ void TPSPVideoForm::onDevicesChanged()
             const QString root = QString::fromStdString(volume.root);
             PSPDriveComboBox->addItem(root, root);
         }
+        const QString by_hand = QString::fromStdString(hand_chosen_root_);
+        if (!by_hand.isEmpty() && PSPDriveComboBox->findData(by_hand) < 0)
+            PSPDriveComboBox->addItem(by_hand, by_hand);
         PSPDriveComboBox->setCurrentIndex(PSPDriveComboBox->findData(QString::fromStdString(chosen)));
     }
     refresh_both();
@@ -233,7 +245,8 @@ void TPSPVideoForm::update_controls()
     const bool target = idle && !psp_root().empty();
     for (QWidget* control : std::initializer_list<QWidget*>{OutputDirectoryButton, PSPVideoListBox, PSPVideoRefreshBtn,
                                                             bsSkinButton3, GenThumCheckBox, PSPDriveComboBox,
-                                                            OnPSPListBox, OnPSPRefreshBtn, bsSkinButton1})
+                                                            PSPFolderButton, OnPSPListBox, OnPSPRefreshBtn,
+                                                            bsSkinButton1})
         control->setEnabled(idle);
     for (QWidget* control : std::initializer_list<QWidget*>{CopyToBtn, CopyFromBtn, bsSkinButton5})
         control->setEnabled(target);
@@ -250,6 +263,20 @@ void TPSPVideoForm::OutputDirectoryButtonClick()
         services_.prompts.choose_folder(this, psp_text::kSelectFolder, OutputDirectoryEdit->text().toStdString());
     if (folder)
         OutputDirectoryEdit->setText(QString::fromStdString(*folder));
+}
+
+void TPSPVideoForm::PSPFolderButtonClick()
+{
+    const auto folder = services_.prompts.choose_folder(this, psp_text::kSelectPlayerFolder, psp_root());
+    if (!folder)
+        return;
+    if (folder->empty())
+        return;
+    hand_chosen_root_ = JoinPath(*folder, "");  // a root ends in "/", as a volume's
+    const QString root = QString::fromStdString(hand_chosen_root_);
+    if (PSPDriveComboBox->findData(root) < 0)
+        PSPDriveComboBox->addItem(root, root);
+    PSPDriveComboBox->setCurrentIndex(PSPDriveComboBox->findData(root));
 }
 
 void TPSPVideoForm::PSPVideoRefreshBtnClick()

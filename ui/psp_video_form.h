@@ -49,6 +49,7 @@ public:
     QPushButton* CancelBtn;
     QPushButton* bsSkinButton1;  // Close
     QComboBox* PSPDriveComboBox;
+    QToolButton* PSPFolderButton;  // a folder chosen by hand as the player's root
 
     // The volume root the right side shows; empty when none is chosen.
     std::string psp_root() const;
@@ -56,6 +57,7 @@ public:
 
     void OutputDirectoryEditChange();
     void OutputDirectoryButtonClick();
+    void PSPFolderButtonClick();
     void PSPVideoRefreshBtnClick();
     void PSPDriveComboBoxChange();
     void OnPSPRefreshBtnClick();
@@ -64,8 +66,9 @@ public:
     void bsSkinButton3Click();
     void bsSkinButton5Click();
     void CancelBtnClick();
-    // The volumes changed: the player is looked for again and both lists
-    // refreshed; while a copy runs this waits until it has ended.
+    // The volumes changed: the player is looked for again among the volumes
+    // that may be one and both lists refreshed; while a copy runs this waits
+    // until it has ended.
     void onDevicesChanged();
 
     // Closing (Esc, the title bar) while copying cancels the copy instead.
@@ -94,6 +97,7 @@ private:
     bool cancel_ = false;
     bool copying_ = false;
     bool devices_changed_while_copying_ = false;
+    std::string hand_chosen_root_;  // listed beside the volumes once chosen
 };
 
 // Opens the window modally over `owner` on the program's volumes and files,

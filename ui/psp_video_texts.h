@@ -15,6 +15,8 @@ inline constexpr const char* kGenerateThumbnail = "Automatically generate thumbn
 inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kClose = "Close";
 inline constexpr const char* kSelectFolder = "Select folder";
+// The button beside the player's list: a folder taken as the player's root.
+inline constexpr const char* kSelectPlayerFolder = "Select the player's folder";
 // Label while a file is copied: this, then the file name.
 inline constexpr const char* kCopyPrefix = "Copy ";
 // Item texts: the duration as hours, minutes, seconds, or unknown.

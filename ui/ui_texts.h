@@ -107,4 +107,13 @@ inline constexpr const char* kAboutCaption = "About Lumadra";
 inline constexpr const char* kAboutText = "DVD-Video and MPEG converter";
 inline constexpr const char* kAboutCopyright = "Copyright (C) Vexaware";
 
+// Commands that would otherwise do nothing visible. "%s": the folder, file
+// or address that could not be opened, or the file that was not added.
+inline constexpr const char* kCannotOpen = "Could not open \"%s\".";
+inline constexpr const char* kNoMpegVideo = "No MPEG video was found in \"%s\"; it was not added.";
+// The name the title sets of a disc folder are found by, when it is chosen.
+inline constexpr const char* kVideoTsIfo = "VIDEO_TS.IFO";
+// Rectangle dialog's opener beside the pad and crop edits.
+inline constexpr const char* kRectangleOpener = "...";
+
 }  // namespace ui_text

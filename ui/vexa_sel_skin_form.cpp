@@ -1,5 +1,6 @@
 #include "ui/vexa_sel_skin_form.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -34,7 +35,12 @@ TVexaSelSkinForm::TVexaSelSkinForm(QWidget* owner, const _SKIN_ENTRY* table, Set
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(SkinListBox, &QListWidget::itemClicked, this, &TVexaSelSkinForm::SkinListBoxListBoxClick);
+    connect(SkinListBox, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { clicked(SkinListBox->row(item)); });
+    // The selection, not the current row: focusing the list makes its first
+    // row current without choosing it.
+    connect(SkinListBox, &QListWidget::itemSelectionChanged, this, &TVexaSelSkinForm::SkinListBoxListBoxClick);
+    SkinListBox->viewport()->installEventFilter(this);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
     FormCreate();
 }
@@ -51,12 +57,32 @@ void TVexaSelSkinForm::FormCreate()
     SkinListBox->clearSelection();
 }
 
-void TVexaSelSkinForm::SkinListBoxListBoxClick()
+bool TVexaSelSkinForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SkinListBox->viewport() && event->type() == QEvent::MouseButtonPress)
+        selected_at_press_ = selected_row();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TVexaSelSkinForm::clicked(int row)
+{
+    if (row == selected_at_press_)
+        SkinListBoxListBoxClick();
+    selected_at_press_ = -1;
+}
+
+int TVexaSelSkinForm::selected_row() const
 {
     const QList<QListWidgetItem*> selected = SkinListBox->selectedItems();
-    if (selected.isEmpty())
+    return selected.isEmpty() ? -1 : SkinListBox->row(selected.front());
+}
+
+void TVexaSelSkinForm::SkinListBoxListBoxClick()
+{
+    const QListWidgetItem* item = SkinListBox->item(selected_row());
+    if (!item)
         return;
-    const _SKIN_ENTRY& entry = skin_table_[selected.front()->data(Qt::UserRole).toInt()];
+    const _SKIN_ENTRY& entry = skin_table_[item->data(Qt::UserRole).toInt()];
     if (!entry.skin || !LoadSkinSheet(entry.skin))
         return;
     SaveSkinName(settings_, entry.name);

@@ -1,6 +1,6 @@
-// The skin chooser: lists the skins the program carries; a click applies
-// the skin to every window at once and stores its name. Closing undoes
-// nothing.
+// The skin chooser: lists the skins the program carries; choosing one, by
+// a click or by moving the selection with the keyboard, applies the skin
+// to every window at once and stores its name. Closing undoes nothing.
 #pragma once
 
 #include <QDialog>
@@ -22,8 +22,18 @@ public:
 
     void SkinListBoxListBoxClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
+    void clicked(int row);
+    int selected_row() const;
+
+    // The selected row when the mouse went down: a click that changes the
+    // selection has applied its skin through the change already, a click on
+    // the selected row applies it again.
+    int selected_at_press_ = -1;
 
     const _SKIN_ENTRY* skin_table_;
     SettingsStore& settings_;

@@ -76,9 +76,10 @@ public:
     bool open(const std::string& folder_or_url) override
     {
         opened.push_back(folder_or_url);
-        return true;
+        return !refuse;
     }
     std::vector<std::string> opened;
+    bool refuse = false;  // a desktop with nothing to open it
 };
 
 // All four fakes, and the services record over them.

@@ -1,5 +1,6 @@
 // The preview scaler, its weight table and the drawing geometry, against
 // values worked out by hand from the scaler's formulas.
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -260,6 +261,52 @@ TEST(ClipWindowGeometry, ClipBarRectangles)
     clips[3] = {0, 0, 20, 90, false, "c", 20, 90};
     EXPECT_EQ(ClipBarRects(clips, 404, 14, 100), (std::vector<BoxRect>{{42, 2, 200, 13}}));
     EXPECT_TRUE(ClipBarRects(clips, 404, 14, 0).empty());
+}
+
+// What each aspect mode's picture stands for, and where it goes in a box of
+// another shape: centred, the largest that fits.
+TEST(ClipWindowGeometry, PreviewKeepsThePicturesProportions)
+{
+    struct Row {
+        int mode;
+        int source_width, source_height;
+        double rect[4];  // left, top, bottom, right
+        double aspect;
+        int area_width, area_height;
+        BoxRect placed;
+    };
+    const Row rows[] = {
+        {0, 720, 480, {0, 0, 1, 1}, 4.0 / 3.0, 720, 250, {193, 0, 526, 250}},
+        {1, 720, 576, {0, 0, 1, 1}, 4.0 / 3.0, 300, 600, {0, 187, 300, 412}},
+        {2, 1280, 720, {0, 0, 1, 1}, 4.0 / 3.0, 448, 368, {0, 16, 448, 352}},
+        {3, 640, 480, {0, 0, 1, 1}, 4.0 / 3.0, 720, 250, {193, 0, 526, 250}},
+        {3, 1280, 720, {0, 0, 1, 1}, 16.0 / 9.0, 720, 250, {138, 0, 582, 250}},
+        {3, 1280, 720, {0, 0, 1, 1}, 16.0 / 9.0, 448, 368, {0, 58, 448, 310}},
+        // The left half of a 16:9 picture: 640 x 720 (columns at multiples
+        // of 4, rows even).
+        {4, 1280, 720, {0, 0, 1, 0.5}, 640.0 / 720.0, 720, 250, {249, 0, 471, 250}},
+        {3, 0, 0, {0, 0, 1, 1}, 0, 720, 250, {0, 0, 720, 250}},
+    };
+    for (const Row& row : rows) {
+        PreviewGeometry geometry;
+        geometry.preview_width = 448;
+        geometry.preview_height = 368;
+        geometry.source_width = row.source_width;
+        geometry.source_height = row.source_height;
+        geometry.aspect_mode = row.mode;
+        for (int i = 0; i < 4; ++i)
+            geometry.rect[i] = row.rect[i];
+        const double aspect = PreviewDisplayAspect(geometry);
+        EXPECT_DOUBLE_EQ(aspect, row.aspect) << row.mode << " " << row.source_width;
+        const BoxRect placed = AspectPlacement(aspect, row.area_width, row.area_height);
+        EXPECT_EQ(placed, row.placed) << row.mode << " " << row.source_width;
+        if (aspect > 0) {
+            const int width = placed.right - placed.left, height = placed.bottom - placed.top;
+            EXPECT_LE(std::abs(width - height * aspect), 1.0);
+        }
+    }
+    EXPECT_EQ(PictureWidthAt(16.0 / 9.0, 448, 368), 654);
+    EXPECT_EQ(PictureWidthAt(0, 448, 368), 448);
 }
 
 TEST(ClipWindowGeometry, CustomPreviewPlacement)

@@ -1,6 +1,7 @@
 // The convert window offscreen over a fake title decoder: opening, the clip
 // rows, slider and time edits, the clip boxes, the preview, busy engine
 // calls, and the clips kept with the source.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -392,6 +393,42 @@ TEST(ConvertWindow, PreviewIsTheLetterboxedQueuedPicture)
     // Audio only: nothing new is drawn; no source: the area is black.
     w.form->SetSourceOpen(false);
     EXPECT_TRUE(w.form->VideoShow->picture().isNull());
+}
+
+// A box of another shape than the picture (the layout's) shows 4:3 and 16:9
+// sources at their own proportions, centred on black.
+TEST(ConvertWindow, PreviewKeepsThePicturesProportionsInABoxOfAnotherShape)
+{
+    struct Row {
+        int width, height, mode;
+        double aspect;
+    };
+    for (const Row& row : {Row{640, 480, 3, 4.0 / 3.0}, Row{1280, 720, 3, 16.0 / 9.0}, Row{720, 576, 0, 4.0 / 3.0}}) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        auto record = loose_record();
+        record->settings.aspect_mode = row.mode;
+        FakeTitleDecoder decoder;
+        decoder.width = row.width;
+        decoder.height = row.height;
+        decoder.luma = 235;
+        decoder.cb = decoder.cr = 128;
+        Window w(record.get(), decoder);
+        ASSERT_FALSE(w.form->VideoShow->picture().isNull());
+        w.form->VideoShow->setMinimumSize(0, 0);
+        w.form->VideoShow->setFixedSize(720, 250);
+        const QRect at = w.form->VideoShow->picture_rect();
+        EXPECT_LE(std::abs(at.width() - at.height() * row.aspect), 1.0) << at.width() << "x" << at.height();
+        EXPECT_EQ(at.height(), 250);
+        EXPECT_LE(std::abs(at.left() - (720 - at.right() - 1)), 1);
+        const QImage shown = w.form->VideoShow->grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(720, 250));
+        const int mid = at.top() + at.height() / 2;
+        // Mode 0's band is black too; the middle row is the picture's.
+        EXPECT_EQ(shown.pixel(at.left() - 1, mid), qRgb(0, 0, 0));
+        EXPECT_EQ(shown.pixel(at.right() + 1, mid), qRgb(0, 0, 0));
+        EXPECT_EQ(shown.pixel(at.left() + 1, mid), qRgb(235, 235, 235));
+        EXPECT_EQ(shown.pixel(at.right() - 1, mid), qRgb(235, 235, 235));
+    }
 }
 
 TEST(ConvertWindow, CustomAspectShowsThePictureUnscaledOnAHatchedGround)

@@ -8,11 +8,13 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "platform/manual_reset_event.h"
 #include "platform/qt_prompts.h"
+#include "platform/qt_shell.h"
 #include "platform/qt_window_messages.h"
 
 namespace {
@@ -82,11 +84,38 @@ TEST(WindowMessages, WorkerExchangeWaitsForTheHandlerInOrder)
     EXPECT_TRUE(receiver.on_gui_thread);
 }
 
+// Addresses with a scheme go to the desktop as URLs, everything else as a
+// local path ("mailto:" has no "//").
+TEST(ShellTarget, SchemesAreUrlsAndEverythingElseAPath)
+{
+    struct Row {
+        const char* text;
+        const char* url;
+        bool local;
+    };
+    const Row rows[] = {
+        {"mailto:support@vexaware.example?subject=Lumadra%20support",
+         "mailto:support@vexaware.example?subject=Lumadra%20support", false},
+        {"https://vexaware.example/lumadra", "https://vexaware.example/lumadra", false},
+        {"file:///tmp/out", "file:///tmp/out", true},
+        {"/home/user/Videos", "file:///home/user/Videos", true},
+        {"/home/user/a:b", "file:///home/user/a:b", true},
+        {"Lumadra.html", "file:Lumadra.html", true},
+        {"2024:notes", "file:2024:notes", true},
+    };
+    for (const Row& row : rows) {
+        const QUrl url = ShellTarget(row.text);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(), row.url) << row.text;
+        EXPECT_EQ(url.isLocalFile(), row.local) << row.text;
+    }
+}
+
 TEST(DialogFilter, PairsBecomeQtFiltersWithCapitalPatterns)
 {
     EXPECT_EQ(QtFilterFromPairs("IFO file(*.ifo)|*.ifo|VOB file(*.vob)|*.vob|*.*|*.*"),
-              "IFO file(*.ifo) (*.ifo *.IFO);;VOB file(*.vob) (*.vob *.VOB);;*.* (*)");
-    EXPECT_EQ(QtFilterFromPairs("All Files(*.*)|*.*"), "All Files(*.*) (*)");
+              "IFO file (*.ifo *.IFO);;VOB file (*.vob *.VOB);;*.* (*)");
+    EXPECT_EQ(QtFilterFromPairs("All Files(*.*)|*.*"), "All Files (*)");
+    EXPECT_EQ(QtFilterFromPairs("Movies (*.mpg)|*.mpg;*.m2v"), "Movies (*.mpg *.MPG *.m2v *.M2V)");
     EXPECT_EQ(QtFilterFromPairs("Videos|*.mp4;*.MPG"), "Videos (*.mp4 *.MP4 *.MPG)");
     EXPECT_EQ(QtFilterFromPairs("odd|"), "odd ()");
     EXPECT_EQ(QtFilterFromPairs("no pattern"), "");

@@ -67,6 +67,40 @@ TEST(PspDetection, TheFirstPlayerInMountOrderWins)
     EXPECT_EQ(DetectPspDrive({}), std::nullopt);
 }
 
+// A fake mount table: only removable volumes and volumes that already hold
+// the player's folders may be the player; the root file system and the
+// volume of the home folder never, whatever they report.
+TEST(PspDetection, PossiblePlayersAreRemovableOrHoldThePlayersFolders)
+{
+    const TempFolder mounts("psp-possible");
+    const std::string base = mounts.path + "/";
+    for (const char* folder : {"stick/", "disk/MP_ROOT", "card/PSP/VIDEO", "data/", "home/user", "media/nothing"})
+        fs::create_directories(base + folder);
+    const std::vector<VolumeInfo> table = {
+        {"/", true, "SONY    ", "PSP             "},
+        {base + "home/", true, "", ""},  // holds the home folder
+        {base + "stick/", true, "", ""},
+        {base + "disk/", false, "ATA     ", "Disk            "},
+        {base + "card/", false, "", ""},
+        {base + "data/", false, "", ""},
+        {base + "media/", false, "", ""},
+    };
+    std::vector<std::string> roots;
+    for (const VolumeInfo& volume : PossiblePlayerVolumes(table, base + "home/user"))
+        roots.push_back(volume.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{base + "stick/", base + "disk/", base + "card/"}));
+    // Home on the root file system: "/" goes all the same, the rest stays.
+    roots.clear();
+    for (const VolumeInfo& volume : PossiblePlayerVolumes(table, "/root"))
+        roots.push_back(volume.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{base + "home/", base + "stick/", base + "disk/", base + "card/"}));
+    // A home folder on a mount below another: the deepest mount holds it.
+    roots.clear();
+    for (const VolumeInfo& volume : PossiblePlayerVolumes(table, base + "stick/me"))
+        roots.push_back(volume.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{base + "home/", base + "disk/", base + "card/"}));
+}
+
 TEST(PspFolders, VideoFoldersBelowTheRoot)
 {
     EXPECT_EQ(PspVideoFolder("/media/psp/"), "/media/psp/MP_ROOT/100MNV01");

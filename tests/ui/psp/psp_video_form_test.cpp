@@ -189,7 +189,8 @@ TEST_F(PspForm, ListsBothSidesWithThumbnailsAndSelectsThePlayer)
     EXPECT_EQ(form.windowTitle(), "PSP Video Transfer");
     EXPECT_EQ(form.OutputDirectoryEdit->text().toStdString(), computer_);
     EXPECT_TRUE(form.OutputDirectoryEdit->isReadOnly());
-    EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
+    // "/" is never offered as the player.
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 1);
     EXPECT_EQ(form.PSPDriveComboBox->currentText().toStdString(), root_);
     EXPECT_EQ(form.psp_root(), root_);
 
@@ -227,7 +228,8 @@ TEST_F(PspForm, WithoutAPlayerThereIsNoTarget)
     volumes_.list = {{"/", false, "ATA     ", "Samsung SSD 870 "},
                      {root_, false, "SONY    ", "PSP             "}};
     TPSPVideoForm& form = open();
-    EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
+    // Neither "/" nor a fixed disk without the player's folders.
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 0);
     EXPECT_EQ(form.PSPDriveComboBox->currentIndex(), -1);
     EXPECT_EQ(form.psp_root(), "");
     EXPECT_EQ(form.OnPSPImageList->rowCount(), 0);
@@ -237,11 +239,18 @@ TEST_F(PspForm, WithoutAPlayerThereIsNoTarget)
     form.CopyToBtnClick();
     EXPECT_FALSE(fs::exists(root_ + "MP_ROOT"));
     EXPECT_TRUE(copier_.copied.empty());
-    // Choosing the volume by hand makes it the target.
-    form.PSPDriveComboBox->setCurrentIndex(1);
+    EXPECT_TRUE(asked().empty());
+    // A folder chosen by hand becomes the target, and stays listed.
+    services_.prompts.paths = {root_.substr(0, root_.size() - 1)};
+    form.PSPFolderButton->click();
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].kind, "folder");
+    EXPECT_EQ(asked()[0].text, "Select the player's folder");
     EXPECT_EQ(form.psp_root(), root_);
     EXPECT_TRUE(form.CopyToBtn->isEnabled());
-    EXPECT_TRUE(asked().empty());
+    form.onDevicesChanged();
+    EXPECT_EQ(form.psp_root(), root_);
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 1);
 }
 
 TEST_F(PspForm, CopyToThePlayerNamesEachVideoAndGivesItAThumbnail)
@@ -278,8 +287,8 @@ TEST_F(PspForm, CopyToThePlayerNamesEachVideoAndGivesItAThumbnail)
                                                    {"psp refresh", false}, {"delete", false},    {"psp delete", false},
                                                    {"close", false},       {"drive", false},     {"cancel", true},
                                                    {"gauge", true},        {"thumbnail box", false}}));
-    EXPECT_EQ(combo_during, 2);
-    EXPECT_EQ(form.PSPDriveComboBox->count(), 3);
+    EXPECT_EQ(combo_during, 1);  // the player; "/" is never offered
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 2);
     EXPECT_EQ(form.psp_root(), root_);
 
     // film.mp4 first (list order), its own thumbnail beside; plain.mp4
@@ -540,7 +549,7 @@ TEST_F(PspForm, APlayerArrivingIsSelectedAndLeavingClearsTheTarget)
 
     volumes_.list.pop_back();
     form.onDevicesChanged();
-    EXPECT_EQ(form.PSPDriveComboBox->count(), 1);
+    EXPECT_EQ(form.PSPDriveComboBox->count(), 0);
     EXPECT_EQ(form.psp_root(), "");
     EXPECT_EQ(form.OnPSPImageList->rowCount(), 0);
     EXPECT_FALSE(form.CopyToBtn->isEnabled());

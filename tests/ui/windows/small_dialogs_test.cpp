@@ -118,6 +118,39 @@ TEST(SkinChooser, OpensWithNothingSelectedAndEachClickLoadsAndSaves)
     EXPECT_EQ(fakes.settings.values["SkinName"], "Sky");
 }
 
+// Arrow keys move the selection, and with it the skin and the setting;
+// focusing the list alone chooses nothing.
+TEST(SkinChooser, KeyboardSelectionAppliesAndSavesTheSkin)
+{
+    FakeWindowServices fakes;
+    const SkinTableRows table = FilledSkinTable();
+    ASSERT_TRUE(LoadSkinSheet(":/skins/Modern.qss"));
+    TVexaSelSkinForm chooser(nullptr, table.data(), fakes.settings);
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.SkinListBox->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(fakes.settings.writes, 0);
+    EXPECT_TRUE(chooser.SkinListBox->selectedItems().isEmpty());
+    QTest::keyClick(chooser.SkinListBox, Qt::Key_Down);
+    EXPECT_EQ(chooser.SkinListBox->currentRow(), 1);
+    EXPECT_EQ(fakes.settings.values["SkinName"], "Green Morph");
+    EXPECT_EQ(qApp->styleSheet(), sheet_text(":/skins/GreenMorph.qss"));
+    for (int down = 0; down < 3; ++down)
+        QTest::keyClick(chooser.SkinListBox, Qt::Key_Down);
+    EXPECT_EQ(chooser.SkinListBox->currentRow(), 4);
+    EXPECT_EQ(fakes.settings.values["SkinName"], "X Factor");
+    EXPECT_EQ(qApp->styleSheet(), sheet_text(":/skins/XFactor2.qss"));
+    EXPECT_EQ(fakes.settings.writes, 4);
+    QTest::keyClick(chooser.SkinListBox, Qt::Key_End);
+    EXPECT_EQ(fakes.settings.values["SkinName"], "Exclusive");
+    EXPECT_EQ(qApp->styleSheet(), sheet_text(":/skins/Exclusive2.qss"));
+    EXPECT_EQ(fakes.settings.writes, 5);
+    // A click on the row the keys chose applies it once more, as any click.
+    click_row(chooser.SkinListBox, 12);
+    EXPECT_EQ(fakes.settings.writes, 6);
+}
+
 TEST(SkinChooser, EntryWithoutASkinChangesNothing)
 {
     FakeWindowServices fakes;

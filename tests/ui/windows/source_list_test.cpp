@@ -188,6 +188,68 @@ TEST_F(SourceList, LooseFileAndRefusedFile)
     EXPECT_FALSE(window->busy());
 }
 
+// A file without MPEG video is not added, and the user is told which.
+TEST_F(SourceList, AFileWithoutVideoIsNamedInAWarning)
+{
+    const std::string text = (scratch / "notes.mpg").string();
+    {
+        std::ofstream file(text);
+        for (int line = 0; line < 400; ++line)
+            file << "This is a text file, not a video; line " << line << "\n";
+    }
+    fakes.prompts.paths.push_back(text);
+    window->Open1Click();
+    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_TRUE(wizard.seen.empty());
+    ASSERT_EQ(fakes.prompts.asked.size(), 2u);
+    EXPECT_EQ(fakes.prompts.asked[1].kind, "box");
+    EXPECT_EQ(fakes.prompts.asked[1].text, "No MPEG video was found in \"" + text + "\"; it was not added.");
+    EXPECT_EQ(fakes.prompts.asked[1].caption, "WARNING");
+    EXPECT_EQ(fakes.prompts.asked[1].type, unsigned(MB_OK | MB_ICONWARNING));
+    // A video is added without a box.
+    EXPECT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 0);
+    EXPECT_EQ(fakes.prompts.asked.size(), 2u);
+}
+
+// The disc's menu file stands for the disc: every title set of its folder
+// is added, with one wizard, as a drive's are.
+TEST_F(SourceList, ChoosingVideoTsIfoAddsTheFoldersTitleSets)
+{
+    const fs::path video_ts = scratch / "disc" / "VIDEO_TS";
+    for (int n = 1; n <= 3; ++n)
+        make_title_set(video_ts, n, false);
+    fs::copy_file(fixture_dir() / "dvd1" / "VIDEO_TS" / "VIDEO_TS.IFO", video_ts / "VIDEO_TS.IFO");
+    wizard.edit = [](_VOB_INFO& record, int) { record.job.video_bit_rate = 456000; };
+    fakes.prompts.paths.push_back((video_ts / "VIDEO_TS.IFO").string());
+    window->Open1Click();
+    ASSERT_EQ(list()->rowCount(), 3);
+    EXPECT_EQ(wizard.seen.size(), 1u);
+    for (int row = 0; row < 3; ++row) {
+        char name[16];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", row + 1);
+        EXPECT_EQ(list()->record(row)->source_path, (video_ts / name).string());
+        EXPECT_EQ(list()->record(row)->job.video_bit_rate, 456000) << row;
+    }
+    EXPECT_EQ(window->GetSelectedItems(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(fakes.prompts.asked.size(), 1u);  // the open dialog only
+}
+
+// Help without a desktop that can open it: the user is told what failed.
+TEST_F(SourceList, AnAddressNothingCanOpenIsReported)
+{
+    fakes.shell.refuse = true;
+    window->Support1->trigger();
+    ASSERT_EQ(fakes.shell.opened,
+              std::vector<std::string>{"mailto:support@vexaware.example?subject=Lumadra%20support"});
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text,
+              "Could not open \"mailto:support@vexaware.example?subject=Lumadra%20support\".");
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
+    fakes.shell.refuse = false;
+    window->Home1->trigger();
+    EXPECT_EQ(fakes.prompts.asked.size(), 1u);
+}
+
 TEST_F(SourceList, OpenDialogCancelledAddsNothing)
 {
     window->Open1Click();

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -603,6 +604,66 @@ TEST(OptionWizard, TypedKeysReachTheJobWhenTheFieldIsLeft)
     EXPECT_EQ(std::pair(w.item->job.frame_width, w.item->job.frame_height), std::pair(320, 240));
 }
 
+// Brings the tab holding `control` to the front.
+void show_tab_of(QWidget* control)
+{
+    for (QWidget* page = control; page && page->parentWidget(); page = page->parentWidget()) {
+        if (auto* pages = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+            pages->setCurrentWidget(page);
+    }
+}
+
+// Typing a prefix of another item (16 of 160, 600 of 6000) stores what was
+// typed: the lists complete a value only when an item is picked.
+TEST(OptionWizard, TypedPrefixesOfItemsAreStoredAsTyped)
+{
+    struct Row {
+        const char* combo;
+        const char* typed;
+        std::function<std::vector<int>(const _JOB_OPTIONS&)> fields;
+        std::vector<int> stored;
+        const char* shown;  // the text after leaving the list
+        const char* box;    // a refused value's box, or none
+    };
+    const Row rows[] = {
+        {"BitrateComboBox", "600", [](const _JOB_OPTIONS& j) { return std::vector<int>{j.video_bit_rate}; }, {600000},
+         "600", nullptr},
+        {"AudioBitrateComboBox", "16", [](const _JOB_OPTIONS& j) { return std::vector<int>{j.audio_bit_rate}; },
+         {16000}, "16", nullptr},
+        {"AudioBitrateComboBox", "12", [](const _JOB_OPTIONS& j) { return std::vector<int>{j.audio_bit_rate}; },
+         {12000}, "12", nullptr},
+        {"ChannelComboBox", "5", [](const _JOB_OPTIONS& j) { return std::vector<int>{j.audio_channels}; }, {5}, "5",
+         nullptr},
+        {"FrameRateComboBox", "29",
+         [](const _JOB_OPTIONS& j) { return std::vector<int>{j.frame_rate, j.frame_rate_base}; }, {29, 1}, "29",
+         nullptr},
+        {"FrameSizeComboBox", "352x24",
+         [](const _JOB_OPTIONS& j) { return std::vector<int>{j.frame_width, j.frame_height}; }, {352, 24}, "352x24",
+         nullptr},
+        // 4410 is no sample rate: refused, where 44100 would have been taken.
+        {"SampleRateComboBox", "4410", [](const _JOB_OPTIONS& j) { return std::vector<int>{j.audio_sample_rate}; },
+         {-1}, "4410", "Invalid Audio Sample Rate!|ERROR"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.combo) + " " + row.typed);
+        Wizard w;
+        w.form->show();
+        QApplication::setActiveWindow(w.form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+        w.form->NextBtnClick();
+        QComboBox* combo = w.combo(row.combo);
+        show_tab_of(combo);
+        const std::vector<int> before = row.fields(w.job());
+        combo->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), row.typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+        EXPECT_EQ(row.fields(w.job()), row.box ? before : row.stored);
+        EXPECT_EQ(combo->currentText().toStdString(), row.shown);
+        EXPECT_EQ(w.boxes(), row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+    }
+}
+
 TEST(OptionWizard, FinishStopsOnARefusedPendingValue)
 {
     Wizard w;
@@ -668,12 +729,48 @@ TEST(OptionWizard, RectangleButtonEditsTheTextAndTheJobFollowsOnLeaving)
     answer = std::nullopt;
     w.form->CropEdit->setText("junk");
     {
-        QAction* button = w.form->findChild<QAction*>("CropEditButton");
+        QToolButton* button = w.form->findChild<QToolButton*>("CropEditButton");
         ASSERT_NE(button, nullptr);
-        button->trigger();
+        button->click();
     }
     EXPECT_EQ(asked.back(), (RectSides{0, 0, 0, 0}));
     EXPECT_EQ(w.form->CropEdit->text(), "junk");
+}
+
+// The opener is a button one can see beside each edit and reach with Tab.
+TEST(OptionWizard, RectangleOpenersAreVisibleButtonsReachedByTheKeyboard)
+{
+    Wizard w;
+    int opened = 0;
+    w.form->edit_rect = [&](QWidget*, const RectSides&) {
+        ++opened;
+        return std::optional<RectSides>{};
+    };
+    w.form->show();
+    QApplication::setActiveWindow(w.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    w.form->NextBtnClick();
+    show_tab_of(w.form->PadEdit);
+    int expected = 0;
+    for (QLineEdit* edit : {w.form->PadEdit, w.form->CropEdit}) {
+        const std::string name = edit->objectName().toStdString() + "Button";
+        QToolButton* opener = w.form->findChild<QToolButton*>(QString::fromStdString(name));
+        ASSERT_NE(opener, nullptr) << name;
+        EXPECT_TRUE(opener->isVisible()) << name;
+        EXPECT_EQ(opener->text(), "...");
+        EXPECT_EQ(opener->toolTip(), "Edit ...");
+        // Beside the edit, on its right.
+        const QRect edit_at(edit->mapTo(w.form.get(), QPoint()), edit->size());
+        const QRect opener_at(opener->mapTo(w.form.get(), QPoint()), opener->size());
+        EXPECT_GE(opener_at.left(), edit_at.right()) << name;
+        EXPECT_TRUE(opener_at.top() < edit_at.bottom() && edit_at.top() < opener_at.bottom()) << name;
+        EXPECT_GE(opener_at.width(), 16) << name;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), opener) << name;
+        QTest::keyClick(opener, Qt::Key_Space);
+        EXPECT_EQ(opened, ++expected) << name;
+    }
 }
 
 TEST(OptionWizard, FocusComboOpensItsTab)

@@ -1,0 +1,12 @@
+// Opening a folder, file or address through the desktop, saying so when
+// nothing could open it (a desktop without a launcher would otherwise leave
+// the command silently doing nothing).
+#pragma once
+
+#include <string>
+
+class QWidget;
+struct WindowServices;
+
+// False when the shell refused it; the user has then been told.
+bool OpenWithShell(WindowServices& services, QWidget* owner, const std::string& folder_or_url);

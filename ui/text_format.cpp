@@ -1,0 +1,14 @@
+#include "ui/text_format.h"
+
+#include <cstdio>
+
+std::string FormatWithText(const char* format, const std::string& text)
+{
+    const int size = std::snprintf(nullptr, 0, format, text.c_str());
+    if (size <= 0)
+        return {};
+    std::string result(size_t(size) + 1, '\0');
+    std::snprintf(result.data(), result.size(), format, text.c_str());
+    result.resize(size_t(size));
+    return result;
+}
