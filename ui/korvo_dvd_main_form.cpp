@@ -33,6 +33,7 @@ extern "C" {
 #include "platform/qt_prompts.h"
 #include "platform/settings_store.h"
 #include "platform/tick_source.h"
+#include "ui/glyph_tool_button.h"
 #include "ui/main_window_settings.h"
 #include "ui/optical_drives.h"
 #include "ui/qt_language_load.h"
@@ -307,9 +308,8 @@ void TKorvoDVDMainForm::build_tool_bar()
     bar->setIconSize(QSize(32, 32));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto button = [&](const char* name, QStyle::StandardPixmap icon, const char* hint) {
-        auto* tool = new QToolButton(bar);
+        auto* tool = new GlyphToolButton(icon, bar);
         tool->setObjectName(name);
-        tool->setIcon(style()->standardIcon(icon));
         tool->setAutoRaise(true);
         if (hint) {
             tool->setToolTip(hint);

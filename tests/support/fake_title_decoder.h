@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/source_record.h"
 #include "convert/title_decoder.h"
 #include "engine/engine_globals.h"
 
@@ -131,3 +132,13 @@ private:
     int mode_ = kDecodeAudioVideo;
     std::vector<uint8_t> y_, u_, v_;
 };
+
+// A loose-file source with the default reading options and settings, as the
+// convert window is shown over this decoder.
+inline void InitLooseSource(_VOB_INFO& source, const char* path)
+{
+    ReadOptionsInit(&source.reading);
+    ConvertSettingsInit(&source.settings);
+    source.single_file = 1;
+    source.source_path = path;
+}

@@ -153,10 +153,7 @@ int main(int argc, char** argv)
         save(psp, out.filePath(skin + "-psp.png"));
         FakeTitleDecoder decoder;
         _VOB_INFO source;
-        ReadOptionsInit(&source.reading);
-        ConvertSettingsInit(&source.settings);
-        source.single_file = 1;
-        source.source_path = "clip.mpg";
+        InitLooseSource(source, "clip.mpg");
         TKorvoDVD2VCDForm convert(&main_window, false, &source, services, decoder);
         QCoreApplication::processEvents();
         convert.ClipListBox->setCurrentRow(2);
