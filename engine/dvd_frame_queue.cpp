@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/audio/resample.h"
 #include "engine/callouts.h"
@@ -34,6 +35,27 @@ PlaneSizes plane_sizes()
     return p;
 }
 
+// Even lines from the decoded picture, each odd line the average of the
+// decoded lines around it, the last odd line a copy of the one above: the
+// copy and frame_interpolate_lines in one pass over the target, reading the
+// averaged lines from the source that is still in the cache.
+void copy_interpolated(uint8_t* target, const uint8_t* decoded, int32_t width, int32_t lines)
+{
+    const size_t stride = size_t(width);
+    const int32_t pairs = lines / 2;
+    for (int32_t j = 0; j < pairs; ++j) {
+        const uint8_t* even = decoded + size_t(2 * j) * stride;
+        uint8_t* out = target + size_t(2 * j) * stride;
+        std::memcpy(out, even, stride);
+        if (j + 1 < pairs)
+            frame_average_lines(even, even + 2 * stride, out + stride, stride);
+        else
+            std::memcpy(out + stride, even, stride);
+    }
+    if (lines % 2)
+        std::memcpy(target + size_t(lines - 1) * stride, decoded + size_t(lines - 1) * stride, stride);
+}
+
 void fill_plane(uint8_t* target, const uint8_t* decoded, const uint8_t* previous, int32_t width,
                 int32_t lines, int32_t mode)
 {
@@ -41,13 +63,69 @@ void fill_plane(uint8_t* target, const uint8_t* decoded, const uint8_t* previous
     if (mode == kFieldAsDecoded) {
         g_memcpy_hook(target, decoded, bytes);
     } else if (previous && (mode == kFieldWeaveTop || mode == kFieldWeaveBottom)) {
+        // Line by line in order, so the target is written in one pass.
         const int32_t own = mode == kFieldWeaveTop ? 0 : 1;
-        dvd_copy_lines(target, decoded, width, lines, own);
-        dvd_copy_lines(target, previous, width, lines, 1 - own);
+        const size_t stride = size_t(width);
+        for (int32_t line = 0; line < lines; ++line) {
+            const uint8_t* from = (line % 2 == own ? decoded : previous) + size_t(line) * stride;
+            std::memcpy(target + size_t(line) * stride, from, stride);
+        }
     } else {
-        dvd_copy_lines(target, decoded, width, lines, 0);
-        frame_interpolate_lines(target, width, lines / 2);
+        copy_interpolated(target, decoded, width, lines);
     }
+}
+
+// The other field's lines of a decoded plane, which are all that the next
+// picture's weave reads of it.
+void keep_field(uint8_t* history, const uint8_t* decoded, int32_t width, int32_t lines, int32_t mode)
+{
+    dvd_copy_lines(history, decoded, width, lines, mode == kFieldWeaveTop ? 1 : 0);
+}
+
+// Queue blocks are aligned for the vector loads of the scalers that read
+// them; a plane size that is a multiple of the alignment keeps the chroma
+// planes aligned as well.
+constexpr size_t kBlockAlignment = 64;
+
+uint8_t* take_block(FrameQueue& fq, size_t bytes)
+{
+    if (fq.blocks.bytes != bytes) {
+        frame_queue_release_blocks();
+        fq.blocks.bytes = bytes;
+    }
+    if (!fq.blocks.spare.empty()) {
+        // The block given back last is the one most likely still cached.
+        uint8_t* block = fq.blocks.spare.back();
+        fq.blocks.spare.pop_back();
+        return block;
+    }
+    const size_t rounded = (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    auto* block = static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, rounded));
+    if (!block)
+        return nullptr;
+    try {
+        fq.blocks.spare.reserve(fq.blocks.sized.size() + 1);
+        fq.blocks.sized.push_back(block);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+// A block no longer handed out goes back to the spares: freed, a block of
+// a DVD picture's size would go back to the system and be faulted in again
+// by the next picture. A block of an earlier picture size is freed.
+void give_back_block(FrameQueue& fq, uint8_t* block)
+{
+    if (!block)
+        return;
+    if (std::find(fq.blocks.sized.begin(), fq.blocks.sized.end(), block) == fq.blocks.sized.end()) {
+        std::free(block);
+        return;
+    }
+    // Never more than the blocks made at this size, for which room is kept.
+    fq.blocks.spare.push_back(block);
 }
 
 // Audio lags behind video: the PCM queue is made to match the queued
@@ -120,10 +198,11 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     if (size.total() == 0 || !planes.y)
         return;
     const int32_t mode = s.field_mode;
+    const bool weaves = mode == kFieldWeaveTop || mode == kFieldWeaveBottom;
     // The first picture after open or seek has no previous one to weave
     // with, nor has a picture after a change of size.
     bool first = picture_number == 0;
-    if (mode != kFieldAsDecoded && (!fq.history || size_t(fq.history_bytes) != size.total())) {
+    if (weaves && (!fq.history || size_t(fq.history_bytes) != size.total())) {
         std::free(fq.history);
         fq.history = static_cast<uint8_t*>(std::malloc(size.total()));
         fq.history_bytes = fq.history ? int32_t(size.total()) : 0;
@@ -138,7 +217,7 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
         g_fault = kFaultNoPicture;
         return;
     }
-    auto* block = static_cast<uint8_t*>(std::malloc(size.total()));
+    uint8_t* block = take_block(fq, size.total());
     if (!block)
         return;   // out of memory: the picture is lost, decoding goes on
     _FRAME_INFO frame;
@@ -156,10 +235,10 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     fill_plane(frame.u, planes.cb, history ? history + size.luma : nullptr, cw, ch, fill_mode);
     fill_plane(frame.v, planes.cr, history ? history + size.luma + size.chroma : nullptr, cw, ch,
                fill_mode);
-    if (mode != kFieldAsDecoded && fq.history) {
-        std::memcpy(fq.history, planes.y, size.luma);
-        std::memcpy(fq.history + size.luma, planes.cb, size.chroma);
-        std::memcpy(fq.history + size.luma + size.chroma, planes.cr, size.chroma);
+    if (weaves && fq.history) {
+        keep_field(fq.history, planes.y, g_mpeg2.coded_width, g_mpeg2.coded_height, mode);
+        keep_field(fq.history + size.luma, planes.cb, cw, ch, mode);
+        keep_field(fq.history + size.luma + size.chroma, planes.cr, cw, ch, mode);
     }
     if (s.luma_filter)
         frame_luma_filter(frame.y, frame.y, size.luma, s.luma_gain, s.luma_offset);
@@ -199,7 +278,7 @@ void dvd_pop_frame(_FRAME_INFO* frame)
     FrameQueue& fq = g_frame_queue;
     if (fq.count == 0)
         return;
-    std::free(fq.current.y);
+    give_back_block(fq, fq.current.y);
     fq.current = fq.slots[0];
     blend_subtitle(fq.current, fq.subtitles[0]);
     std::move(fq.slots + 1, fq.slots + fq.count, fq.slots);
@@ -253,16 +332,29 @@ void frame_queue_free()
 {
     FrameQueue& fq = g_frame_queue;
     for (int32_t i = 0; i < kFrameQueueSlots; ++i) {
-        std::free(fq.slots[i].y);
+        give_back_block(fq, fq.slots[i].y);
         fq.slots[i] = _FRAME_INFO{};
         fq.subtitles[i] = PendingSubtitle{};
     }
     fq.count = 0;
-    std::free(fq.current.y);
+    give_back_block(fq, fq.current.y);
     fq.current = _FRAME_INFO{};
     subpic_free_planes();
     std::free(fq.history);
     fq.history = nullptr;
     fq.history_bytes = 0;
     g_pcm_queue.count = 0;
+}
+
+void frame_queue_release_blocks()
+{
+    FrameQueue& fq = g_frame_queue;
+    for (uint8_t* block : fq.blocks.spare)
+        std::free(block);
+    // Blocks still queued or handed out are freed when they come back.
+    fq.blocks.spare.clear();
+    fq.blocks.spare.shrink_to_fit();
+    fq.blocks.sized.clear();
+    fq.blocks.sized.shrink_to_fit();
+    fq.blocks.bytes = 0;
 }

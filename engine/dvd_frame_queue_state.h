@@ -1,6 +1,7 @@
 // State of the frame and PCM queues: g_frame_queue and g_pcm_queue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,21 @@ struct PendingSubtitle {
     int32_t height = 0;
 };
 
+// Kept over seeks, released at close or when the picture size changes:
+// the blocks made for pictures of `bytes` bytes, queued, handed out or
+// spare; the spares are reused by the next pictures so that a picture costs
+// no allocation. The spares are freed with the state at exit.
+struct FrameBlocks {
+    FrameBlocks() = default;
+    FrameBlocks(const FrameBlocks&) = delete;
+    FrameBlocks& operator=(const FrameBlocks&) = delete;
+    ~FrameBlocks();
+
+    std::vector<uint8_t*> sized;
+    std::vector<uint8_t*> spare;
+    size_t bytes = 0;
+};
+
 // Decoded pictures waiting to be handed out. A queued picture's three
 // planes share one heap block that starts at `y`.
 struct FrameQueue {
@@ -39,6 +55,8 @@ struct FrameQueue {
     // the three planes, allocated with the first picture.
     uint8_t* history = nullptr;
     int32_t history_bytes = 0;
+
+    FrameBlocks blocks;
 };
 
 // Decoded 16-bit stereo waiting for its pictures, and the hand-off buffer

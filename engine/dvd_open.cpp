@@ -225,6 +225,7 @@ void dvd_close_title()
     ps_set_chunk_source(nullptr);
     ps_enable_audio(0);
     frame_queue_free();
+    frame_queue_release_blocks();
     ps_close_ac3_output();
     dvd_read_close();
     mpeg2_decoder_free();

@@ -112,8 +112,10 @@ int64_t dvd_source_audio_samples();
 int32_t dvd_peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height);
 
 // Frees every queued picture, the subtitle overlay and the field history,
-// and empties both queues.
+// and empties both queues. The pictures' blocks are kept for the pictures
+// after a seek; frame_queue_release_blocks (at close) frees them.
 void frame_queue_free();
+void frame_queue_release_blocks();
 
 // The loose-file scan: builds g_title_list's pseudo title from `count`
 // files; 1, or 0 with the list emptied.

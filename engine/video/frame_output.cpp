@@ -139,6 +139,11 @@ void frame_luma_filter(const uint8_t* source, uint8_t* target, size_t count, int
                                    static_cast<int16_t>(offset));
 }
 
+void frame_average_lines(const uint8_t* above, const uint8_t* below, uint8_t* out, size_t width)
+{
+    g_frame_output_dsp.average_lines(above, below, out, width);
+}
+
 void frame_interpolate_lines(uint8_t* plane, int width, int line_pairs)
 {
     if (width <= 0 || line_pairs <= 0)

@@ -14,6 +14,9 @@
 // offset 0 leaves the picture unchanged).
 void frame_luma_filter(const uint8_t* source, uint8_t* target, size_t count, int gain, int offset);
 
+// out = the truncated average of two lines, `width` bytes.
+void frame_average_lines(const uint8_t* above, const uint8_t* below, uint8_t* out, size_t width);
+
 // Replaces every odd line of a plane of `line_pairs` x 2 lines by the
 // truncated average of its neighbours; the last line copies the one above.
 void frame_interpolate_lines(uint8_t* plane, int width, int line_pairs);

@@ -267,4 +267,129 @@ TEST_F(QueueTest, ClosedTitleGivesNothing)
     dvd_close_title();
 }
 
+// What a stored plane should hold, line by line, from the decoded planes of
+// this picture and of the one before (null for the first picture).
+std::vector<uint8_t> expected_plane(const std::vector<uint8_t>& now, const std::vector<uint8_t>* before, int w,
+                                    int lines, int32_t mode)
+{
+    std::vector<uint8_t> out(now.size());
+    for (int r = 0; r < lines; ++r) {
+        for (int c = 0; c < w; ++c) {
+            auto at = [&](const std::vector<uint8_t>& p, int line) { return p[size_t(line) * w + c]; };
+            uint8_t v = at(now, r);
+            if ((mode == kFieldWeaveTop || mode == kFieldWeaveBottom) && before) {
+                const int own = mode == kFieldWeaveTop ? 0 : 1;
+                v = r % 2 == own ? at(now, r) : at(*before, r);
+            } else if (mode != kFieldAsDecoded && r % 2 == 1) {
+                // The last line of the last pair copies the one above; a
+                // line after the pairs is an even line.
+                const bool last_pair = r + 1 == lines - lines % 2;
+                v = last_pair ? at(now, r - 1) : uint8_t((at(now, r - 1) + at(now, r + 1)) >> 1);
+            }
+            out[size_t(r) * w + c] = v;
+        }
+    }
+    return out;
+}
+
+TEST_F(QueueTest, EveryFieldModeHoldsOverPicturesAndOddLineCounts)
+{
+    // 6 lines of luma give 3 of chroma: an odd count, whose last line has
+    // no pair.
+    constexpr int w = 32, h = 6;
+    geometry(w, h);
+    g_decode_mode = kDecodeVideoOnly;
+    for (int32_t mode : {kFieldAsDecoded, kFieldWeaveTop, kFieldWeaveBottom, kFieldInterpolate}) {
+        frame_queue_free();
+        dvd_reset_queues();
+        g_title.settings.field_mode = mode;
+        std::vector<std::vector<uint8_t>> y, u, v;
+        for (int k = 0; k < 6; ++k) {
+            y.push_back(pattern(w, h, 37 * k));
+            u.push_back(pattern(w / 2, h / 2, 37 * k + 1));
+            v.push_back(pattern(w / 2, h / 2, 37 * k + 2));
+            dvd_picture_done(_FRAME_STORE{y[size_t(k)].data(), u[size_t(k)].data(), v[size_t(k)].data()}, k);
+            // Taking every second picture gives blocks back to be reused
+            // (picture 4 is stored in picture 0's block).
+            if (k % 2 == 1)
+                dvd_pop_frame(nullptr);
+        }
+        ASSERT_EQ(g_frame_queue.count, 3);
+        for (int i = 0; i < 3; ++i) {
+            const _FRAME_INFO& f = g_frame_queue.slots[i];
+            const size_t k = size_t(f.picture);
+            const std::vector<uint8_t>* before_y = k > 0 ? &y[k - 1] : nullptr;
+            const std::vector<uint8_t>* before_u = k > 0 ? &u[k - 1] : nullptr;
+            const std::vector<uint8_t>* before_v = k > 0 ? &v[k - 1] : nullptr;
+            EXPECT_EQ(std::vector<uint8_t>(f.y, f.y + w * h), expected_plane(y[k], before_y, w, h, mode))
+                << "mode " << mode << " picture " << k;
+            EXPECT_EQ(std::vector<uint8_t>(f.u, f.u + w * h / 4), expected_plane(u[k], before_u, w / 2, h / 2, mode))
+                << "mode " << mode << " picture " << k;
+            EXPECT_EQ(std::vector<uint8_t>(f.v, f.v + w * h / 4), expected_plane(v[k], before_v, w / 2, h / 2, mode))
+                << "mode " << mode << " picture " << k;
+        }
+    }
+}
+
+TEST_F(QueueTest, BlocksOfPicturesTakenAreReusedUntilClose)
+{
+    geometry(16, 4);
+    g_decode_mode = kDecodeVideoOnly;
+    g_title.settings.field_mode = kFieldAsDecoded;
+    auto y = pattern(16, 4, 0), u = pattern(8, 2, 1), v = pattern(8, 2, 2);
+    const _FRAME_STORE planes{y.data(), u.data(), v.data()};
+    dvd_picture_done(planes, 0);
+    dvd_picture_done(planes, 1);
+    uint8_t* const first = g_frame_queue.slots[0].y;
+    uint8_t* const second = g_frame_queue.slots[1].y;
+    // Aligned for the scalers' vector loads, the chroma planes as well.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_frame_queue.slots[0].u) % 64, 0u);
+    dvd_pop_frame(nullptr);   // the first is handed out
+    dvd_pop_frame(nullptr);   // the second is handed out, the first comes back
+    EXPECT_EQ(g_frame_queue.blocks.spare, std::vector<uint8_t*>{first});
+    dvd_picture_done(planes, 2);
+    EXPECT_EQ(g_frame_queue.slots[0].y, first);
+    EXPECT_TRUE(g_frame_queue.blocks.spare.empty());
+    EXPECT_EQ(std::vector<uint8_t>(first, first + 64), y);
+    // A seek keeps the blocks for the pictures after it; the close frees them.
+    frame_queue_free();
+    EXPECT_EQ(g_frame_queue.blocks.spare.size(), 2u);
+    EXPECT_EQ(g_frame_queue.count, 0);
+    dvd_picture_done(planes, 0);
+    EXPECT_EQ(g_frame_queue.slots[0].y, second);
+    dvd_close_title();
+    EXPECT_TRUE(g_frame_queue.blocks.spare.empty());
+    EXPECT_EQ(g_frame_queue.slots[0].y, nullptr);
+}
+
+TEST_F(QueueTest, BlocksOfAnEarlierSizeAreFreedNotReused)
+{
+    geometry(16, 4);
+    g_decode_mode = kDecodeVideoOnly;
+    g_title.settings.field_mode = kFieldAsDecoded;
+    auto y = pattern(16, 4, 0), u = pattern(8, 2, 1), v = pattern(8, 2, 2);
+    dvd_picture_done(_FRAME_STORE{y.data(), u.data(), v.data()}, 0);
+    dvd_picture_done(_FRAME_STORE{y.data(), u.data(), v.data()}, 1);
+    dvd_pop_frame(nullptr);
+    // The size changes while a small picture is handed out and one queued.
+    geometry(32, 8);
+    auto big_y = pattern(32, 8, 50), big_u = pattern(16, 4, 51), big_v = pattern(16, 4, 52);
+    const _FRAME_STORE big{big_y.data(), big_u.data(), big_v.data()};
+    dvd_picture_done(big, 2);
+    dvd_pop_frame(nullptr);   // gives back the handed-out small block
+    dvd_pop_frame(nullptr);   // gives back the queued small block
+    EXPECT_TRUE(g_frame_queue.blocks.spare.empty());
+    // Only blocks of the new size are handed to the new pictures (a small
+    // one would be written past its end).
+    for (int k = 3; k < 6; ++k)
+        dvd_picture_done(big, k);
+    ASSERT_EQ(g_frame_queue.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        const _FRAME_INFO& f = g_frame_queue.slots[i];
+        EXPECT_EQ(std::vector<uint8_t>(f.y, f.y + 256), big_y);
+        EXPECT_EQ(std::vector<uint8_t>(f.v, f.v + 64), big_v);
+    }
+}
+
 }  // namespace
