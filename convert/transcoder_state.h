@@ -18,6 +18,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+struct EncoderFrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
 // One stream of the output container with its encoder and the state that
 // feeds it. Made when the stream is added, released by the run's clean-up.
 struct _OUTPUT_STREAM {
@@ -54,6 +58,9 @@ struct _OUTPUT_STREAM {
     SwsContext* resample_ctx = nullptr;
     SwsContext* convert_ctx = nullptr;     // format changes at one size, made on demand
     std::vector<uint8_t> convert_buffer;
+    // The picture handed to the encoder, made with the first one and
+    // written in place for every picture after it.
+    std::unique_ptr<AVFrame, EncoderFrameDeleter> encoder_frame;
 
     // -- audio ---------------------------------------------------------------------
     SwrContext* audio_resampler = nullptr;

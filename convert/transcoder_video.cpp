@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -119,6 +120,57 @@ RunPicture scratch_picture(const _OUTPUT_STREAM& ost, const RunPicture& like)
     return p;
 }
 
+// The frame the encoder takes, ready to be written; null when it cannot be
+// had. The encoder takes a reference to a frame that owns its buffer, where
+// a picture it does not own would be copied into a new buffer for every
+// picture. The layout is the one that copy had (av_frame_get_buffer's), so
+// the encoder sees its input as before.
+AVFrame* writable_encoder_frame(_OUTPUT_STREAM& ost, AVPixelFormat format)
+{
+    AVCodecContext* c = ost.encoder;
+    std::unique_ptr<AVFrame, EncoderFrameDeleter>& frame = ost.encoder_frame;
+    if (frame && (frame->format != format || frame->width != c->width || frame->height != c->height))
+        frame.reset();
+    if (!frame) {
+        frame.reset(av_frame_alloc());
+        if (!frame)
+            return nullptr;
+        frame->format = format;
+        frame->width = c->width;
+        frame->height = c->height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+            frame.reset();
+            return nullptr;
+        }
+    }
+    // An encoder that kept a reference to the last picture gets a new
+    // buffer rather than having it overwritten.
+    if (av_frame_make_writable(frame.get()) < 0)
+        return nullptr;
+    return frame.get();
+}
+
+// The 4:2:0 picture of the encoder's size that the scaling and padding
+// write: the encoder's frame itself when the encoder takes 4:2:0, so that
+// the result needs no further copy; else the stream's scratch picture.
+RunPicture scaling_target(_OUTPUT_STREAM& ost, const RunPicture& like)
+{
+    if (ost.encoder->pix_fmt == AV_PIX_FMT_YUV420P) {
+        if (const AVFrame* frame = writable_encoder_frame(ost, AV_PIX_FMT_YUV420P)) {
+            RunPicture p = like;
+            for (int i = 0; i < 4; ++i) {
+                p.data[i] = frame->data[i];
+                p.linesize[i] = frame->linesize[i];
+            }
+            p.format = AV_PIX_FMT_YUV420P;
+            p.width = frame->width;
+            p.height = frame->height;
+            return p;
+        }
+    }
+    return scratch_picture(ost, like);
+}
+
 // The picture as the encoder takes it; false when it cannot be made (the
 // picture is then skipped for this stream).
 bool final_picture(TranscodeRun& run, _OUTPUT_STREAM& ost, const RunPicture& picture, RunPicture* out)
@@ -135,7 +187,7 @@ bool final_picture(TranscodeRun& run, _OUTPUT_STREAM& ost, const RunPicture& pic
             picture.data[0] + ptrdiff_t(crop_top) * picture.linesize[0] + crop_left,
             picture.data[1] + ptrdiff_t(crop_top >> ch) * picture.linesize[1] + (crop_left >> cw),
             picture.data[2] + ptrdiff_t(crop_top >> ch) * picture.linesize[2] + (crop_left >> cw)};
-        RunPicture scaled = scratch_picture(ost, picture);
+        RunPicture scaled = scaling_target(ost, picture);
         uint8_t* target[3] = {
             scaled.data[0] + ptrdiff_t(ost.pad_top) * scaled.linesize[0] + ost.pad_left,
             scaled.data[1] + ptrdiff_t(ost.pad_top >> 1) * scaled.linesize[1] + (ost.pad_left >> 1),
@@ -165,7 +217,7 @@ bool final_picture(TranscodeRun& run, _OUTPUT_STREAM& ost, const RunPicture& pic
         return true;
     }
     if (ost.video_pad) {
-        RunPicture padded = scratch_picture(ost, source);
+        RunPicture padded = scaling_target(ost, source);
         for (int i = 0; i < 3; ++i) {
             const int shift = i == 0 ? 0 : 1;
             const int rows = source.height >> shift;
@@ -217,19 +269,17 @@ void EncodeVideoFrame(TranscodeRun& run, const RunPicture& picture, _OUTPUT_STRE
     RunPicture final;
     if (!final_picture(run, ost, picture, &final))
         return;
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* frame = writable_encoder_frame(ost, final.format);
     if (!frame)
         return;
-    frame->format = final.format;
-    frame->width = c->width;
-    frame->height = c->height;
-    for (int i = 0; i < 4; ++i) {
-        frame->data[i] = final.data[i];
-        frame->linesize[i] = final.linesize[i];
-    }
+    // Scaled and padded pictures are already in the frame; the others are
+    // copied into it.
+    if (final.data[0] != frame->data[0])
+        av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t**>(final.data), final.linesize,
+                      final.format, c->width, c->height);
     frame->interlaced_frame = picture.interlaced;
-    if (c->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
-        frame->top_field_first = picture.top_field_first;
+    frame->top_field_first =
+        (c->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME)) ? picture.top_field_first : 0;
     frame->quality = int(ost.quality);
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     for (int64_t i = 0; i < copies && !run.failed; ++i) {
@@ -239,5 +289,4 @@ void EncodeVideoFrame(TranscodeRun& run, const RunPicture& picture, _OUTPUT_STRE
         ++ost.sync_pts;
         ++ost.frame_number;
     }
-    av_frame_free(&frame);
 }
