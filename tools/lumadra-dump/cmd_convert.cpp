@@ -28,7 +28,7 @@ namespace {
 int run_convert(const DumpArgs& args);
 const DumpCommand convert_command(
     "convert",
-    "convert (--ifo PATH --title N | --file PATH) --profile NAME [--audio K] [--subpicture S] "
+    "(--ifo PATH --title N | --file PATH) --profile NAME [--audio K] [--subpicture S] "
     "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] [--overwrite] OUT",
     run_convert);
 

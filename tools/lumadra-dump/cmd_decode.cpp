@@ -23,7 +23,7 @@ namespace {
 int run_decode(const DumpArgs& args);
 const DumpCommand decode_command(
     "decode",
-    "decode (--ifo PATH --title N | --file PATH) [--audio K] [--audio-format F] "
+    "(--ifo PATH --title N | --file PATH) [--audio K] [--audio-format F] "
     "[--subpicture S] [--angle A] [--frame-rate IDX] [--field-mode M] [--idct I] "
     "[--audio-output O] [--mode 1|2|3] [--detect-film 0|1] [--force-film 0|1] [--frames N] "
     "[--yuv OUT] [--pcm OUT] [--bulk] [--ac3-out PATH]",

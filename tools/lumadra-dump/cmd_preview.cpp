@@ -28,7 +28,7 @@ namespace {
 
 int run_preview(const DumpArgs& args);
 const DumpCommand preview_command("preview",
-                                  "preview (--ifo PATH --title N | --file PATH) --seconds S [--aspect M] --png OUT",
+                                  "(--ifo PATH --title N | --file PATH) --seconds S [--aspect M] --png OUT",
                                   run_preview);
 
 // Top-down B, G, R rows as a PNG file through libavcodec's encoder.
