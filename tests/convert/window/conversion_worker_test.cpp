@@ -21,76 +21,9 @@
 #include "convert/korvo_dvd2vcd_form.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
-#include "tests/support/fake_title_decoder.h"
-#include "tests/support/fake_window_services.h"
+#include "tests/convert/window/worker_window.h"
 
 namespace {
-
-std::unique_ptr<_VOB_INFO> loose_record()
-{
-    auto record = std::make_unique<_VOB_INFO>();
-    ReadOptionsInit(&record->reading);
-    ConvertSettingsInit(&record->settings);
-    record->single_file = 1;
-    record->source_path = "/media/clip.mpg";
-    return record;
-}
-
-// Runs the event loop until `done` holds (the worker's messages are
-// handled there).
-template <class Done>
-void pump_until(Done done)
-{
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < give_up)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(done());
-}
-
-// A run of `pictures` pictures with a preview every second picture.
-ConversionResult scripted_run(const ConversionInput& input, ConversionReporter& reporter, int pictures)
-{
-    reporter.clip_total(pictures);
-    static uint8_t y[720 * 576], u[360 * 288], v[360 * 288];
-    _FRAME_INFO frame{};
-    frame.y = y;
-    frame.u = u;
-    frame.v = v;
-    for (int i = 0; i < pictures; ++i) {
-        if (i % 2 == 0)
-            reporter.preview(frame, input.width, input.height, "Converting frame 1 / 3");
-        reporter.progress(i + 1, (i + 1) * 500 / pictures);
-        if (reporter.stop_requested())
-            break;
-    }
-    reporter.state(1, "ignored text");
-    return {ConversionEnd::Complete, pictures, pictures, 0};
-}
-
-constexpr unsigned kState2 = WM_CLIP_STATE * 16 + 2;
-constexpr unsigned kState1 = WM_CLIP_STATE * 16 + 1;
-constexpr unsigned kState0 = WM_CLIP_STATE * 16 + 0;
-
-struct WorkerWindow {
-    explicit WorkerWindow(bool automatic = false)
-        : record(loose_record()),
-          form(std::make_unique<TKorvoDVD2VCDForm>(nullptr, automatic, record.get(), fakes.services, decoder))
-    {
-        form->show();
-    }
-    void open()
-    {
-        QCoreApplication::processEvents();  // WM_CLIP_OPEN
-    }
-    void wait_idle()
-    {
-        pump_until([this] { return !form->worker_running(); });
-    }
-    FakeWindowServices fakes;
-    FakeTitleDecoder decoder;
-    std::unique_ptr<_VOB_INFO> record;
-    std::unique_ptr<TKorvoDVD2VCDForm> form;
-};
 
 TEST(ConversionWorker, ARunSendsItsMessagesInOrderAndEndsIdle)
 {
@@ -168,7 +101,7 @@ TEST(ConversionWorker, StopEndsTheRunAndAnAutomaticWindowStaysOpen)
         while (!reporter.stop_requested())
             reporter.progress(++done, 0);
         EXPECT_EQ(g_abort_read.load(), 1);
-        return ConversionResult{ConversionEnd::Stopped, done, done, 0};
+        return ended(ConversionEnd::Stopped, done);
     });
     w.open();  // automatic: opens and starts converting
     pump_until([&] { return started.load() && w.form->converting; });
@@ -212,7 +145,7 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
         int done = 0;
         while (done < kPictures) {
             if (reporter.stop_requested() || g_abort_read.load())
-                return ConversionResult{ConversionEnd::Stopped, done, done, 0};
+                return ended(ConversionEnd::Stopped, done);
             ++done;
             reporter.progress(done, done * 10);
             // The first run waits here for its Stop.
@@ -220,7 +153,7 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         reporter.state(1, "ignored text");
-        return ConversionResult{ConversionEnd::Complete, done, done, 0};
+        return ended(ConversionEnd::Complete, done);
     });
     w.open();
     w.form->ConvertBtn->click();
@@ -275,7 +208,7 @@ TEST(ConversionWorker, BoxesOnTheWorkerAreShownByTheWindowAndAnswered)
         worker_asked = true;
         while (!reporter.stop_requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ConversionResult{ConversionEnd::Failed, 0, 0, 0};
+        return ended(ConversionEnd::Failed);
     });
     w.fakes.prompts.answers = {IDOK, IDNO, IDYES};
     w.open();
@@ -300,7 +233,7 @@ TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsI
     w.form->set_conversion([](const ConversionInput& input, ConversionReporter& reporter) {
         input.job->status = 7;
         reporter.message_box("Could not open output file \"/x.mp4\".", "ERROR", MB_OK);
-        return ConversionResult{ConversionEnd::Failed, 0, 0, 0};
+        return ended(ConversionEnd::Failed);
     });
     w.open();
     w.form->ConvertBtn->click();
