@@ -33,6 +33,14 @@ inline constexpr const char* kTotalTimeFormat = "/ %s";
 inline constexpr const char* kStop = "&Stop";
 inline constexpr const char* kConvertIdle = "Convert";
 inline constexpr const char* kConvertComplete = "Convert complete";
+// The status once a run has ended any other way than complete (it still
+// showed the last picture's count).
+inline constexpr const char* kConvertIncomplete = "Convert incomplete";
+inline constexpr const char* kConvertStopped = "Convert stopped";
+inline constexpr const char* kConvertFailed = "Convert failed";
+// After one of those, when the output went to a new name because a file
+// already had the job's: the status above, then the file name it got.
+inline constexpr const char* kSavedAsFormat = "%s; saved as \"%s\"";
 // Boxes.
 inline constexpr const char* kNoClipSelected = "No clip is selected,do you want to convert all?";
 inline constexpr const char* kCaptionQuery = "QUERY";
@@ -41,6 +49,11 @@ inline constexpr const char* kEndPastLength = "Ending time is larger than total 
 inline constexpr const char* kInvalidRange = "Invalid range of clip time!";
 inline constexpr const char* kCannotDeleteConvertAll = "Can't delete 'convert all' item!";
 inline constexpr const char* kNoVobFound = "No corresponding vob file found.";
+// Before a run. Argument: the output file.
+inline constexpr const char* kOutputExists = "The file \"%s\" already exists. Replace it?";
+inline constexpr const char* kOutputIsSource =
+    "The output file \"%s\" is one of the source's own files. Choose another output file name.";
+inline constexpr const char* kThreadNotStarted = "The conversion could not be started: no thread could be created.";
 // A title set holds at most 9 VOB parts; more files of the title's name
 // than the reader takes are left out. Arguments: the parts read, the parts
 // left out.

@@ -22,6 +22,7 @@
 #include "convert/transcoder.h"
 #include "platform/manual_reset_event.h"
 #include "platform/window_services.h"
+#include "platform/worker_thread.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,9 +73,10 @@ private:
 };
 
 // How the window's source fared; a batch counts only Done as converted.
-// Failed: the source did not open; ConvertFailed: a conversion ran and
-// failed.
-enum class ClipSourceOutcome { Pending, Failed, Stopped, Done, ConvertFailed };
+// Failed: the source did not open; ConvertFailed: a conversion failed or
+// could not start; Incomplete: it ended with part of the source missing;
+// Skipped: the user kept the file that had the output's name.
+enum class ClipSourceOutcome { Pending, Failed, Stopped, Done, ConvertFailed, Incomplete, Skipped };
 
 // The conversion a worker runs: RunConversion, or a stand-in in tests.
 using ConversionFunction = std::function<ConversionResult(const ConversionInput&, ConversionReporter&)>;
@@ -130,6 +132,7 @@ public:
     ManualResetEvent convert_event;   // the worker's handshake
     ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
     std::string failure_text;         // why the last conversion failed (for a batch's summary)
+    std::string saved_as;             // the file the last run left when it is not the job's output name
     // The worker's message box, written by the worker before WM_CLIP_MSGBOX.
     std::string msgbox_text;
     std::string msgbox_caption;
@@ -140,6 +143,8 @@ public:
 
     // The conversion the worker runs (RunConversion unless set).
     void set_conversion(ConversionFunction conversion) { conversion_ = std::move(conversion); }
+    // How the worker thread is started (StartWorkerThread unless set).
+    void set_thread_starter(WorkerThreadStarter starter) { start_thread_ = std::move(starter); }
     // A worker exists: from the Convert click that starts it until the
     // window has handled its final idle message.
     bool worker_running() const { return worker_running_; }
@@ -194,7 +199,16 @@ private:
     // Joins the worker thread once it has finished (the destructor calls it
     // first); the worker never waits on the window then.
     void JoinWorker();
+    // Before a run: refuses an output that is one of the source's files and
+    // asks before an existing file is replaced. False when no run starts.
+    bool MayWriteOutput();
     void StartWorker();
+    // The window after the worker's final idle message: outcome and status
+    // text.
+    void EndRun();
+    // No worker any more (it ended, or never started): boxes are shown
+    // directly again and the preview may read the decoder.
+    void EndWorker();
     void ConvertThreadBody();
     ConversionInput MakeConversionInput();
     // The worker's messages (WM_CLIP_PREVIEW .. WM_CLIP_MSGBOX) on the GUI
@@ -218,11 +232,14 @@ private:
     bool zero_size_told_ = false;     // the zero preview size box was shown
     // -- the conversion worker ---------------------------------------------------------
     ConversionFunction conversion_;
+    WorkerThreadStarter start_thread_ = StartWorkerThread;
     std::thread worker_;
+    bool replace_existing_ = false;   // the user agreed to replace the output file
     bool worker_running_ = false;     // GUI thread only
     std::vector<const char*> reopen_names_;
     TitleOpenArgs reopen_args_;
-    std::atomic<int> last_end_{int(ConversionEnd::Failed)};
+    // The run's result, written by the worker before its final message.
+    ConversionResult last_result_;
 };
 
 // The window whose worker runs, or null.

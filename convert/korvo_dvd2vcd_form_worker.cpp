@@ -4,6 +4,8 @@
 // worker message is a synchronous exchange: the worker resets the window's
 // convert event, posts the message and waits until the window has handled
 // it on the GUI thread.
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +28,8 @@ extern "C" {
 #include "engine/engine_globals.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_window_messages.h"
+
+namespace fs = std::filesystem;
 
 std::atomic<TKorvoDVD2VCDForm*> ActiveConvertForm{nullptr};
 
@@ -124,9 +128,9 @@ ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
         reopen_names_.push_back(name.c_str());
     reopen_args_ = OpenArgsFromReadOptions(reading, reopen_names_);
     input.reopen = &reopen_args_;
-    input.input_files = reading.file_names;
-    if (!source_->source_path.empty())
-        input.input_files.push_back(source_->source_path);
+    input.input_files = SourceFilesOf(source_->source_path);
+    input.input_files.insert(input.input_files.end(), reading.file_names.begin(), reading.file_names.end());
+    input.replace_existing = replace_existing_;
     input.codec_log = CodecLogCallback;
     return input;
 }
@@ -156,7 +160,40 @@ void TKorvoDVD2VCDForm::ConvertBtnClick()
         clips.front().checked = true;
         FillClipListBox();
     }
+    if (!MayWriteOutput())
+        return;
     StartWorker();
+}
+
+bool TKorvoDVD2VCDForm::MayWriteOutput()
+{
+    replace_existing_ = false;
+    const std::string& output = source_->job.output_path;
+    if (output.empty())
+        return true;  // the run itself says that a name is missing
+    std::vector<std::string> sources = SourceFilesOf(source_->source_path);
+    sources.insert(sources.end(), reading.file_names.begin(), reading.file_names.end());
+    if (IsSourceFile(output, sources)) {
+        const QString text = QString::asprintf(clip_text::kOutputIsSource, output.c_str());
+        services_.prompts.message_box(this, text.toStdString(), clip_text::kCaptionError, MB_OK | MB_ICONERROR);
+        outcome = ClipSourceOutcome::ConvertFailed;
+        failure_text = text.toStdString();
+        return false;
+    }
+    std::error_code error;
+    if (!fs::exists(output, error) || fs::is_directory(output, error))
+        return true;
+    const QString question = QString::asprintf(clip_text::kOutputExists, output.c_str());
+    if (services_.prompts.message_box(this, question.toStdString(), clip_text::kCaptionQuery,
+                                      MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        replace_existing_ = true;
+        return true;
+    }
+    // No keeps the file: the batch goes on with its next source.
+    outcome = ClipSourceOutcome::Skipped;
+    if (automatic)
+        done(QDialog::Rejected);
+    return false;
 }
 
 void TKorvoDVD2VCDForm::StartWorker()
@@ -176,7 +213,7 @@ void TKorvoDVD2VCDForm::StartWorker()
     if (!conversion_)
         conversion_ = RunConversion;
     const ConversionInput input = MakeConversionInput();
-    worker_ = std::thread([this, input] {
+    const bool started = start_thread_(worker_, [this, input] {
         WorkerReporter reporter(*this);
         reporter.send(WM_CLIP_STATE, 2, reinterpret_cast<intptr_t>(clip_text::kStop));
         ConversionResult result;
@@ -188,10 +225,61 @@ void TKorvoDVD2VCDForm::StartWorker()
         }
         av_log_set_callback(av_log_default_callback);
         CodecLogReset();
-        last_end_ = int(result.end);
+        // Read by the window once it handles the idle state below.
+        last_result_ = std::move(result);
         reporter.send(WM_CLIP_STATE, 0, reinterpret_cast<intptr_t>(clip_text::kConvertIdle));
         // The window has handled the idle state; nothing waits on it now.
     });
+    if (started)
+        return;
+    // No worker: the window is idle as before the click, and says why.
+    EndWorker();
+    outcome = ClipSourceOutcome::ConvertFailed;
+    failure_text = clip_text::kThreadNotStarted;
+    services_.prompts.message_box(this, clip_text::kThreadNotStarted, clip_text::kCaptionError, MB_OK | MB_ICONERROR);
+}
+
+void TKorvoDVD2VCDForm::EndWorker()
+{
+    worker_running_ = false;
+    ActiveConvertForm = nullptr;
+    MessageBoxHook = nullptr;
+    preview_ready = source_open;
+}
+
+void TKorvoDVD2VCDForm::EndRun()
+{
+    const ConversionEnd end = last_result_.end;
+    const char* status = clip_text::kConvertComplete;
+    if (end == ConversionEnd::Complete) {
+        outcome = ClipSourceOutcome::Done;
+    } else if (end == ConversionEnd::Stopped || (end == ConversionEnd::Failed && stop_request)) {
+        outcome = ClipSourceOutcome::Stopped;
+        status = clip_text::kConvertStopped;
+    } else if (end == ConversionEnd::Incomplete) {
+        // The run's own warning says what is missing; it is not repeated.
+        outcome = ClipSourceOutcome::Incomplete;
+        status = clip_text::kConvertIncomplete;
+    } else {
+        outcome = ClipSourceOutcome::ConvertFailed;
+        status = clip_text::kConvertFailed;
+        // The run's own box says why; without one, its status.
+        failure_text = !msgbox_text.empty() ? msgbox_text
+                       : source_->job.status ? "status " + std::to_string(source_->job.status)
+                                             : std::string();
+    }
+    // A file already had the output's name and was kept: the run's file
+    // went beside it.
+    saved_as.clear();
+    if (!last_result_.output_path.empty() && last_result_.output_path != source_->job.output_path)
+        saved_as = last_result_.output_path;
+    // A complete run's status came with its state message.
+    if (end != ConversionEnd::Complete || !saved_as.empty()) {
+        const std::string name = fs::path(saved_as).filename().string();
+        CapacityText->setText(saved_as.empty() ? QString::fromUtf8(status)
+                                               : QString::asprintf(clip_text::kSavedAsFormat, status, name.c_str()));
+        CapacityText->setToolTip(QString::fromStdString(saved_as));
+    }
 }
 
 void TKorvoDVD2VCDForm::JoinWorker()
@@ -237,25 +325,13 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
         } else {
             ConvertBtn->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
             SetConverting(false);
-            const auto end = ConversionEnd(last_end_.load());
-            if (end == ConversionEnd::Complete) {
-                outcome = ClipSourceOutcome::Done;
-            } else if (end == ConversionEnd::Stopped || stop_request) {
-                outcome = ClipSourceOutcome::Stopped;
-            } else {
-                outcome = ClipSourceOutcome::ConvertFailed;
-                // The run's own box says why; without one, its status.
-                failure_text = !msgbox_text.empty() ? msgbox_text
-                               : source_->job.status ? "status " + std::to_string(source_->job.status)
-                                                     : std::string();
-            }
+            EndRun();
             // The worker's last exchange: the window is idle again.
-            worker_running_ = false;
-            ActiveConvertForm = nullptr;
-            MessageBoxHook = nullptr;
-            preview_ready = source_open;
+            EndWorker();
             convert_event.set();
-            if (automatic && !stop_request)
+            // Only a complete run closes an automatic window: after any
+            // other end the user reads what the window and its boxes say.
+            if (automatic && !stop_request && outcome == ClipSourceOutcome::Done)
                 done(QDialog::Accepted);
             return;
         }

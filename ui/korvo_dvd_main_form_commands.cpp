@@ -282,16 +282,22 @@ void TKorvoDVDMainForm::ConvertWizBtnClick()
     if (busy_ || !runners_.convert)
         return;
     std::vector<BatchEntry> entries;
+    bool stopped = false;
     const int rows = vob_list_->rowCount();
     for (int row = 0; row < rows; ++row) {
         _VOB_INFO* record = vob_list_->record(row);
         if (!record || !vob_list_->checked(row))
             continue;
+        const std::string name = SourceCaption(record->source_path, drives_->mount_root_of(record->source_path));
+        // Stop ends the batch (a failure does not); the summary still names
+        // the sources it did not come to.
+        if (stopped) {
+            entries.push_back({name, {ConvertOutcome::NotRun, ""}});
+            continue;
+        }
         const ConvertResult result = runners_.convert->run(this, record, true);
-        entries.push_back({SourceCaption(record->source_path, drives_->mount_root_of(record->source_path)), result});
-        // Stop ends the batch; a failure does not.
-        if (result.outcome == ConvertOutcome::Stopped)
-            break;
+        entries.push_back({name, result});
+        stopped = result.outcome == ConvertOutcome::Stopped;
     }
     if (entries.empty())
         return;

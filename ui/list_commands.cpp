@@ -52,29 +52,35 @@ std::string OutputFolderToOpen(const std::string& output_path, const std::string
     return output_path.substr(0, at);
 }
 
+namespace {
+
+const char* outcome_text(ConvertOutcome outcome)
+{
+    switch (outcome) {
+    case ConvertOutcome::Completed: return ui_text::kOutcomeComplete;
+    case ConvertOutcome::Incomplete: return ui_text::kOutcomeIncomplete;
+    case ConvertOutcome::Failed: return ui_text::kOutcomeFailed;
+    case ConvertOutcome::NotOpened: return ui_text::kOutcomeNotOpened;
+    case ConvertOutcome::Stopped: return ui_text::kOutcomeStopped;
+    case ConvertOutcome::Skipped: return ui_text::kOutcomeSkipped;
+    case ConvertOutcome::NotRun: return ui_text::kOutcomeNotRun;
+    }
+    return ui_text::kOutcomeFailed;
+}
+
+}  // namespace
+
 BatchReport SummariseBatch(const std::vector<BatchEntry>& entries)
 {
+    bool all_complete = true;
     std::string lines;
     for (const BatchEntry& entry : entries) {
-        const char* what = nullptr;
-        switch (entry.result.outcome) {
-        case ConvertOutcome::Completed:
-            continue;
-        case ConvertOutcome::Failed:
-            what = ui_text::kOutcomeFailed;
-            break;
-        case ConvertOutcome::NotOpened:
-            what = ui_text::kOutcomeNotOpened;
-            break;
-        case ConvertOutcome::Stopped:
-            what = ui_text::kOutcomeStopped;
-            break;
-        }
-        lines += "\n" + entry.name + ": " + what;
+        all_complete = all_complete && entry.result.outcome == ConvertOutcome::Completed;
+        lines += "\n" + entry.name + ": " + outcome_text(entry.result.outcome);
         if (!entry.result.message.empty())
             lines += " (" + entry.result.message + ")";
     }
-    if (lines.empty())
+    if (all_complete)
         return {ui_text::kConvertingDone, ui_text::kCaptionInformation, MB_OK | MB_ICONINFORMATION};
     return {std::string(ui_text::kBatchNotAllConverted) + lines, ui_text::kCaptionWarning, MB_OK | MB_ICONWARNING};
 }

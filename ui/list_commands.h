@@ -27,7 +27,8 @@ const char* FocusComboOf(SetOutputValue value);
 std::string OutputFolderToOpen(const std::string& output_path, const std::string& current_folder);
 
 // The batch's closing words: "Converting Done!" when every source
-// completed, else a summary naming each source that did not, with why.
+// completed, else a summary naming every source with its outcome (and why
+// one failed).
 struct BatchEntry {
     std::string name;
     ConvertResult result;

@@ -27,6 +27,12 @@ ConvertResult ConvertWindowRunner::run(QWidget* owner, _VOB_INFO* record, bool a
         result.outcome = ConvertOutcome::Failed;
         result.message = failure;
         break;
+    case ClipSourceOutcome::Incomplete:
+        result.outcome = ConvertOutcome::Incomplete;
+        break;
+    case ClipSourceOutcome::Skipped:
+        result.outcome = ConvertOutcome::Skipped;
+        break;
     case ClipSourceOutcome::Stopped:
     case ClipSourceOutcome::Pending:
         // Closed before a conversion finished: not converted.

@@ -72,11 +72,15 @@ inline constexpr const char* kConvertingDone = "Converting Done!";
 inline constexpr const char* kNoSelectedItemToClip =
     "There is no selected DVD video item to clip and convert! Please select DVD video item!";
 // The batch's summary when not every source completed: this line, then one
-// line "name: outcome (why)" per source that did not.
+// line "name: outcome (why)" per checked source, in list order.
 inline constexpr const char* kBatchNotAllConverted = "Not every source was converted:";
+inline constexpr const char* kOutcomeComplete = "complete";
+inline constexpr const char* kOutcomeIncomplete = "incomplete";
 inline constexpr const char* kOutcomeFailed = "failed";
 inline constexpr const char* kOutcomeNotOpened = "could not be opened";
 inline constexpr const char* kOutcomeStopped = "stopped";
+inline constexpr const char* kOutcomeSkipped = "skipped";
+inline constexpr const char* kOutcomeNotRun = "not run";
 inline constexpr const char* kCodecLogsCaption = "Codec Logs";
 // Stream menus.
 inline constexpr const char* kNoSubtitle = "None";

@@ -16,8 +16,10 @@ public:
     virtual int run(QWidget* owner, _VOB_INFO* record, const char* focus_combo) = 0;
 };
 
-// How one conversion of a batch ended.
-enum class ConvertOutcome { Completed, Failed, NotOpened, Stopped };
+// How one source of a batch fared. Incomplete: converted with part of the
+// source missing; Skipped: the user kept the file that had the output's
+// name; NotRun: the batch was stopped before it came to this source.
+enum class ConvertOutcome { Completed, Failed, NotOpened, Stopped, Incomplete, Skipped, NotRun };
 
 struct ConvertResult {
     ConvertOutcome outcome = ConvertOutcome::Completed;

@@ -5,6 +5,7 @@
 // race between the worker and the window is an error.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,6 +67,9 @@ TEST(ConversionStress, RandomConvertStopAndCloseEndInAStateEveryTime)
     int complete = 0, stopped = 0, failed = 0;
     const int runs = runs_wanted();
     for (int run = 0; run < runs; ++run) {
+        // Every run after the first asks before replacing the last one's file.
+        if (std::filesystem::exists(record.job.output_path))
+            fakes.prompts.answers = {IDYES};
         form.ConvertBtn->click();
         ASSERT_TRUE(form.worker_running()) << run;
         const int wait_ms = int(random() % 40);

@@ -2,7 +2,10 @@
 // engine and generated media: the clips come back to the source, a second
 // run shows them, nothing else of the window flows into the source or the
 // main window's defaults, and a source that does not open is no success.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -46,6 +50,24 @@ void when_open(std::function<void(TKorvoDVD2VCDForm&)> act)
             return when_open(act);
         act(*form);
     });
+}
+
+// Acts on the convert window once `ready` holds for it, inside its modal
+// loop.
+void when_window(std::function<bool(TKorvoDVD2VCDForm&)> ready, std::function<void(TKorvoDVD2VCDForm&)> act)
+{
+    QTimer::singleShot(1, [ready, act] {
+        auto* form = qobject_cast<TKorvoDVD2VCDForm*>(QApplication::activeModalWidget());
+        if (!form || !ready(*form))
+            return when_window(ready, act);
+        act(*form);
+    });
+}
+
+// A run has ended in the window (it is idle again after converting).
+bool run_ended(TKorvoDVD2VCDForm& form)
+{
+    return !form.worker_running() && form.outcome != ClipSourceOutcome::Pending;
 }
 
 std::vector<std::string> rows_of(const QListWidget* list)
@@ -197,13 +219,117 @@ TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)
     // The first source's output folder cannot be written.
     window->vob_list()->record(0)->job.output_path = (scratch / "missing" / "vcd.mp4").string();
     fakes.prompts.asked.clear();
+    // The automatic window stays open after the failed run, saying so,
+    // until the user closes it; then the batch goes on.
+    std::string status;
+    bool visible = false;
+    when_window(run_ended, [&](TKorvoDVD2VCDForm& form) {
+        status = form.CapacityText->text().toStdString();
+        visible = form.isVisible();
+        form.reject();
+    });
     window->ConvertWizBtn->click();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(status, "Convert failed");
     ASSERT_EQ(fakes.prompts.asked.size(), 2u);
     const std::string box = "Could not open output file \"" + (scratch / "missing" / "vcd.mp4").string() + "\".";
     EXPECT_EQ(fakes.prompts.asked[0].text, box);
     EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
-    EXPECT_EQ(fakes.prompts.asked[1].text, "Not every source was converted:\nvcd.mpg: failed (" + box + ")");
+    EXPECT_EQ(fakes.prompts.asked[1].text,
+              "Not every source was converted:\nvcd.mpg: failed (" + box + ")\nlpcm16.mpg: complete");
     EXPECT_TRUE(probe_output((scratch / "out" / "lpcm16.mp4").string()).opened);
+}
+
+std::string file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ConvertRunnerTest, NoKeepsAnExistingOutputAndTheBatchSaysSkipped)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 0);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("lpcm16.mpg").string()), 1);
+    // A file the user put there after the sources were added.
+    const fs::path kept = scratch / "out" / "vcd.mp4";
+    ASSERT_EQ(window->vob_list()->record(0)->job.output_path, kept.string());
+    const std::string earlier = "an earlier output the user keeps\n";
+    std::ofstream(kept, std::ios::binary) << earlier;
+    fakes.prompts.asked.clear();
+    fakes.prompts.answers = {IDNO};
+    window->ConvertWizBtn->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 2u);
+    EXPECT_EQ(fakes.prompts.asked[0].text, "The file \"" + kept.string() + "\" already exists. Replace it?");
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "QUERY");
+    EXPECT_EQ(fakes.prompts.asked[1].text, "Not every source was converted:\nvcd.mpg: skipped\nlpcm16.mpg: complete");
+    EXPECT_EQ(file_bytes(kept), earlier);
+    // Nothing was written beside it either; the next source converted.
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch / "out"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"lpcm16.mp4", "lpcm16.thm", "vcd.mp4"}));
+    EXPECT_TRUE(probe_output((scratch / "out" / "lpcm16.mp4").string()).opened);
+}
+
+TEST_F(ConvertRunnerTest, StopOverAnExistingOutputKeepsItAndSaysWhereThePartialOutputWent)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    const fs::path kept = scratch / "out" / "VTS_01_0.mp4";
+    const std::string earlier = "a complete earlier output\n";
+    std::ofstream(kept, std::ios::binary) << earlier;
+    fakes.prompts.answers = {IDYES};  // replace it, once the new output is complete
+    std::string status;
+    // Stop after the first pictures: the automatic window stays open.
+    when_window([](TKorvoDVD2VCDForm& form) { return form.MainGauge->maximum() > 1 && form.MainGauge->value() >= 10; },
+                [&](TKorvoDVD2VCDForm& form) {
+                    form.ConvertBtn->click();
+                    when_window(run_ended, [&](TKorvoDVD2VCDForm& stopped) {
+                        status = stopped.CapacityText->text().toStdString();
+                        stopped.reject();
+                    });
+                });
+    window->ConvertWizBtnClick();
+    EXPECT_EQ(status, "Convert stopped; saved as \"VTS_01_0 (2).mp4\"");
+    EXPECT_EQ(file_bytes(kept), earlier);
+    const ProbedOutput partial = probe_output((scratch / "out" / "VTS_01_0 (2).mp4").string());
+    ASSERT_TRUE(partial.opened);
+    ASSERT_NE(partial.first("video"), nullptr);
+    EXPECT_GE(partial.first("video")->frames, 10);
+    EXPECT_LT(partial.first("video")->frames, 119);
+    ASSERT_FALSE(fakes.prompts.asked.empty());
+    EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: stopped");
+}
+
+TEST_F(ConvertRunnerTest, AFailedRunKeepsAnExistingOutputAndTheAutomaticWindowOpen)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 0);
+    const fs::path kept = scratch / "out" / "vcd.mp4";
+    const std::string earlier = "a complete earlier output\n";
+    std::ofstream(kept, std::ios::binary) << earlier;
+    // A stream copy has no source stream to copy from: the run fails.
+    window->vob_list()->record(0)->job.video_stream_copy = 1;
+    fakes.prompts.asked.clear();
+    fakes.prompts.answers = {IDYES};
+    std::string status;
+    bool visible = false;
+    when_window(run_ended, [&](TKorvoDVD2VCDForm& form) {
+        status = form.CapacityText->text().toStdString();
+        visible = form.isVisible();
+        form.reject();
+    });
+    window->ConvertWizBtnClick();
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(status, "Convert failed");
+    EXPECT_EQ(file_bytes(kept), earlier);
+    ASSERT_EQ(fakes.prompts.asked.size(), 3u);
+    EXPECT_EQ(fakes.prompts.asked[1].caption, "ERROR");
+    EXPECT_EQ(fakes.prompts.asked[2].text,
+              "Not every source was converted:\nvcd.mpg: failed (" + fakes.prompts.asked[1].text + ")");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch / "out"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"vcd.mp4"}));
 }
 
 TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)

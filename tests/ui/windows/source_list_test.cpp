@@ -616,8 +616,8 @@ class Batch : public SourceList, public testing::WithParamInterface<BatchCase> {
 TEST_P(Batch, RunsTheCheckedSourcesAndReportsHonestly)
 {
     const BatchCase& c = GetParam();
-    const char* const names[] = {"/m/a.vob", "/m/b.vob", "/m/c.vob"};
-    for (int row = 0; row < 3; ++row) {
+    const char* const names[] = {"/m/a.vob", "/m/b.vob", "/m/c.vob", "/m/d.vob"};
+    for (int row = 0; row < 4; ++row) {
         list()->add_row(record_with_streams(names[row]), {"", "", "", ""});
         list()->setData(list()->index(row, 0), c.checked[row] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     }
@@ -639,16 +639,23 @@ using O = ConvertOutcome;
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Batch,
     testing::Values(
-        BatchCase{"all_done", {true, true, true}, {O::Completed, O::Completed, O::Completed},
+        BatchCase{"all_done", {true, true, true, false}, {O::Completed, O::Completed, O::Completed},
                   {"/m/a.vob", "/m/b.vob", "/m/c.vob"}, "Converting Done!"},
-        BatchCase{"stop_ends_the_batch", {true, true, true}, {O::Completed, O::Stopped},
-                  {"/m/a.vob", "/m/b.vob"}, "Not every source was converted:\nb.vob: stopped"},
-        BatchCase{"failure_goes_on", {true, true, true}, {O::Completed, O::Failed, O::Completed},
+        // A stop ends the batch; the summary names every checked source,
+        // those it did not come to as not run.
+        BatchCase{"stop_ends_the_batch", {true, true, true, true}, {O::Completed, O::Incomplete, O::Stopped},
                   {"/m/a.vob", "/m/b.vob", "/m/c.vob"},
-                  "Not every source was converted:\nb.vob: failed (codec not opened)"},
-        BatchCase{"unchecked_skipped", {false, true, false}, {O::NotOpened}, {"/m/b.vob"},
+                  "Not every source was converted:\na.vob: complete\nb.vob: incomplete\nc.vob: stopped\n"
+                  "d.vob: not run"},
+        BatchCase{"failure_goes_on", {true, true, true, false}, {O::Completed, O::Failed, O::Completed},
+                  {"/m/a.vob", "/m/b.vob", "/m/c.vob"},
+                  "Not every source was converted:\na.vob: complete\nb.vob: failed (codec not opened)\nc.vob: complete"},
+        BatchCase{"skipped_and_incomplete_go_on", {true, true, false, true}, {O::Skipped, O::Incomplete, O::Completed},
+                  {"/m/a.vob", "/m/b.vob", "/m/d.vob"},
+                  "Not every source was converted:\na.vob: skipped\nb.vob: incomplete\nd.vob: complete"},
+        BatchCase{"unchecked_skipped", {false, true, false, false}, {O::NotOpened}, {"/m/b.vob"},
                   "Not every source was converted:\nb.vob: could not be opened"},
-        BatchCase{"nothing_checked", {false, false, false}, {}, {}, ""}),
+        BatchCase{"nothing_checked", {false, false, false, false}, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SourceList, ClipAndConvertNeedsASelectedSource)

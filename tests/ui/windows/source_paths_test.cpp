@@ -134,15 +134,23 @@ TEST(ListCommands, BatchSummary)
     EXPECT_EQ(all_done.text, "Converting Done!");
     EXPECT_EQ(all_done.caption, "Information");
     EXPECT_EQ(all_done.type, unsigned(MB_OK | MB_ICONINFORMATION));
+    // Every source is named with its outcome, in the batch's order.
     const BatchReport mixed = report({{"a.vob", {ConvertOutcome::Completed, ""}},
                                       {"VTS_01_0.IFO (/media/cdrom)", {ConvertOutcome::Failed, "output file not opened"}},
                                       {"c.vob", {ConvertOutcome::NotOpened, ""}},
-                                      {"d.vob", {ConvertOutcome::Stopped, ""}}});
+                                      {"e.vob", {ConvertOutcome::Incomplete, ""}},
+                                      {"f.vob", {ConvertOutcome::Skipped, ""}},
+                                      {"d.vob", {ConvertOutcome::Stopped, ""}},
+                                      {"g.vob", {ConvertOutcome::NotRun, ""}}});
     EXPECT_EQ(mixed.text,
               "Not every source was converted:\n"
+              "a.vob: complete\n"
               "VTS_01_0.IFO (/media/cdrom): failed (output file not opened)\n"
               "c.vob: could not be opened\n"
-              "d.vob: stopped");
+              "e.vob: incomplete\n"
+              "f.vob: skipped\n"
+              "d.vob: stopped\n"
+              "g.vob: not run");
     EXPECT_EQ(mixed.caption, "WARNING");
     EXPECT_EQ(mixed.type, unsigned(MB_OK | MB_ICONWARNING));
 }
