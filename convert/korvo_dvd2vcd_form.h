@@ -202,6 +202,9 @@ private:
     // Before a run: refuses an output that is one of the source's files and
     // asks before an existing file is replaced. False when no run starts.
     bool MayWriteOutput();
+    // The files no output may replace: the source's title set (or loose
+    // file) and every VOB part the window opened.
+    std::vector<std::string> ProtectedSourceFiles() const;
     void StartWorker();
     // The window after the worker's final idle message: outcome and status
     // text.

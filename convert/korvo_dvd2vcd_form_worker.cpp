@@ -128,8 +128,7 @@ ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
         reopen_names_.push_back(name.c_str());
     reopen_args_ = OpenArgsFromReadOptions(reading, reopen_names_);
     input.reopen = &reopen_args_;
-    input.input_files = SourceFilesOf(source_->source_path);
-    input.input_files.insert(input.input_files.end(), reading.file_names.begin(), reading.file_names.end());
+    input.input_files = ProtectedSourceFiles();
     input.replace_existing = replace_existing_;
     input.codec_log = CodecLogCallback;
     return input;
@@ -165,15 +164,20 @@ void TKorvoDVD2VCDForm::ConvertBtnClick()
     StartWorker();
 }
 
+std::vector<std::string> TKorvoDVD2VCDForm::ProtectedSourceFiles() const
+{
+    std::vector<std::string> files = SourceFilesOf(source_->source_path);
+    files.insert(files.end(), reading.file_names.begin(), reading.file_names.end());
+    return files;
+}
+
 bool TKorvoDVD2VCDForm::MayWriteOutput()
 {
     replace_existing_ = false;
     const std::string& output = source_->job.output_path;
     if (output.empty())
         return true;  // the run itself says that a name is missing
-    std::vector<std::string> sources = SourceFilesOf(source_->source_path);
-    sources.insert(sources.end(), reading.file_names.begin(), reading.file_names.end());
-    if (IsSourceFile(output, sources)) {
+    if (IsSourceFile(output, ProtectedSourceFiles())) {
         const QString text = QString::asprintf(clip_text::kOutputIsSource, output.c_str());
         services_.prompts.message_box(this, text.toStdString(), clip_text::kCaptionError, MB_OK | MB_ICONERROR);
         outcome = ClipSourceOutcome::ConvertFailed;

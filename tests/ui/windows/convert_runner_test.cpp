@@ -70,6 +70,22 @@ bool run_ended(TKorvoDVD2VCDForm& form)
     return !form.worker_running() && form.outcome != ClipSourceOutcome::Pending;
 }
 
+// What the convert window shows once its run has ended, read before the
+// test closes it (an automatic window left open after a failed run).
+struct WindowAtRunEnd {
+    std::string status;
+    bool visible = false;
+
+    void close_when_read()
+    {
+        when_window(run_ended, [this](TKorvoDVD2VCDForm& form) {
+            status = form.CapacityText->text().toStdString();
+            visible = form.isVisible();
+            form.reject();
+        });
+    }
+};
+
 std::vector<std::string> rows_of(const QListWidget* list)
 {
     std::vector<std::string> rows;
@@ -221,16 +237,11 @@ TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)
     fakes.prompts.asked.clear();
     // The automatic window stays open after the failed run, saying so,
     // until the user closes it; then the batch goes on.
-    std::string status;
-    bool visible = false;
-    when_window(run_ended, [&](TKorvoDVD2VCDForm& form) {
-        status = form.CapacityText->text().toStdString();
-        visible = form.isVisible();
-        form.reject();
-    });
+    WindowAtRunEnd at_end;
+    at_end.close_when_read();
     window->ConvertWizBtn->click();
-    EXPECT_TRUE(visible);
-    EXPECT_EQ(status, "Convert failed");
+    EXPECT_TRUE(at_end.visible);
+    EXPECT_EQ(at_end.status, "Convert failed");
     ASSERT_EQ(fakes.prompts.asked.size(), 2u);
     const std::string box = "Could not open output file \"" + (scratch / "missing" / "vcd.mp4").string() + "\".";
     EXPECT_EQ(fakes.prompts.asked[0].text, box);
@@ -311,16 +322,11 @@ TEST_F(ConvertRunnerTest, AFailedRunKeepsAnExistingOutputAndTheAutomaticWindowOp
     window->vob_list()->record(0)->job.video_stream_copy = 1;
     fakes.prompts.asked.clear();
     fakes.prompts.answers = {IDYES};
-    std::string status;
-    bool visible = false;
-    when_window(run_ended, [&](TKorvoDVD2VCDForm& form) {
-        status = form.CapacityText->text().toStdString();
-        visible = form.isVisible();
-        form.reject();
-    });
+    WindowAtRunEnd at_end;
+    at_end.close_when_read();
     window->ConvertWizBtnClick();
-    EXPECT_TRUE(visible);
-    EXPECT_EQ(status, "Convert failed");
+    EXPECT_TRUE(at_end.visible);
+    EXPECT_EQ(at_end.status, "Convert failed");
     EXPECT_EQ(file_bytes(kept), earlier);
     ASSERT_EQ(fakes.prompts.asked.size(), 3u);
     EXPECT_EQ(fakes.prompts.asked[1].caption, "ERROR");
