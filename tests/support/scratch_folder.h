@@ -1,8 +1,7 @@
-// A fresh folder of this test process under the system's temporary folder,
-// removed with everything in it when the object goes.
+// A fresh folder of this test process, removed with everything in it when
+// the object goes. The name carries the process id (fixtures.h) because CTest
+// runs the tests of one program in parallel processes.
 #pragma once
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
+
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("lumadra-" + name + "-" + std::to_string(::getpid())))
+    explicit ScratchFolder(const std::string& name) : path(test_temp_path(name))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
@@ -23,7 +23,8 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::filesystem::path operator/(const std::string& part) const { return path / part; }
+    operator const std::filesystem::path&() const { return path; }
+    std::filesystem::path operator/(const std::filesystem::path& part) const { return path / part; }
     std::string string() const { return path.string(); }
 
     const std::filesystem::path path;

@@ -30,8 +30,7 @@ std::string title_arguments()
 
 TEST(ConvertTool, ClipThroughANamedProfile)
 {
-    const fs::path folder = test_temp_path("convert-tool");
-    fs::create_directories(folder);
+    const ScratchFolder folder("convert-tool");
     const std::string output = (folder / "clip.mpg").string();
     int status = -1;
     const std::string json = run_command(tool() + " convert " + title_arguments() +
@@ -69,17 +68,9 @@ namespace {
 
 constexpr const char* kEarlier = "an earlier output";
 
-fs::path fresh_folder(const std::string& name)
-{
-    const fs::path folder = test_temp_path(name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
 {
-    const fs::path folder = fresh_folder("convert-tool-existing");
+    const ScratchFolder folder("convert-tool-existing");
     const std::string output = (folder / "clip.mpg").string();
     std::ofstream(output, std::ios::binary) << kEarlier;
     const std::string command = tool() + " convert " + title_arguments() +
@@ -101,7 +92,7 @@ TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
 
 TEST(ConvertTool, TheSourcesFilesAreRefused)
 {
-    const fs::path folder = fresh_folder("convert-tool-sources");
+    const ScratchFolder folder("convert-tool-sources");
     fs::copy(fixture_path("damaged/middle-removed/VIDEO_TS"), folder / "VIDEO_TS");
     const fs::path video_ts = folder / "VIDEO_TS";
     fs::create_hard_link(video_ts / "VTS_01_0.BUP", folder / "link.mpg");
@@ -124,7 +115,7 @@ TEST(ConvertTool, TheSourcesFilesAreRefused)
 
 TEST(ConvertTool, AnIncompleteRunSaysWhatIsMissingAndFails)
 {
-    const fs::path folder = fresh_folder("convert-tool-incomplete");
+    const ScratchFolder folder("convert-tool-incomplete");
     const std::string output = (folder / "film.mpg").string();
     int status = -1;
     const std::string json = run_command(
@@ -147,7 +138,7 @@ TEST(ConvertTool, SignalsStopTheRun)
 {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        const fs::path folder = fresh_folder("convert-tool-signal");
+        const ScratchFolder folder("convert-tool-signal");
         const std::string output = (folder / "film.mp4").string();
         const std::string summary = (folder.string() + ".json");
         const pid_t child = fork();

@@ -22,11 +22,11 @@ namespace {
 // The title set's video attribute byte; bits 3-2 hold its display aspect.
 constexpr std::streamoff kVideoAttributeOffset = 0x200;
 
-// A copy of a fixture's title set whose video attribute says `aspect_bits`
-// (0 4:3, 3 16:9, 1 reserved) whatever its stream says.
-fs::path title_set_saying(const std::string& fixture, int aspect_bits)
+// A copy in `scratch` of a fixture's title set whose video attribute says
+// `aspect_bits` (0 4:3, 3 16:9, 1 reserved) whatever its stream says.
+fs::path title_set_saying(const fs::path& scratch, const std::string& fixture, int aspect_bits)
 {
-    const fs::path folder = scratch_folder("patched-" + std::to_string(aspect_bits));
+    const fs::path folder = scratch / ("patched-" + std::to_string(aspect_bits));
     fs::copy(fixture_path(fixture) / "VIDEO_TS", folder, fs::copy_options::recursive);
     const fs::path ifo = folder / "VTS_01_0.IFO";
     std::fstream file(ifo, std::ios::in | std::ios::out | std::ios::binary);
@@ -70,7 +70,7 @@ TEST(OutputAspect, FollowsTheSourceUnlessTheJobSetsOne)
         {"16:9 title set to 4:3", "aspect/wide", -1, "PSP Video Format", "4:3", 320, 240, {1, 1}, {4, 3}},
         {"4:3 title set to 16:9", "aspect/narrow", -1, "DVD Video Format", "16:9", 720, 480, {32, 27}, {16, 9}},
     };
-    const fs::path folder = scratch_folder("aspect");
+    const ScratchFolder folder("aspect");
     for (const AspectRow& row : rows) {
         SCOPED_TRACE(row.name);
         ConversionSource source;
@@ -81,7 +81,7 @@ TEST(OutputAspect, FollowsTheSourceUnlessTheJobSetsOne)
         } else {
             const fs::path ifo = row.ifo_aspect_bits < 0
                                      ? fixture_path(row.source) / "VIDEO_TS" / "VTS_01_0.IFO"
-                                     : title_set_saying(row.source, row.ifo_aspect_bits);
+                                     : title_set_saying(folder, row.source, row.ifo_aspect_bits);
             ASSERT_TRUE(source.open_ifo(ifo.string(), 0)) << LastErrorText;
         }
         const std::string output =
@@ -148,7 +148,7 @@ TEST(LooseFileLength, AWholeNtscFileConvertsToItsLastPicture)
     EXPECT_NEAR(title.cells[0].seconds, kSeconds, 1e-9);
     EXPECT_NEAR(source.seconds(), kSeconds, 1e-9);
 
-    const fs::path folder = scratch_folder("ntsc-length");
+    const ScratchFolder folder("ntsc-length");
     const std::string output = (folder / "whole.mp4").string();
     _JOB_OPTIONS job = profile_job("PSP Video Format", output);
     RecordingReporter reporter;

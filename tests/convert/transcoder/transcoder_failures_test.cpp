@@ -82,7 +82,7 @@ TEST(TranscoderFailures, StatusBoxAndNoFileLost)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("failures");
+    const ScratchFolder folder("failures");
     for (const FailureRow& row : kFailures) {
         SCOPED_TRACE(row.name);
         const std::string output = (folder / "film.out").string();
@@ -122,7 +122,7 @@ TEST(TranscoderFailures, ReadOnlyOutputIsNeverReplaced)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("read-only");
+    const ScratchFolder folder("read-only");
     const std::string output = (folder / "film.wav").string();
     std::ofstream(output, std::ios::binary) << "an earlier output";
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -143,7 +143,7 @@ TEST(TranscoderFailures, SourceThatCannotBeReopenedEndsTheRunWithAnError)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("closed");
+    const ScratchFolder folder("closed");
     const std::string output = (folder / "film.wav").string();
     std::ofstream(output, std::ios::binary) << "an earlier output";
     _JOB_OPTIONS job = profile_job("WAV Format", output);

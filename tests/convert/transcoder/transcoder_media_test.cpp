@@ -46,7 +46,7 @@ TEST(TranscoderMedia, AudioReachesEveryLayoutAndRateAsTheTone)
     };
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("audio");
+    const ScratchFolder folder("audio");
     double reference_level = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,7 +96,7 @@ TEST(TranscoderMedia, CropPadAndScaleWhereTheJobSays)
     ASSERT_EQ(source.info.height, 576);
     const DecodedPicture original = decode_picture(source.files.front());
     ASSERT_EQ(original.width, 720);
-    const fs::path folder = scratch_folder("geometry");
+    const ScratchFolder folder("geometry");
 
     struct Row {
         const char* name;
@@ -185,7 +185,7 @@ TEST(TranscoderMedia, JobEncoderSettingsReachTheEncoders)
     };
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("settings");
+    const ScratchFolder folder("settings");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string output = (folder / "out.vob").string();
@@ -207,7 +207,7 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("reopen");
+    const ScratchFolder folder("reopen");
     const std::string output = (folder / "out.mpg").string();
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
     // The first range asks for more than the title holds: the decoder runs
@@ -243,7 +243,7 @@ TEST(TranscoderMedia, OnlyRangeThatCannotBeSoughtFailsTheRunAndKeepsTheEarlierFi
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("seek");
+    const ScratchFolder folder("seek");
     const std::string output = (folder / "out.wav").string();
     std::ofstream(output) << "an earlier output";
     _JOB_OPTIONS job = profile_job("WAV Format", output);
@@ -289,7 +289,7 @@ TEST(TranscoderMedia, ExceptionEndsTheRunAsAFailureAndCleansUp)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("throw");
+    const ScratchFolder folder("throw");
     _JOB_OPTIONS job = profile_job("MPEG-4 Video Format", (folder / "out.mp4").string());
     ThrowingReporter reporter;
     const ConversionResult result = RunConversion(source.input(&job), reporter);

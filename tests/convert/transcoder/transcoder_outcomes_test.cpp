@@ -60,7 +60,7 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
         // Cell times of 0: a title of no pictures.
         {"zero-time", ConversionEnd::Failed, {kNothing}, 0, 0},
     };
-    const fs::path folder = scratch_folder("short-sources");
+    const ScratchFolder folder("short-sources");
     for (const ShortSourceRow& row : rows) {
         SCOPED_TRACE(row.folder);
         ConversionSource source;
@@ -114,7 +114,7 @@ TEST(TranscoderOutcomes, RangeThatCannotBeSoughtIsSkipped)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("skipped-range");
+    const ScratchFolder folder("skipped-range");
     const std::string output = (folder / "out.mpg").string();
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
     ConversionClip nowhere = source.clip(1.5, 2.0);
@@ -166,7 +166,7 @@ TEST(TranscoderOutcomes, AnExistingFileIsReplacedOnlyByAnAgreedCompleteOutput)
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
     for (const ExistingRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const fs::path folder = scratch_folder("existing");
+        const ScratchFolder folder("existing");
         const fs::path output = folder / "film.mp4";
         std::ofstream(output, std::ios::binary) << kEarlier;
         if (row.second_taken)
@@ -209,7 +209,7 @@ TEST(TranscoderOutcomes, AnExistingFileIsReplacedOnlyByAnAgreedCompleteOutput)
 // to the IFO: refused as output, and left as they were.
 TEST(TranscoderOutcomes, TheSourcesFilesAreNeverAnOutput)
 {
-    const fs::path folder = scratch_folder("protected");
+    const ScratchFolder folder("protected");
     fs::copy(fixture_path("damaged/middle-removed/VIDEO_TS"), folder / "VIDEO_TS");
     const fs::path video_ts = folder / "VIDEO_TS";
     fs::create_hard_link(video_ts / "VTS_01_0.IFO", folder / "link.mpg");
@@ -258,7 +258,7 @@ TEST(TranscoderOutcomes, AnyFileNameIsWrittenAsAFile)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("names");
+    const ScratchFolder folder("names");
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
     for (const std::string& name : {std::string("pipe:x.mpg"), std::string(246, 'n') + ".mpg",
@@ -296,7 +296,7 @@ TEST(TranscoderOutcomes, ATrackWithoutSoundFailsAudioAndWarnsVideo)
         {"MPEG-1 Video Format", 2, ConversionEnd::Complete,
          {"The source has no sound in the chosen audio track; the output is silent."}},
     };
-    const fs::path folder = scratch_folder("silent");
+    const ScratchFolder folder("silent");
     for (const SilentRow& row : rows) {
         SCOPED_TRACE(std::string(row.profile) + " " + std::to_string(row.audio_stream));
         ConversionSource source;
@@ -322,7 +322,7 @@ TEST(TranscoderOutcomes, AnEmptyClipLeavesNoFile)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("empty-clip");
+    const ScratchFolder folder("empty-clip");
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (folder / "out.mpg").string());
     RecordingReporter reporter;
     const ConversionResult result = RunConversion(source.input(&job, {source.clip(1.0, 1.0)}), reporter);

@@ -65,7 +65,7 @@ TEST(TranscoderProfiles, EveryProfileWritesWhatItNames)
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
     const double seconds = source.seconds();
     ASSERT_NEAR(seconds, 2.0, 0.05);
-    const std::filesystem::path folder = scratch_folder("profiles");
+    const ScratchFolder folder("profiles");
     for (int i = 0; i < kOutputProfileCount; ++i) {
         const ProfileRow& row = kRows[i];
         SCOPED_TRACE(row.profile);

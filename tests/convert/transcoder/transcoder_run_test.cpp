@@ -21,7 +21,7 @@ TEST(TranscoderRun, WindowHearsTotalPreviewsProgressAndCompletion)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("window");
+    const ScratchFolder folder("window");
     _JOB_OPTIONS job = profile_job("WAV Format", (folder / "film.wav").string());
     ConversionInput input = source.input(&job);
     input.preview_interval = 10;
@@ -46,7 +46,7 @@ TEST(TranscoderRun, StopHalfwayLeavesAPlayableFileOfThePartDone)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("stop");
+    const ScratchFolder folder("stop");
     const std::string output = (folder / "film.mp4").string();
     _JOB_OPTIONS job = profile_job("MPEG-4 Video Format", output);
     RecordingReporter reporter;
@@ -68,7 +68,7 @@ TEST(TranscoderRun, MergedClipsAreConvertedOnce)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("clips");
+    const ScratchFolder folder("clips");
     const std::string output = (folder / "film.mpg").string();
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
     RecordingReporter reporter;
@@ -107,7 +107,8 @@ TEST(TranscoderRun, PicturesRepeatedAndDroppedAgainstTheClock)
         ConversionSource source;
         source.open.target_rate = row.target_rate;
         ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-        const std::string output = (scratch_folder("sync") / "film.mpg").string();
+        const ScratchFolder folder("sync");
+        const std::string output = (folder / "film.mpg").string();
         _JOB_OPTIONS job = profile_job(row.profile, output);
         RecordingReporter reporter;
         const ConversionResult result = RunConversion(source.input(&job), reporter);
@@ -145,7 +146,7 @@ TEST(TranscoderRun, CodecLogHearsOnlyTheEncodersOpeningAndTheHeader)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("codec-log");
+    const ScratchFolder folder("codec-log");
     // MPEG-1 without a buffer size warns while the encoder opens.
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (folder / "film.mpg").string());
     ConversionInput input = source.input(&job);
@@ -173,7 +174,7 @@ TEST(TranscoderRun, TwoPassesShareTheLogBesideTheOutput)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("two-pass");
+    const ScratchFolder folder("two-pass");
     const std::string output = (folder / "film.mpg").string();
     for (const int pass : {1, 2}) {
         SCOPED_TRACE(pass);
@@ -190,7 +191,7 @@ TEST(TranscoderRun, TwoPassesShareTheLogBesideTheOutput)
     EXPECT_EQ(probed.first("video")->frames, 50);
 
     // A prefix of the job's and a folder of the caller's.
-    const fs::path logs = scratch_folder("two-pass-logs");
+    const ScratchFolder logs("two-pass-logs");
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
     job.pass = 1;
     job.pass_log_prefix = "mine";
@@ -212,7 +213,7 @@ TEST(TranscoderRun, LateAudioKeepsItsPlaceAgainstTheVideo)
     dvd_set_decode_mode(kDecodeAudioVideo);
     source.open.audio_format = -1;
     ASSERT_TRUE(source.open_file(fixture)) << LastErrorText;
-    const fs::path folder = scratch_folder("late-audio");
+    const ScratchFolder folder("late-audio");
     const std::string output = (folder / "film.mpg").string();
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
     RecordingReporter reporter;

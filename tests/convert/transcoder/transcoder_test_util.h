@@ -15,7 +15,7 @@
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/scratch_folder.h"  // read_file, names_in
+#include "tests/support/scratch_folder.h"
 
 struct RecordedBox {
     std::string text;
@@ -54,15 +54,6 @@ public:
     std::vector<std::string> states;
     std::vector<bool> source_changes;
 };
-
-// A scratch folder of this test process, emptied for each test.
-inline std::filesystem::path scratch_folder(const std::string& name)
-{
-    const std::filesystem::path folder = test_temp_path(name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // A new source's job: defaults, the main window's 720x480, the profile,
 // and the given output path.

@@ -58,7 +58,7 @@ QImage listed_thumbnail(const fs::path& thm)
 
 TEST(PspConvertedOutput, TheTranscodersThumbnailIsTheListPictureAndGoesToThePlayer)
 {
-    const fs::path folder = scratch_folder("psp-converted");
+    const ScratchFolder folder("psp-converted");
     const fs::path computer = folder / "computer";
     const fs::path player = folder / "psp";
     fs::create_directories(computer);

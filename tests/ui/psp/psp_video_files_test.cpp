@@ -7,24 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/psp_video_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name) : path(test_temp_path(name))
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    void touch(const std::string& name) const { std::ofstream(path + "/" + name) << "x"; }
-    const std::string path;
-};
+void touch(const fs::path& file)
+{
+    std::ofstream(file) << "x";
+}
 
 struct PspCase {
     const char* vendor;
@@ -72,8 +65,8 @@ TEST(PspDetection, TheFirstPlayerInMountOrderWins)
 // volume of the home folder never, whatever they report.
 TEST(PspDetection, PossiblePlayersAreRemovableOrHoldThePlayersFolders)
 {
-    const TempFolder mounts("psp-possible");
-    const std::string base = mounts.path + "/";
+    const ScratchFolder mounts("psp-possible");
+    const std::string base = mounts.string() + "/";
     for (const char* folder : {"stick/", "disk/MP_ROOT", "card/PSP/VIDEO", "data/", "home/user", "media/nothing"})
         fs::create_directories(base + folder);
     const std::vector<VolumeInfo> table = {
@@ -110,20 +103,20 @@ TEST(PspFolders, VideoFoldersBelowTheRoot)
 
 TEST(PspFolders, MadeWhenMissingRefusedWhenAFileIsInTheWay)
 {
-    TempFolder root("psp-root");
-    EXPECT_TRUE(MakePspVideoFolder(root.path));
-    EXPECT_TRUE(fs::is_directory(root.path + "/MP_ROOT/100MNV01"));
-    EXPECT_TRUE(MakePspVideoFolder(root.path));  // already there
+    ScratchFolder root("psp-root");
+    EXPECT_TRUE(MakePspVideoFolder(root.string()));
+    EXPECT_TRUE(fs::is_directory(root.string() + "/MP_ROOT/100MNV01"));
+    EXPECT_TRUE(MakePspVideoFolder(root.string()));  // already there
 
-    TempFolder blocked("psp-blocked");
-    blocked.touch("MP_ROOT");
-    EXPECT_FALSE(MakePspVideoFolder(blocked.path));
-    EXPECT_TRUE(fs::is_regular_file(blocked.path + "/MP_ROOT"));
+    ScratchFolder blocked("psp-blocked");
+    touch(blocked / "MP_ROOT");
+    EXPECT_FALSE(MakePspVideoFolder(blocked.string()));
+    EXPECT_TRUE(fs::is_regular_file(blocked.string() + "/MP_ROOT"));
 
-    TempFolder blocked_inner("psp-blocked-inner");
-    fs::create_directories(blocked_inner.path + "/MP_ROOT");
-    blocked_inner.touch("MP_ROOT/100MNV01");
-    EXPECT_FALSE(MakePspVideoFolder(blocked_inner.path));
+    ScratchFolder blocked_inner("psp-blocked-inner");
+    fs::create_directories(blocked_inner.string() + "/MP_ROOT");
+    touch(blocked_inner / "MP_ROOT/100MNV01");
+    EXPECT_FALSE(MakePspVideoFolder(blocked_inner.string()));
 }
 
 struct NameCase {
@@ -141,37 +134,37 @@ TEST(PspNames, TheFirstNumberWithNeitherVideoNorThumbnail)
         {{"M4V00002.MP4", "film.mp4", "M4V00001.MP4.part"}, "M4V00001.MP4"},
     };
     for (const NameCase& c : cases) {
-        TempFolder folder("psp-names");
+        ScratchFolder folder("psp-names");
         for (const char* name : c.present)
-            folder.touch(name);
-        EXPECT_EQ(NextPspFileName(folder.path), folder.path + "/" + c.next) << c.next;
+            touch(folder / name);
+        EXPECT_EQ(NextPspFileName(folder.string()), folder.string() + "/" + c.next) << c.next;
     }
 }
 
 TEST(PspNames, NothingWhenAll99999AreTaken)
 {
-    TempFolder folder("psp-full");
+    ScratchFolder folder("psp-full");
     for (int n = 1; n <= 99999; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, n % 2 ? "M4V%05d.MP4" : "M4V%05d.thm", n);
-        std::ofstream(folder.path + "/" + name);
+        std::ofstream(folder.string() + "/" + name);
     }
-    EXPECT_EQ(NextPspFileName(folder.path), std::nullopt);
-    fs::remove(folder.path + "/M4V99998.thm");
-    EXPECT_EQ(NextPspFileName(folder.path), folder.path + "/M4V99998.MP4");
+    EXPECT_EQ(NextPspFileName(folder.string()), std::nullopt);
+    fs::remove(folder.string() + "/M4V99998.thm");
+    EXPECT_EQ(NextPspFileName(folder.string()), folder.string() + "/M4V99998.MP4");
 }
 
 TEST(FolderVideos, Mp4ThenPspEachByNameInAnyCase)
 {
-    TempFolder folder("psp-list");
+    ScratchFolder folder("psp-list");
     for (const char* name : {"b.psp", "z.mp4", "A.PSP", "M4V00001.MP4", "c.MP4", "film.thm", "d.avi", "mp4"})
-        folder.touch(name);
-    fs::create_directories(folder.path + "/dir.mp4");
+        touch(folder / name);
+    fs::create_directories(folder.string() + "/dir.mp4");
     std::vector<std::string> names;
-    for (const std::string& path : FolderVideoPaths(folder.path))
-        names.push_back(path.substr(folder.path.size()));
+    for (const std::string& path : FolderVideoPaths(folder.string()))
+        names.push_back(path.substr(folder.string().size()));
     EXPECT_EQ(names, (std::vector<std::string>{"/M4V00001.MP4", "/c.MP4", "/z.mp4", "/A.PSP", "/b.psp"}));
-    EXPECT_EQ(FolderVideoPaths(folder.path + "/missing"), std::vector<std::string>{});
+    EXPECT_EQ(FolderVideoPaths(folder.string() + "/missing"), std::vector<std::string>{});
 }
 
 TEST(DurationText, HoursMinutesSecondsOrNotAvailable)

@@ -25,6 +25,7 @@
 #include "tests/support/fake_window_services.h"
 #include "tests/ui/wizard/wizard_input.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/korvo_iso_output_option_form.h"
 
 namespace {
@@ -74,9 +75,7 @@ TEST(WizardConvert, AFrameSizeAndAudioRateSetInTheWizardReachTheOutput)
         {"DivX Movie", "avi", nullptr, "msmpeg4v3", "mp3"},
         {"MPEG-4 Video Format", "mp4", "libxvid", "mpeg4", "aac"},
     };
-    const std::filesystem::path folder = test_temp_path("wizard-convert");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const ScratchFolder folder("wizard-convert");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.profile);
         _VOB_INFO item;
