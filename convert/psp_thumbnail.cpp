@@ -1,8 +1,15 @@
 #include "convert/psp_thumbnail.h"
 
+#include "convert/output_target.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,7 +28,33 @@ constexpr int kMaxVideoPackets = 300;
 // with common image libraries' default settings.
 constexpr int kJpegQuantiser = 3;
 
+constexpr int kReadBufferSize = 32768;
+
+int read_descriptor(void* opaque, uint8_t* buffer, int size)
+{
+    const ssize_t got = ::read(*static_cast<int*>(opaque), buffer, size_t(size));
+    if (got < 0)
+        return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : int(got);
+}
+
+int64_t seek_descriptor(void* opaque, int64_t offset, int whence)
+{
+    const int descriptor = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat s {};
+        return ::fstat(descriptor, &s) == 0 ? int64_t(s.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(descriptor, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// The video read as the file of that name, never as a URL: the library sees
+// only the bytes of a descriptor opened here ("pipe:x.mp4" is a file, and a
+// fifo or device is not opened for reading at all).
 struct InputFile {
+    int descriptor = -1;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = av_packet_alloc();
@@ -32,6 +65,35 @@ struct InputFile {
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
         avformat_close_input(&format);
+        if (io)
+            av_freep(&io->buffer);
+        avio_context_free(&io);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    bool open(const std::string& path)
+    {
+        // Not blocking: a fifo's open would wait for a writer.
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat s {};
+        if (descriptor < 0 || ::fstat(descriptor, &s) != 0 || !S_ISREG(s.st_mode))
+            return false;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+        if (!buffer)
+            return false;
+        io = avio_alloc_context(buffer, kReadBufferSize, 0, &descriptor, read_descriptor, nullptr, seek_descriptor);
+        if (!io) {
+            av_free(buffer);
+            return false;
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The name only helps to guess the container from its extension.
+        return avformat_open_input(&format, path.c_str(), nullptr, nullptr) >= 0;
     }
 };
 
@@ -80,7 +142,7 @@ bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailP
     InputFile in;
     if (!in.packet || !in.frame)
         return false;
-    if (avformat_open_input(&in.format, path.c_str(), nullptr, nullptr) < 0)
+    if (!in.open(path))
         return false;
     in.format->flags |= AVFMT_FLAG_GENPTS;
     if (avformat_find_stream_info(in.format, nullptr) < 0)
@@ -196,22 +258,54 @@ bool encode_jpeg(const ThumbnailPicture& picture, std::vector<uint8_t>* jpeg)
 
 }  // namespace
 
-ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail, int width, int height)
+ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width, int height)
 {
     ThumbnailPicture picture;
     if (!DecodeFirstFrame(video, width, height, &picture, nullptr))
         return ThumbnailResult::NoPicture;
+    return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::WriteFailed;
+}
+
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* temporary)
+{
+    const int descriptor = CreateTemporaryBeside(path, temporary);
+    if (descriptor < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += size_t(wrote);
+    }
+    const int write_error = done == bytes.size() ? 0 : (errno ? errno : EIO);
+    const bool closed = ::close(descriptor) == 0;
+    if (write_error || !closed) {
+        const int error = write_error ? write_error : errno;
+        ::unlink(temporary->c_str());
+        temporary->clear();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail, int width, int height)
+{
     std::vector<uint8_t> jpeg;
-    if (!encode_jpeg(picture, &jpeg))
-        return ThumbnailResult::WriteFailed;
+    const ThumbnailResult made = PspThumbnailJpeg(video, &jpeg, width, height);
+    if (made != ThumbnailResult::Written)
+        return made;
     const std::string path = thumbnail.empty() ? PspThumbnailPath(video) : thumbnail;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    // Written like every output: whole, under a temporary name, then given
+    // the name only when nothing is there.
+    std::string temporary;
+    if (!WriteNewFile(path, jpeg, &temporary))
         return ThumbnailResult::WriteFailed;
-    const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::error_code error;
-        std::filesystem::remove(path, error);
+    if (!RenameWithoutReplacing(temporary, path)) {
+        ::unlink(temporary.c_str());
         return ThumbnailResult::WriteFailed;
     }
     return ThumbnailResult::Written;

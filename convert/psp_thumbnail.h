@@ -14,7 +14,8 @@ struct ThumbnailPicture {
     std::vector<uint8_t> rgb;
 };
 
-// The first key picture of the file's first video stream, scaled to
+// The first key picture of the file's first video stream (the file of that
+// name, read through a descriptor: never a URL, never a fifo or device), scaled to
 // width x height; false when there is none. `duration` (may be null) gets
 // the container's duration in whole seconds (0 when it has none) once the
 // file has been opened and read; it is left alone when the file cannot be
@@ -32,7 +33,17 @@ enum class ThumbnailResult {
     WriteFailed,  // the JPEG could not be made or saved
 };
 
-// Writes the thumbnail of `video` to `thumbnail` (empty: PspThumbnailPath).
+// The thumbnail of `video` as the bytes of a JPEG file.
+ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width = 160,
+                                 int height = 120);
+
+// `bytes` in a new file beside `path` (CreateTemporaryBeside), named in
+// `temporary`; false with errno set and nothing left on failure.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* temporary);
+
+// Writes the thumbnail of `video` to `thumbnail` (empty: PspThumbnailPath)
+// through a temporary file and a rename that replaces nothing: WriteFailed
+// when something is already at that name.
 ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail = {},
                                  int width = 160, int height = 120);
 

@@ -68,17 +68,17 @@ struct ConversionInput {
     double title_seconds = 0;
     int preview_interval = 25;             // pictures between previews; 0: none
     // How to open the title again once the decoder has closed it (end of
-    // data or read errors); null: a later range then ends the run.
+    // data or read errors); null: a range that finds the title closed is
+    // counted as missing and the run moves on to the next range.
     const TitleOpenArgs* reopen = nullptr;
     // The user agreed that a complete output replaces the file already at
     // job->output_path. Without it, and for any end but Complete, an
     // existing file is never replaced: the output gets the next unique
     // name beside it (the " (2)" rule).
     bool replace_existing = false;
-    // Every file of the source (the title set's IFO, BUP and every VOB part
-    // that exists; the loose file): refused as output by identity (the same
-    // file), not by spelling. The title set of job->source_path is refused
-    // as well.
+    // The files the window read besides job->source_path (the VOB parts).
+    // With the source they give the protected files (ProtectedFilesOf):
+    // refused as output by identity, not by spelling.
     std::vector<std::string> input_files;
     // Where the two-pass logs go; empty: the output file's folder.
     std::string pass_log_folder;
@@ -92,9 +92,17 @@ struct ConversionResult {
     int frames_done = 0;          // decoded pictures taken
     int video_frames = 0;         // pictures sent to the video encoder
     int64_t audio_samples = 0;    // samples per channel sent to the audio encoder
-    // The file the run left (after a Stop or an incomplete run over an
-    // existing name: the unique name); empty when nothing is kept.
+    // The file the run left; empty when nothing is kept. It is the name
+    // asked unless something there was kept: then the first free " (2)"
+    // name beside it -- after a Stop or an incomplete run, and also after a
+    // complete one when what is there may not be replaced.
     std::string output_path;
+    // Why a kept output is not at the name asked (the reason of the
+    // verdict on that name, or of the failed replacing rename); empty when
+    // it is there or nothing was kept.
+    std::string not_replaced_reason;
+    // The PSP thumbnail written beside output_path; empty when none.
+    std::string thumbnail_path;
     // Every text the run showed in a box (errors and warnings), in order.
     std::vector<std::string> messages;
 };
@@ -105,12 +113,9 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
 // truncated.
 int SecondsToFrames(double seconds, int frame_rate_choice);
 
-// The files a source protects: for any file of a title set (VTS_nn_* or
-// VIDEO_TS.*, letters in any case) every file of that title set in its
-// folder -- IFO, BUP and every VOB part that exists, also past a missing
-// one; for any other (loose) file the file itself. Used by the window
-// before a run, by the tool and by the run itself.
+// The files `source_file` protects, as ProtectedFilesOf (output_target.h)
+// lists them.
 std::vector<std::string> SourceFilesOf(const std::string& source_file);
-// True when `output` names one of `sources`: the same device and inode when
-// both exist (a hard link is the same file), else the same absolute path.
+// True when `output` is one of the files `sources` protect
+// (ProtectedFilesOf of them all).
 bool IsSourceFile(const std::string& output, const std::vector<std::string>& sources);

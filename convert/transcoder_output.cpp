@@ -142,20 +142,11 @@ void choose_layout(const AVCodec* codec, int channels, AVChannelLayout* layout)
     av_channel_layout_copy(layout, &codec->ch_layouts[0]);
 }
 
-// Every file the run's source protects: its own files and the rest of
-// their title sets.
-std::vector<std::string> protected_files(const TranscodeRun& run)
+std::string format_text2(const char* format, const std::string& a, const std::string& b)
 {
-    std::vector<std::string> files;
-    auto add = [&](const std::string& file) {
-        for (std::string& f : SourceFilesOf(file))
-            if (std::find(files.begin(), files.end(), f) == files.end())
-                files.push_back(std::move(f));
-    };
-    for (const std::string& input : run.input->input_files)
-        add(input);
-    add(run.job->source_path);
-    return files;
+    char text[4200];
+    std::snprintf(text, sizeof text, format, a.c_str(), b.c_str());
+    return text;
 }
 
 // Opens a new file beside the output to write into; the output name is
@@ -164,78 +155,36 @@ bool open_write_file(TranscodeRun& run)
 {
     _JOB_OPTIONS& job = *run.job;
     const std::string& path = job.output_path;
-    run.protected_files = protected_files(run);
-    if (IsSourceFile(path, run.protected_files)) {
-        fail(run, kStatusCannotOpenOutput, format_text(kOutputIsInput, path));
+    run.protect = ProtectedFilesOf(job.source_path, run.input->input_files);
+    // Refused before anything is written: a source file (the output or its
+    // thumbnail), a name that cannot be, the output as its own thumbnail.
+    const OutputVerdict verdict = JudgeOutput(path, run.protect, job.psp_thumbnail != 0);
+    const bool refused = verdict.state == OutputState::Protected ||
+                         (verdict.state == OutputState::Unusable && !verdict.occupied);
+    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+    std::error_code error;
+    if (refused && fs::is_directory(folder, error)) {
+        fail(run, kStatusCannotOpenOutput, verdict.reason);
         return false;
     }
-    // A short name of our own in the output's folder: it fits wherever the
-    // output's name fits (a name of 255 bytes leaves no room for a suffix),
-    // and the rename onto the output stays within one file system.
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    std::string name = (folder / ".part-XXXXXX").string();
-    const int descriptor = ::mkstemp(name.data());
+    // A name of our own in the output's folder that still says whose it is;
+    // the rename onto the output stays within one file system.
+    std::string name;
+    const int descriptor = refused ? -1 : CreateTemporaryBeside(path, &name);
     if (descriptor < 0) {
         fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
         return false;
     }
-    // mkstemp makes the file private; the finished output gets the usual
-    // permissions of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
     ::close(descriptor);
     run.write_path = name;
     // Through the file protocol by its absolute path, so that no name is
     // read as another protocol ("pipe:x.mpg") or option.
-    std::error_code error;
     const std::string url = "file:" + fs::absolute(name, error).string();
     if (error || avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
         fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
         return false;
     }
     return true;
-}
-
-bool exists_or_link(const std::string& path)
-{
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The written file takes `target` only when nothing is there; false with
-// errno EEXIST when something is. File systems without the no-replace
-// rename get a hard link, and those without links a check just before a
-// plain rename.
-bool rename_without_replacing(const std::string& from, const std::string& target)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    if (::link(from.c_str(), target.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    if (exists_or_link(target)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), target.c_str()) == 0;
-}
-
-// A file the user may replace: the system lets us write it and its
-// permission bits do not mark it read-only (as other systems' read-only
-// attribute does, which the system may not enforce for every user).
-bool may_replace(const std::string& path)
-{
-    std::error_code error;
-    const fs::perms perms = fs::status(path, error).permissions();
-    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return !error && fs::is_regular_file(path, error) && (perms & writable) != fs::perms::none &&
-           ::access(path.c_str(), W_OK) == 0;
 }
 
 void set_metadata(AVFormatContext* container, const char* key, const std::string& value)
@@ -461,47 +410,123 @@ void OpenOutputFile(TranscodeRun& run)
     }
 }
 
-std::string CloseOutputFile(TranscodeRun& run, bool keep, bool replace)
+std::string WriteFailedText(int error)
+{
+    char reason[256] = {};
+    av_strerror(error, reason, sizeof reason);
+    return std::string(kWriteFailed) + ": " + reason;
+}
+
+namespace {
+
+void remove_file(std::string* path)
+{
+    if (!path->empty())
+        ::unlink(path->c_str());
+    path->clear();
+}
+
+// Something keeps a name from the output: it is there (or is a source
+// file). A name that cannot be at all is left to the rename to refuse.
+bool name_in_use(const TranscodeRun& run, const std::string& name, bool with_thumbnail)
+{
+    const OutputVerdict verdict = JudgeOutput(name, run.protect, with_thumbnail);
+    return verdict.state == OutputState::Protected || verdict.occupied;
+}
+
+}  // namespace
+
+KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
 {
     _JOB_OPTIONS& job = *run.job;
     job.run.release();
     run.container = nullptr;
+    KeptOutput kept;
+    const bool keep = end != ConversionEnd::Failed;
     // Containers that write no file of their own keep what they wrote.
-    std::string kept = keep && run.write_path.empty() ? job.output_path : std::string();
-    if (!run.write_path.empty()) {
-        if (keep) {
-            const std::string& wanted = job.output_path;
-            std::string target = wanted;
-            bool moved = false;
-            if (replace && exists_or_link(wanted) && may_replace(wanted) &&
-                !IsSourceFile(wanted, run.protected_files)) {
-                std::error_code error;
-                fs::rename(run.write_path, wanted, error);
-                moved = !error;
-            } else {
-                // An existing file stays as it is: the output takes the
-                // first free name beside it.
-                for (;;) {
-                    target = UniqueName(wanted, [&](const std::string& candidate) {
-                        return exists_or_link(candidate) || IsSourceFile(candidate, run.protected_files);
-                    });
-                    moved = rename_without_replacing(run.write_path, target);
-                    if (moved || errno != EEXIST)
-                        break;
-                }
-            }
-            if (moved)
-                kept = target;
-            else
-                RunError(run, kWriteFailed);
-        }
-        if (kept.empty()) {
-            std::error_code error;
-            fs::remove(run.write_path, error);
-        }
-        run.write_path.clear();
+    if (run.write_path.empty()) {
+        if (keep)
+            kept.path = job.output_path;
+        return kept;
     }
-    if (!kept.empty() && job.psp_thumbnail && !WritePspThumbnail(kept))
-        RunError(run, format_text(kThumbnailFailed, PspThumbnailPath(kept)));
+    if (!keep) {
+        remove_file(&run.write_path);
+        return kept;
+    }
+    const std::string& wanted = job.output_path;
+    // The thumbnail is made from the file just written, into a file of its
+    // own beside the name it will take; both take their names together.
+    std::string thumbnail_file;
+    std::string thumbnail_error;
+    if (job.psp_thumbnail) {
+        std::vector<uint8_t> jpeg;
+        const ThumbnailResult made = PspThumbnailJpeg(run.write_path, &jpeg);
+        if (made == ThumbnailResult::WriteFailed)
+            thumbnail_error = kThumbnailNotMade;
+        else if (made == ThumbnailResult::Written && !WriteNewFile(PspThumbnailPath(wanted), jpeg, &thumbnail_file))
+            thumbnail_error = std::strerror(errno);
+    }
+    kept.thumbnail_failed = !thumbnail_error.empty();
+    const bool with_thumbnail = !thumbnail_file.empty();
+    // Only a complete output with its thumbnail may take the place of what
+    // is there, and only what the verdict says may be replaced.
+    const bool complete = end == ConversionEnd::Complete && !kept.thumbnail_failed;
+    const OutputVerdict verdict = JudgeOutput(wanted, run.protect, with_thumbnail);
+    std::string target = wanted;
+    bool moved = false;
+    bool replaced = false;
+    std::string beside_reason;
+    if (verdict.state == OutputState::Free) {
+        moved = RenameWithoutReplacing(run.write_path, wanted);
+        if (!moved && errno == EEXIST)
+            beside_reason = JudgeOutput(wanted, run.protect, with_thumbnail).reason;
+    } else if (complete && run.input->replace_existing && verdict.state == OutputState::Taken &&
+               verdict.replaceable) {
+        moved = replaced = ::rename(run.write_path.c_str(), wanted.c_str()) == 0;
+        if (!moved)
+            beside_reason = std::strerror(errno);
+    } else {
+        beside_reason = verdict.reason;
+    }
+    if (!moved && !beside_reason.empty()) {
+        // What is there stays as it is: the output takes the first free
+        // name beside it.
+        do {
+            target = UniqueName(wanted, [&](const std::string& candidate) {
+                return name_in_use(run, candidate, with_thumbnail);
+            });
+            moved = RenameWithoutReplacing(run.write_path, target);
+        } while (!moved && errno == EEXIST);
+    }
+    if (!moved) {
+        RunError(run, WriteFailedText(AVERROR(errno)));
+        remove_file(&run.write_path);
+        remove_file(&thumbnail_file);
+        return kept;
+    }
+    run.write_path.clear();
+    kept.path = target;
+    if (target != wanted) {
+        kept.not_replaced_reason = beside_reason;
+        // Said when the output is complete and the file there was not kept
+        // by the user's own choice.
+        if (complete && (run.input->replace_existing || !(verdict.state == OutputState::Taken && verdict.replaceable)))
+            RunWarning(run, format_text2(kKeptBeside, target, beside_reason));
+    }
+    if (with_thumbnail) {
+        const std::string thumbnail = PspThumbnailPath(target);
+        const bool named = replaced ? ::rename(thumbnail_file.c_str(), thumbnail.c_str()) == 0
+                                    : RenameWithoutReplacing(thumbnail_file, thumbnail);
+        if (named) {
+            thumbnail_file.clear();
+            kept.thumbnail_path = thumbnail;
+        } else {
+            thumbnail_error = std::strerror(errno);
+            kept.thumbnail_failed = true;
+            remove_file(&thumbnail_file);
+        }
+    }
+    if (kept.thumbnail_failed)
+        RunError(run, format_text2(kThumbnailFailed, PspThumbnailPath(target), thumbnail_error));
     return kept;
 }

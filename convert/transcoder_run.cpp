@@ -364,11 +364,14 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
             result.audio_samples += ost->sync_pts;
     }
     run.streams.clear();
-    // Only a complete output may take the place of a file already there.
-    result.output_path = CloseOutputFile(run, result.end != ConversionEnd::Failed,
-                                         result.end == ConversionEnd::Complete && input.replace_existing);
+    const KeptOutput kept = CloseOutputFile(run, result.end);
+    result.output_path = kept.path;
+    result.not_replaced_reason = kept.not_replaced_reason;
+    result.thumbnail_path = kept.thumbnail_path;
     if (result.output_path.empty())
         result.end = ConversionEnd::Failed;
+    else if (kept.thumbnail_failed && result.end == ConversionEnd::Complete)
+        result.end = ConversionEnd::Incomplete;
     av_log_set_callback(av_log_default_callback);
     if (result.end == ConversionEnd::Complete)
         reporter.state(1, kConvertComplete);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/output_target.h"
 #include "convert/transcoder.h"
 
 extern "C" {
@@ -88,7 +89,7 @@ struct TranscodeRun {
     std::vector<std::unique_ptr<_OUTPUT_STREAM>> streams;
     std::vector<ConversionClip> ranges;
     std::string write_path;                // the file written; renamed when kept
-    std::vector<std::string> protected_files;  // the source's files, never an output
+    ProtectedFiles protect;                // the source's files, never an output
     std::vector<std::string> messages;     // every box text, in order (the engine's too)
     bool error_shown = false;              // the run showed an error box of its own
     int pcm_rate = 44100;                  // the title decoder's output rate
@@ -127,11 +128,23 @@ void OpenOutputFile(TranscodeRun& run);
 AVRational NearestListedRate(const AVRational* rates, AVRational wanted);
 void AddVideoStream(TranscodeRun& run);
 void AddAudioStream(TranscodeRun& run);
-// Finishes the file. With `keep` the written file takes the output name, or
-// with `replace` false or when the file there may not be replaced, the
-// first free " (2)" name beside it; otherwise it is removed. Then the PSP
-// thumbnail when the job asks for one. Returns the path kept, or empty.
-std::string CloseOutputFile(TranscodeRun& run, bool keep, bool replace);
+// What the end of a run left.
+struct KeptOutput {
+    std::string path;                 // empty: nothing kept
+    std::string not_replaced_reason;  // kept beside the name asked: why
+    std::string thumbnail_path;       // the PSP thumbnail written, if any
+    bool thumbnail_failed = false;    // the job asked for one and it was not written
+};
+// Finishes the file. A run that did not fail keeps it: the written file
+// (with its PSP thumbnail when the job asks for one) takes the output
+// name when the pair is free, or replaces what is there when the run is
+// complete, the user agreed and the verdict says it may be replaced; else
+// it takes the first free " (2)" name beside it. A failed run's file is
+// removed.
+KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end);
+// "Ocurred error while writing file" and the system's reason for `error`
+// (an FFmpeg error code or AVERROR(errno)).
+std::string WriteFailedText(int error);
 
 // transcoder_setup.cpp
 // Steps after opening: stream state, two-pass logs, encoders, header.

@@ -18,6 +18,20 @@ inline constexpr const char* kCannotOpenOutput = "Could not open output file \"%
 inline constexpr const char* kOutputIsInput = "The output file \"%s\" is one of the source files.";
 inline constexpr const char* kBadParameters = "Invalid output format parameters.";
 
+// What is at an output's name (the verdicts' reasons).
+inline constexpr const char* kOutputTaken = "The file \"%s\" already exists.";
+inline constexpr const char* kOutputsTaken = "The files \"%s\" and \"%s\" already exist.";
+inline constexpr const char* kOutputReadOnly = "The file \"%s\" is read-only.";
+inline constexpr const char* kOutputIsFolder = "\"%s\" is a folder.";
+inline constexpr const char* kOutputIsLink = "\"%s\" is a symbolic link.";
+inline constexpr const char* kOutputNotRegular = "\"%s\" is not a regular file.";
+inline constexpr const char* kOutputNameTooLong = "The name \"%s\" is too long for the file system.";
+inline constexpr const char* kOutputNoFolder = "The folder of \"%s\" does not exist.";
+inline constexpr const char* kOutputUnusable = "\"%s\" cannot be used: %s.";
+inline constexpr const char* kOutputIsThumbnail = "The output file \"%s\" would be its own thumbnail.";
+// The run kept its output beside the name asked; the reason follows.
+inline constexpr const char* kKeptBeside = "The output was saved as \"%s\": %s";
+
 // Setting up the streams.
 inline constexpr const char* kCannotCreateLog = "Can't create log filename.";
 inline constexpr const char* kNoLogBuffer = "Could not allocate log buffer";
@@ -38,7 +52,8 @@ inline constexpr const char* kBadPictureSize = "Invalid picture size %dx%d.";
 inline constexpr const char* kWriteFailed = "Ocurred error while writing file";
 inline constexpr const char* kConvertingFrame = "Converting frame %d / %d";
 inline constexpr const char* kConvertComplete = "Convert complete";
-inline constexpr const char* kThumbnailFailed = "Could not write the thumbnail \"%s\".";
+inline constexpr const char* kThumbnailFailed = "Could not write the thumbnail \"%s\": %s.";
+inline constexpr const char* kThumbnailNotMade = "its picture could not be made";
 inline constexpr const char* kUnknownError = "Unknown Error";
 inline constexpr const char* kEncoderRefused = "The %s encoder refused a frame; the conversion stopped.";
 

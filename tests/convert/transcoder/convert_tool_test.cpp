@@ -153,12 +153,13 @@ TEST(ConvertTool, SignalsStopTheRun)
             _exit(127);
         }
         // The signal goes once the run has written pictures into its
-        // temporary file (1500 pictures take about a second).
+        // temporary file, whose name shows its output (1500 pictures take
+        // about a second).
         bool writing = false;
         for (int i = 0; i < 20000 && !writing; ++i) {
             for (const auto& entry : fs::directory_iterator(folder)) {
                 std::error_code error;
-                if (entry.path().filename().string().rfind(".part-", 0) == 0 && fs::file_size(entry, error) > 0)
+                if (entry.path().filename().string().rfind(".film.mp4.part-", 0) == 0 && fs::file_size(entry, error) > 0)
                     writing = true;
             }
             if (!writing)

@@ -117,7 +117,8 @@ TEST(TranscoderFailures, StatusBoxAndNoFileLost)
 }
 
 // A read-only file is not the user's to replace, even when replacing was
-// agreed: the complete output goes beside it, and nobody is asked.
+// agreed: the complete output goes beside it, nobody is asked, and the run
+// says where it went and why.
 TEST(TranscoderFailures, ReadOnlyOutputIsNeverReplaced)
 {
     ConversionSource source;
@@ -131,7 +132,13 @@ TEST(TranscoderFailures, ReadOnlyOutputIsNeverReplaced)
     input.replace_existing = true;
     RecordingReporter reporter;
     const ConversionResult result = RunConversion(input, reporter);
-    EXPECT_TRUE(reporter.boxes.empty());
+    const std::string reason = "The file \"" + output + "\" is read-only.";
+    const std::string said = "The output was saved as \"" + (folder / "film (2).wav").string() + "\": " + reason;
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].text, said);
+    EXPECT_EQ(reporter.boxes[0].caption, "WARNING");
+    EXPECT_EQ(result.messages, std::vector<std::string>{said});
+    EXPECT_EQ(result.not_replaced_reason, reason);
     EXPECT_EQ(result.end, ConversionEnd::Complete);
     EXPECT_EQ(result.output_path, (folder / "film (2).wav").string());
     EXPECT_EQ(read_file(output), "an earlier output");

@@ -214,7 +214,9 @@ TEST(TranscoderOutcomes, TheSourcesFilesAreNeverAnOutput)
     const fs::path video_ts = folder / "VIDEO_TS";
     fs::create_hard_link(video_ts / "VTS_01_0.IFO", folder / "link.mpg");
     const std::string ifo = (video_ts / "VTS_01_0.IFO").string();
+    // The whole disc: the video manager's files too.
     const std::vector<std::string> expected_files = {
+        (video_ts / "VIDEO_TS.BUP").string(), (video_ts / "VIDEO_TS.IFO").string(),
         (video_ts / "VTS_01_0.BUP").string(), ifo, (video_ts / "VTS_01_1.VOB").string(),
         (video_ts / "VTS_01_3.VOB").string()};
     EXPECT_EQ(SourceFilesOf(ifo), expected_files);
