@@ -1,26 +1,25 @@
 #include "convert/transcoder_source.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "convert/vob_parts.h"
 #include "engine/ifo/ifo.h"
 #include "engine/ifo/title_list.h"
+
+namespace {
+
+constexpr int kMaxVobParts = 9;
+
+}  // namespace
 
 bool ConversionSource::open_ifo(const std::string& ifo, int title_index)
 {
     close();
     if (!ifo_parse_titles(ifo.c_str()))
         return false;
-    // The title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB, as far as they go.
-    const std::filesystem::path path(ifo);
-    const std::string stem = path.filename().string();
-    files.clear();
-    for (char n = '1'; n <= '9' && stem.size() >= 8; ++n) {
-        const auto vob = path.parent_path() / (stem.substr(0, 7) + n + ".VOB");
-        if (!std::filesystem::exists(vob))
-            break;
-        files.push_back(vob.string());
-    }
+    // The title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB, as far as
+    // they go, in any letter case (copies made elsewhere use small ones).
+    files = CollectVobParts(ifo, false, kMaxVobParts).names;
     title = title_index;
     return open_title();
 }
