@@ -80,10 +80,11 @@ function(lumadra_gtest name)
                        PROPERTIES ${props})
 endfunction()
 
-# lumadra_left_out(SOURCES ...)
+# lumadra_left_out(SOURCES_OR_FOLDERS ...)
 # Sources this configuration leaves out on purpose (the windows when
-# LUMADRA_GUI is off or the fuzz targets are built), so that
-# lumadra_check_sources_built does not report them.
+# LUMADRA_GUI is off, the tests when LUMADRA_TESTS is off), so that
+# lumadra_check_sources_built does not report them. A folder stands for
+# every source below it. Relative names are taken from the calling folder.
 function(lumadra_left_out)
   foreach(src ${ARGN})
     get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -91,11 +92,17 @@ function(lumadra_left_out)
   endforeach()
 endfunction()
 
-# lumadra_check_sources_built(DIR ...)
-# Stops the configure step naming every .cpp below the DIRs (relative to the
-# top) that no target compiles and no lumadra_left_out names. Libraries pick
-# their sources by globs over names, so a new file whose name no glob matches
-# would otherwise build nothing and be tested by nothing. Call it last, once
+# The C and C++ sources the source check looks for.
+set(LUMADRA_SOURCE_PATTERNS *.c *.cc *.cpp *.cxx)
+
+# lumadra_check_sources_built()
+# Stops the configure step naming every C or C++ source of the tree (every
+# folder: the program's, the tests', tools', benches' and fuzz targets') that
+# no target compiles and no lumadra_left_out names. Libraries and test lists
+# pick their sources by globs over names or by name, so a new file would
+# otherwise build nothing and be tested by nothing, and a failing test in it
+# would never run. Build trees inside the source tree (a folder holding a
+# CMakeCache.txt) and hidden folders are not sources. Call it last, once
 # every target exists.
 function(lumadra_check_sources_built)
   set(built)
@@ -121,22 +128,47 @@ function(lumadra_check_sources_built)
     endforeach()
   endwhile()
   get_property(left_out GLOBAL PROPERTY LUMADRA_LEFT_OUT)
-  list(APPEND built ${left_out})
+
+  # The tree's sources: those at the top, and those below every folder that
+  # is neither hidden nor a build tree.
+  list(TRANSFORM LUMADRA_SOURCE_PATTERNS PREPEND "${PROJECT_SOURCE_DIR}/" OUTPUT_VARIABLE top_patterns)
+  file(GLOB found CONFIGURE_DEPENDS ${top_patterns})
+  file(GLOB top_entries LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/*)
+  foreach(entry ${top_entries})
+    get_filename_component(name ${entry} NAME)
+    if(NOT IS_DIRECTORY ${entry} OR name MATCHES "^\\." OR EXISTS ${entry}/CMakeCache.txt
+       OR entry STREQUAL CMAKE_BINARY_DIR)
+      continue()
+    endif()
+    list(TRANSFORM LUMADRA_SOURCE_PATTERNS PREPEND "${entry}/" OUTPUT_VARIABLE patterns)
+    file(GLOB_RECURSE below CONFIGURE_DEPENDS ${patterns})
+    list(APPEND found ${below})
+  endforeach()
 
   set(unbuilt)
-  foreach(top_dir ${ARGN})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${top_dir}/*.cpp)
-    foreach(src ${found})
-      if(NOT src IN_LIST built)
-        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-        list(APPEND unbuilt ${rel})
+  foreach(src ${found})
+    if(src IN_LIST built)
+      continue()
+    endif()
+    set(named FALSE)
+    foreach(out ${left_out})
+      string(FIND "${src}" "${out}/" at)
+      if(src STREQUAL out OR at EQUAL 0)
+        set(named TRUE)
+        break()
       endif()
     endforeach()
+    if(NOT named)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      list(APPEND unbuilt ${rel})
+    endif()
   endforeach()
   if(unbuilt)
+    list(SORT unbuilt)
     list(JOIN unbuilt "\n  " names)
     message(FATAL_ERROR "No target compiles these sources:\n  ${names}\n"
-            "Name each in a library's sources (DEVELOPERS.md says which library "
-            "takes which files), or delete it.")
+            "Name each in a target's sources (DEVELOPERS.md says which library "
+            "takes which files), name it with lumadra_left_out where a "
+            "configuration leaves it out on purpose, or delete it.")
   endif()
 endfunction()
