@@ -381,16 +381,24 @@ TEST(OptionWizard, LoadingTheStartAndDurationBoxes)
         {"both again", 61000000, 7200000000, true, "00:01:01", true, "02:00:00"},
         {"start only after both", 1000000, 0, true, "00:00:01", false, "00:00:00"},
     };
-    Wizard w;
+    // The wizard's own job has times of its own, which a box toggled while
+    // loading would overwrite with the edit's text.
+    Wizard w("DivX Movie", [](_VOB_INFO& item) {
+        item.job.start_time = 7000000;
+        item.job.recording_time = 9000000;
+    });
     TKorvoISOOutputOptionForm& f = *w.form;
+    const _JOB_OPTIONS wizard_job = f.Job();
+    EXPECT_EQ(wizard_job.start_time, 7000000);
+    EXPECT_EQ(wizard_job.recording_time, 9000000);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        _JOB_OPTIONS job = f.Job();
+        _JOB_OPTIONS job = wizard_job;
         job.start_time = row.start_time;
         job.recording_time = row.recording_time;
-        const _JOB_OPTIONS before = job;
         f.LoadControls(&job);
-        EXPECT_TRUE(job == before);
+        // Loading fills the boxes only.
+        EXPECT_TRUE(f.Job() == wizard_job);
         EXPECT_EQ(f.StartTimeCheckBox->isChecked(), row.start_checked);
         EXPECT_EQ(f.StartTimeEdit->isEnabled(), row.start_checked);
         EXPECT_EQ(f.StartTimeEdit->text().toStdString(), row.start_text);
