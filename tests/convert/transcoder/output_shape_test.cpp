@@ -61,6 +61,15 @@ TEST(OutputAspect, FollowsTheSourceUnlessTheJobSetsOne)
         {"4:3 loose file to DVD", "aspect/narrow.mpg", -1, "DVD Video Format", nullptr, 720, 480, {8, 9}, {4, 3}},
         // MPEG-1 of square samples at 352x288 (ffprobe: 11:9).
         {"square MPEG-1 to PSP", "vcd.mpg", -1, "PSP Video Format", nullptr, 320, 240, {11, 12}, {11, 9}},
+        // VideoCDs of a 4:3 picture: the pel aspect is a sample's height
+        // over its width, so the display aspect is the frame's over it:
+        // 352/288 / 0.9157 = 1.3347 and 352/240 / 1.0950 = 1.3394. The PSP
+        // file keeps the nearest sample aspect in terms up to 255, the DVD's
+        // MPEG-2 the nearest aspect code.
+        {"PAL VideoCD, pel code 8, to PSP", "aspect-vcd/pal.mpg", -1, "PSP Video Format", nullptr, 320, 240, {1, 1}, {4, 3}},
+        {"NTSC VideoCD, pel code 12, to PSP", "aspect-vcd/ntsc.mpg", -1, "PSP Video Format", nullptr, 320, 240, {220, 219}, {880, 657}},
+        {"PAL VideoCD, pel code 8, to DVD", "aspect-vcd/pal.mpg", -1, "DVD Video Format", nullptr, 720, 480, {8, 9}, {4, 3}},
+        {"NTSC VideoCD, pel code 12, to DVD", "aspect-vcd/ntsc.mpg", -1, "DVD Video Format", nullptr, 720, 480, {8, 9}, {4, 3}},
         // The title set's attributes, not the stream, speak for a title;
         // a reserved code leaves it to the stream.
         {"4:3 stream in a 16:9 title set", "aspect/narrow", 3, "PSP Video Format", nullptr, 320, 240, {4, 3}, {16, 9}},
