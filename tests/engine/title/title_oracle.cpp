@@ -40,6 +40,8 @@ void take_picture(OracleMedia& media, const AVFrame* f)
     media.width = f->width;
     media.height = f->height;
     OraclePicture p;
+    p.width = f->width;
+    p.height = f->height;
     copy_plane(p.y, f->data[0], f->linesize[0], f->width, f->height);
     copy_plane(p.u, f->data[1], f->linesize[1], f->width / 2, f->height / 2);
     copy_plane(p.v, f->data[2], f->linesize[2], f->width / 2, f->height / 2);

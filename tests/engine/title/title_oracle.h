@@ -8,6 +8,8 @@
 
 struct OraclePicture {
     std::vector<uint8_t> y, u, v;   // packed planes, 4:2:0
+    int width = 0;                  // the luma plane's size
+    int height = 0;
 };
 
 struct OracleMedia {
