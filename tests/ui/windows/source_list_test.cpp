@@ -212,27 +212,39 @@ TEST_F(SourceList, AFileWithoutVideoIsNamedInAWarning)
 }
 
 // The disc's menu file stands for the disc: every title set of its folder
-// is added, with one wizard, as a drive's are.
-TEST_F(SourceList, ChoosingVideoTsIfoAddsTheFoldersTitleSets)
+// is added, with one wizard, as a drive's are; its name is known in any
+// letter case, as copies of discs come in both.
+class VideoTsChoice : public SourceList, public testing::WithParamInterface<bool> {};
+
+TEST_P(VideoTsChoice, AddsTheFoldersTitleSets)
 {
-    const fs::path video_ts = scratch / "disc" / "VIDEO_TS";
+    const bool small_letters = GetParam();
+    const fs::path video_ts = scratch / "disc" / (small_letters ? "video_ts" : "VIDEO_TS");
     for (int n = 1; n <= 3; ++n)
-        make_title_set(video_ts, n, false);
-    fs::copy_file(fixture_dir() / "dvd1" / "VIDEO_TS" / "VIDEO_TS.IFO", video_ts / "VIDEO_TS.IFO");
+        make_title_set(video_ts, n, small_letters);
+    const std::string menu = small_letters ? "video_ts.ifo" : "VIDEO_TS.IFO";
+    fs::copy_file(fixture_dir() / "dvd1" / "VIDEO_TS" / "VIDEO_TS.IFO", video_ts / menu);
     wizard.edit = [](_VOB_INFO& record, int) { record.job.video_bit_rate = 456000; };
-    fakes.prompts.paths.push_back((video_ts / "VIDEO_TS.IFO").string());
+    fakes.prompts.paths.push_back((video_ts / menu).string());
     window->Open1Click();
-    ASSERT_EQ(list()->rowCount(), 3);
-    EXPECT_EQ(wizard.seen.size(), 1u);
-    for (int row = 0; row < 3; ++row) {
-        char name[16];
-        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", row + 1);
-        EXPECT_EQ(list()->record(row)->source_path, (video_ts / name).string());
+    std::vector<std::string> added;
+    for (int row = 0; row < list()->rowCount(); ++row) {
+        added.push_back(list()->record(row)->source_path);
         EXPECT_EQ(list()->record(row)->job.video_bit_rate, 456000) << row;
     }
+    const char* const title_sets[2][3] = {{"VTS_01_0.IFO", "VTS_02_0.IFO", "VTS_03_0.IFO"},
+                                          {"vts_01_0.ifo", "vts_02_0.ifo", "vts_03_0.ifo"}};
+    std::vector<std::string> expected;
+    for (const char* name : title_sets[small_letters])
+        expected.push_back((video_ts / name).string());
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(wizard.seen.size(), 1u);
     EXPECT_EQ(window->GetSelectedItems(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(fakes.prompts.asked.size(), 1u);  // the open dialog only
 }
+
+INSTANTIATE_TEST_SUITE_P(LetterCase, VideoTsChoice, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "SmallLetters" : "Capitals"); });
 
 // Help without a desktop that can open it: the user is told what failed.
 TEST_F(SourceList, AnAddressNothingCanOpenIsReported)
