@@ -51,6 +51,7 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
     touch(folder / "pair.mp4");
     touch(folder / "pair.thm");
     touch(folder / "thumb-only.thm");
+    touch(folder / "own.thm");
     touch(folder / "read-only.mp4");
     fs::permissions(folder / "read-only.mp4", fs::perms::owner_read | fs::perms::group_read);
     fs::create_directory(folder / "folder.mp4");
@@ -93,6 +94,9 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
         {"clip.THM", true, OutputState::Unusable, false, false,
          "The output file \"%F/clip.THM\" would be its own thumbnail.", {}},
         {"clip.thm", false, OutputState::Free, false, false, "", {}},
+        // Beside it would be no better: refused even though a file is there.
+        {"own.thm", true, OutputState::Unusable, false, false,
+         "The output file \"%F/own.thm\" would be its own thumbnail.", {"%F/own.thm"}},
         {"vob-link.mp4", true, OutputState::Protected, false, false,
          "The output file \"%F/vob-link.thm\" is one of the source files.", {}},
         {"linked-thumb.mp4", true, OutputState::Unusable, false, true, "\"%F/linked-thumb.thm\" is a symbolic link.",
