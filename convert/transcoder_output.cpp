@@ -484,7 +484,7 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
                verdict.replaceable) {
         moved = replaced = ::rename(run.write_path.c_str(), wanted.c_str()) == 0;
         if (!moved)
-            beside_reason = std::strerror(errno);
+            beside_reason = format_text2(kCannotReplace, wanted, std::strerror(errno));
     } else {
         beside_reason = verdict.reason;
     }

@@ -255,8 +255,15 @@ bool finish_file(TranscodeRun& run)
         DrainEncoder(run, *ost);
     if (run.failed)
         return false;
-    if (av_write_trailer(run.container) < 0) {
-        RunError(run, kWriteFailed);
+    const int written = av_write_trailer(run.container);
+    if (written < 0) {
+        RunError(run, WriteFailedText(written));
+        return false;
+    }
+    // The last bytes go out when the file is closed.
+    const int closed = avio_closep(&run.container->pb);
+    if (closed < 0) {
+        RunError(run, WriteFailedText(closed));
         return false;
     }
     return true;
