@@ -43,7 +43,8 @@ std::string expand(std::string text, const fs::path& folder)
 
 TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
 {
-    const fs::path folder = scratch_folder("verdicts");
+    const ScratchFolder scratch("verdicts");
+    const fs::path& folder = scratch.path;
     fs::create_directories(folder / "VIDEO_TS");
     for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
         touch(folder / "VIDEO_TS" / name);
@@ -123,7 +124,8 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
 // The temporary name says whose it is and still fits the file system.
 TEST(OutputTarget, TemporaryNamesShowTheirOutput)
 {
-    const fs::path folder = scratch_folder("temporary-names");
+    const ScratchFolder scratch("temporary-names");
+    const fs::path& folder = scratch.path;
     // "é" is two bytes; a cut must not split it.
     const std::string accented = std::string(242, 'a') + "\xc3\xa9" + ".mp4";
     const struct {
@@ -153,7 +155,8 @@ TEST(OutputTarget, TemporaryNamesShowTheirOutput)
 
 TEST(OutputTarget, RenameNeverReplaces)
 {
-    const fs::path folder = scratch_folder("rename");
+    const ScratchFolder scratch("rename");
+    const fs::path& folder = scratch.path;
     touch(folder / "new", "new");
     touch(folder / "old", "old");
     EXPECT_FALSE(RenameWithoutReplacing((folder / "new").string(), (folder / "old").string()));

@@ -27,7 +27,8 @@ TEST(TranscoderRates, IntactTitlesAreCompleteAtEveryFrameRate)
         {"pal-126", {120, 120, 126, 150, 151}},
         {"pal-77", {73, 73, 77, 92, 92}},
     };
-    const fs::path folder = scratch_folder("rates");
+    const ScratchFolder scratch("rates");
+    const fs::path& folder = scratch.path;
     for (const RateRow& row : rows) {
         for (int choice = 0; choice < 5; ++choice) {
             SCOPED_TRACE(std::string(row.title) + " at choice " + std::to_string(choice));

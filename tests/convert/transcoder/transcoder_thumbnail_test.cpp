@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "convert/psp_thumbnail.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
@@ -91,7 +95,8 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
     };
     for (const BesideRow& row : rows) {
         SCOPED_TRACE(row.label);
-        const fs::path folder = scratch_folder("thumbnail-beside");
+        const ScratchFolder scratch("thumbnail-beside");
+        const fs::path& folder = scratch.path;
         CopiedTitle title(folder / "disc");
         ASSERT_TRUE(title.opened) << LastErrorText;
         const fs::path out = folder / "out";
@@ -148,7 +153,8 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
 // appears beside the name asked.
 TEST(TranscoderThumbnail, TheThumbnailFollowsTheNameKept)
 {
-    const fs::path folder = scratch_folder("thumbnail-follows");
+    const ScratchFolder scratch("thumbnail-follows");
+    const fs::path& folder = scratch.path;
     CopiedTitle title(folder / "disc");
     ASSERT_TRUE(title.opened) << LastErrorText;
     const fs::path video = folder / "movie.mp4";
@@ -182,7 +188,8 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
     };
     for (const RefusedRow& row : rows) {
         SCOPED_TRACE(row.label);
-        const fs::path folder = scratch_folder("thumbnail-refused");
+        const ScratchFolder scratch("thumbnail-refused");
+        const fs::path& folder = scratch.path;
         CopiedTitle title(folder / "disc");
         ASSERT_TRUE(title.opened) << LastErrorText;
         const fs::path vob = title.video_ts / "VTS_01_1.VOB";
@@ -209,7 +216,8 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
 // just converted, not from "x.mp4" beside it nor from standard input.
 TEST(TranscoderThumbnail, MadeFromTheFileJustWritten)
 {
-    const fs::path folder = scratch_folder("thumbnail-urls");
+    const ScratchFolder scratch("thumbnail-urls");
+    const fs::path& folder = scratch.path;
     CopiedTitle title(folder / "disc");
     ASSERT_TRUE(title.opened) << LastErrorText;
     // Decoys a URL would reach: another video under the plain name.
@@ -246,6 +254,35 @@ TEST(TranscoderThumbnail, MadeFromTheFileJustWritten)
     ::close(saved_input);
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"disc", "file:x.mp4", "file:x.thm", "pipe:y.mp4",
                                                           "pipe:y.thm", "x.mp4", "y.mp4"}));
+}
+
+// A thumbnail that cannot be written leaves the run incomplete with the
+// reason: the kept name " (2)" of a 251-byte name without an extension
+// still fits, its ".thm" does not.
+TEST(TranscoderThumbnail, AThumbnailNotWrittenLeavesTheRunIncomplete)
+{
+    const ScratchFolder scratch("thumbnail-too-long");
+    const fs::path& folder = scratch.path;
+    CopiedTitle title(folder / "disc");
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const fs::path video = folder / std::string(251, 'n');
+    std::ofstream(video, std::ios::binary) << kEarlier;
+    _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
+    job.output_format = av_guess_format(nullptr, "x.mp4", nullptr);
+    RecordingReporter reporter;
+    const ConversionResult result = title.convert(&job, false, &reporter);
+    const std::string kept = video.string() + " (2)";
+    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+    EXPECT_EQ(texts_of(reporter), std::vector<std::string>{"ERROR: Could not write the thumbnail \"" + kept +
+                                                           ".thm\": File name too long."});
+    EXPECT_TRUE(reporter.states.empty());
+    EXPECT_EQ(result.output_path, kept);
+    EXPECT_EQ(result.thumbnail_path, "");
+    EXPECT_EQ(read_file(video), kEarlier);
+    const ProbedOutput probed = probe_output(kept);
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 59);  // 2 s at the PSP's 30000/1001
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"disc", std::string(251, 'n'), std::string(251, 'n') + " (2)"}));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(TranscoderWrite, AWriteFailureFailsTheRunWithItsReason)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("file-size-limit");
+    const ScratchFolder scratch("file-size-limit");
+    const fs::path& folder = scratch.path;
     const fs::path output = folder / "film.mpg";
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output.string());
     RecordingReporter reporter;
@@ -74,7 +75,8 @@ TEST(TranscoderWrite, AReplacingRenameThatFailsKeepsTheOutputBeside)
 {
     ConversionSource source;
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
-    const fs::path folder = scratch_folder("sticky") / "shared";
+    const ScratchFolder scratch("sticky");
+    const fs::path folder = scratch / "shared";
     fs::create_directory(folder);
     const fs::path output = folder / "film.mpg";
     std::ofstream(output, std::ios::binary) << "another user's output";
