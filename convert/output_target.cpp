@@ -205,10 +205,12 @@ OutputVerdict JudgeOutput(const std::string& output, const ProtectedFiles& prote
     // Also on a file system that ignores letter case, the thumbnail would
     // be written over the video.
     if (same_ignoring_case(thumbnail_path, output) && video.state != OutputState::Protected) {
-        OutputVerdict own;
-        own.state = OutputState::Unusable;
-        own.reason = text_with(kOutputIsThumbnail, output);
-        return own;
+        // Beside it would be the same: no name of this kind can be used.
+        video.state = OutputState::Unusable;
+        video.replaceable = false;
+        video.occupied = false;
+        video.reason = text_with(kOutputIsThumbnail, output);
+        return video;
     }
     OutputVerdict thumbnail = JudgeOutputFile(thumbnail_path, protect);
     OutputVerdict pair = severity(thumbnail.state) > severity(video.state) ? thumbnail : video;

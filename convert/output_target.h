@@ -56,8 +56,9 @@ struct OutputVerdict {
     // a run the user agreed to may replace it.
     bool replaceable = false;
     // Something is at the name (Taken, or Unusable by what is there): the
-    // run keeps its output beside it under the " (2)" name. False when the
-    // name itself cannot be written.
+    // run keeps its output beside it under the " (2)" name. False when no
+    // name of this kind can be written (too long, no folder, the output as
+    // its own thumbnail): the run is refused.
     bool occupied = false;
     // What the user reads; empty when Free.
     std::string reason;

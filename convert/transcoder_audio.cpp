@@ -67,9 +67,10 @@ bool SendToEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost, const AVFrame* frame)
             packet->duration = 1;
         av_packet_rescale_ts(packet, c->time_base, ost.stream->time_base);
         packet->stream_index = ost.index;
-        if (av_interleaved_write_frame(run.container, packet) < 0 && !run.failed) {
+        const int written = av_interleaved_write_frame(run.container, packet);
+        if (written < 0 && !run.failed) {
             run.failed = true;
-            RunError(run, transcoder_text::kWriteFailed);
+            RunError(run, WriteFailedText(written));
             ok = false;
         }
         av_packet_unref(packet);

@@ -431,7 +431,7 @@ void remove_file(std::string* path)
 bool name_in_use(const TranscodeRun& run, const std::string& name, bool with_thumbnail)
 {
     const OutputVerdict verdict = JudgeOutput(name, run.protect, with_thumbnail);
-    return verdict.state == OutputState::Protected || verdict.occupied;
+    return verdict.state == OutputState::Protected || verdict.occupied || !verdict.existing.empty();
 }
 
 }  // namespace
@@ -484,18 +484,23 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
                verdict.replaceable) {
         moved = replaced = ::rename(run.write_path.c_str(), wanted.c_str()) == 0;
         if (!moved)
-            beside_reason = std::strerror(errno);
+            beside_reason = format_text2(kCannotReplace, wanted, std::strerror(errno));
     } else {
         beside_reason = verdict.reason;
     }
     if (!moved && !beside_reason.empty()) {
         // What is there stays as it is: the output takes the first free
         // name beside it.
+        // A name the verdict calls free but the rename finds taken (made
+        // in between) is tried only once.
+        std::vector<std::string> tried;
         do {
             target = UniqueName(wanted, [&](const std::string& candidate) {
-                return name_in_use(run, candidate, with_thumbnail);
+                return std::find(tried.begin(), tried.end(), candidate) != tried.end() ||
+                       name_in_use(run, candidate, with_thumbnail);
             });
             moved = RenameWithoutReplacing(run.write_path, target);
+            tried.push_back(target);
         } while (!moved && errno == EEXIST);
     }
     if (!moved) {

@@ -127,7 +127,13 @@ public:
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
-            run_.missing_frames += std::max<int64_t>(frames - j, lost_after_last_picture(range, frames, error_before));
+            // Short only when source data is missing: the title ended by a
+            // read error (sectors absent or unreadable, the files ending
+            // before the cells). A range that ends with the title's data is
+            // whole, though rate conversion gives a picture fewer than its
+            // nominal seconds.
+            if (!error_before && dvd_title_ended_by_error())
+                run_.missing_frames += std::max<int64_t>(frames - j, lost_after_last_picture(range, frames));
         }
         return ConversionEnd::Complete;
     }
@@ -135,13 +141,11 @@ public:
 private:
     enum class Step { Done, SourceEnded, Failed };
 
-    // Every picture of the range came, but the source ended by a read error
-    // inside the range's sectors (its last sector missing, say): the part
-    // of the range from the missing sector on, at least one picture.
-    static int64_t lost_after_last_picture(const ConversionClip& range, int frames, bool error_before)
+    // The source ended by a read error inside the range's sectors (its
+    // last sector missing, say), though every picture may have come: the
+    // part of the range from the missing sector on, at least one picture.
+    static int64_t lost_after_last_picture(const ConversionClip& range, int frames)
     {
-        if (error_before || !dvd_title_ended_by_error())
-            return 0;
         const int64_t bad = dvd_read_bad_sector();
         if (bad <= 0 || bad < range.start_sector || bad > range.end_sector)
             return 0;
@@ -251,8 +255,15 @@ bool finish_file(TranscodeRun& run)
         DrainEncoder(run, *ost);
     if (run.failed)
         return false;
-    if (av_write_trailer(run.container) < 0) {
-        RunError(run, kWriteFailed);
+    const int written = av_write_trailer(run.container);
+    if (written < 0) {
+        RunError(run, WriteFailedText(written));
+        return false;
+    }
+    // The last bytes go out when the file is closed.
+    const int closed = avio_closep(&run.container->pb);
+    if (closed < 0) {
+        RunError(run, WriteFailedText(closed));
         return false;
     }
     return true;

@@ -29,6 +29,7 @@ inline constexpr const char* kOutputNameTooLong = "The name \"%s\" is too long f
 inline constexpr const char* kOutputNoFolder = "The folder of \"%s\" does not exist.";
 inline constexpr const char* kOutputUnusable = "\"%s\" cannot be used: %s.";
 inline constexpr const char* kOutputIsThumbnail = "The output file \"%s\" would be its own thumbnail.";
+inline constexpr const char* kCannotReplace = "The file \"%s\" could not be replaced: %s.";
 // The run kept its output beside the name asked; the reason follows.
 inline constexpr const char* kKeptBeside = "The output was saved as \"%s\": %s";
 

@@ -43,7 +43,8 @@ std::string expand(std::string text, const fs::path& folder)
 
 TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
 {
-    const ScratchFolder folder("verdicts");
+    const ScratchFolder scratch("verdicts");
+    const fs::path& folder = scratch.path;
     fs::create_directories(folder / "VIDEO_TS");
     for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
         touch(folder / "VIDEO_TS" / name);
@@ -51,6 +52,7 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
     touch(folder / "pair.mp4");
     touch(folder / "pair.thm");
     touch(folder / "thumb-only.thm");
+    touch(folder / "own.thm");
     touch(folder / "read-only.mp4");
     fs::permissions(folder / "read-only.mp4", fs::perms::owner_read | fs::perms::group_read);
     fs::create_directory(folder / "folder.mp4");
@@ -93,6 +95,9 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
         {"clip.THM", true, OutputState::Unusable, false, false,
          "The output file \"%F/clip.THM\" would be its own thumbnail.", {}},
         {"clip.thm", false, OutputState::Free, false, false, "", {}},
+        // Beside it would be no better: refused even though a file is there.
+        {"own.thm", true, OutputState::Unusable, false, false,
+         "The output file \"%F/own.thm\" would be its own thumbnail.", {"%F/own.thm"}},
         {"vob-link.mp4", true, OutputState::Protected, false, false,
          "The output file \"%F/vob-link.thm\" is one of the source files.", {}},
         {"linked-thumb.mp4", true, OutputState::Unusable, false, true, "\"%F/linked-thumb.thm\" is a symbolic link.",
@@ -119,7 +124,8 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
 // The temporary name says whose it is and still fits the file system.
 TEST(OutputTarget, TemporaryNamesShowTheirOutput)
 {
-    const ScratchFolder folder("temporary-names");
+    const ScratchFolder scratch("temporary-names");
+    const fs::path& folder = scratch.path;
     // "é" is two bytes; a cut must not split it.
     const std::string accented = std::string(242, 'a') + "\xc3\xa9" + ".mp4";
     const struct {
@@ -149,7 +155,8 @@ TEST(OutputTarget, TemporaryNamesShowTheirOutput)
 
 TEST(OutputTarget, RenameNeverReplaces)
 {
-    const ScratchFolder folder("rename");
+    const ScratchFolder scratch("rename");
+    const fs::path& folder = scratch.path;
     touch(folder / "new", "new");
     touch(folder / "old", "old");
     EXPECT_FALSE(RenameWithoutReplacing((folder / "new").string(), (folder / "old").string()));

@@ -216,12 +216,12 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
     past_the_end.end_second = 4.0;
     RecordingReporter alone;
     const ConversionResult first = RunConversion(source.input(&job, {past_the_end}), alone);
-    // The title ends before the range does: the seek to the sector of 1 s
-    // lands 5 pictures before the end, so 70 of the range's 75 are missing.
-    EXPECT_EQ(first.end, ConversionEnd::Incomplete);
+    // The title's data ends with the range's last sector (the seek to the
+    // sector of 1 s lands 5 pictures before the end): every sector of the
+    // range was read, so nothing is missing though its seconds ask for more.
+    EXPECT_EQ(first.end, ConversionEnd::Complete);
     EXPECT_EQ(first.frames_done, 5);
-    EXPECT_EQ(first.messages,
-              std::vector<std::string>{"The output is incomplete: 00:03 of 00:03 of the source could not be read."});
+    EXPECT_EQ(first.messages, std::vector<std::string>{});
     EXPECT_EQ(first.output_path, output);
     EXPECT_EQ(alone.source_changes, std::vector<bool>{false});
     EXPECT_FALSE(dvd_title_is_open());
@@ -229,7 +229,7 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
     RecordingReporter reporter;
     const ConversionResult result =
         RunConversion(source.input(&job, {past_the_end, source.clip(0, 0.5)}), reporter);
-    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+    EXPECT_EQ(result.end, ConversionEnd::Complete);
     EXPECT_EQ(reporter.source_changes, (std::vector<bool>{false, true}));
     EXPECT_EQ(result.frames_done, first.frames_done + 12);
     // The first run's file stays; this one goes beside it.

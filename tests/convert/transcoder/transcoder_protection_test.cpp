@@ -14,7 +14,8 @@ namespace {
 // A disc of two title sets in capitals, a copy of a title set in small
 // letters with two VOB parts, and a loose VOB that is a link into the disc.
 struct ScratchDiscs {
-    ScratchFolder folder{"protected-disc"};
+    ScratchFolder scratch{"protected-disc"};
+    fs::path folder = scratch.path;
     fs::path disc = folder / "disc" / "VIDEO_TS";
     fs::path small = folder / "small" / "video_ts";
     fs::path loose = folder / "loose" / "film.vob";
