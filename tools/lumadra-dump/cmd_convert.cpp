@@ -4,13 +4,17 @@
 // the transcoder with the named output profile and prints a JSON summary.
 // An existing OUT is replaced only with --overwrite and only by a complete
 // output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop button does.
+// Exit 0 means OUT now holds the new complete output; every other end,
+// a source that cannot be opened included, prints the summary and exits 1.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -19,8 +23,12 @@
 #include "convert/transcoder_source.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "engine/dvd_title.h"
 #include "engine/engine_globals.h"
+#include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_convert_texts.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
@@ -32,7 +40,7 @@ const DumpCommand convert_command(
     "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] [--overwrite] OUT",
     run_convert);
 
-inline constexpr const char* kOutputExists = "The output file \"%s\" exists; give --overwrite to replace it.";
+using namespace convert_tool_text;
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
@@ -87,26 +95,66 @@ const char* end_name(ConversionEnd end)
     }
 }
 
-std::string json_messages(const std::vector<std::string>& messages)
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char* format, ...)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < messages.size(); ++i)
-        out += (i ? ", " : "") + json_text(messages[i].c_str());
-    return out + "]";
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size_t(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }
 
-// A run refused before it starts: the box text on stderr and in the summary.
-int refuse(const char* format, const std::string& output)
+void show_error(const std::string& text)
 {
-    char text[4200];
-    std::snprintf(text, sizeof text, format, output.c_str());
-    std::fprintf(stderr, "%s: %s\n", transcoder_text::kErrorCaption, text);
-    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_messages({text}).c_str());
+    std::fprintf(stderr, "%s: %s\n", transcoder_text::kErrorCaption, text.c_str());
+}
+
+// A run that could not start: its reasons on stderr and in the summary.
+int refuse(const std::vector<std::string>& reasons)
+{
+    for (const std::string& reason : reasons)
+        show_error(reason);
+    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_text_list(reasons).c_str());
     return 1;
+}
+
+// Opens the title-set title or the loose file. On failure, why: the boxes
+// the engine raised while opening, else what the tool found missing.
+std::vector<std::string> open_source(ConversionSource& source, const std::string& ifo, const std::string& file,
+                                     int title_index)
+{
+    const DumpMessages engine_boxes;
+    if (ifo.empty() ? source.open_file(file) : source.open_ifo(ifo, title_index))
+        return {};
+    if (!engine_boxes.texts().empty())
+        return engine_boxes.texts();
+    if (!ifo.empty()) {
+        if (title_index < 0 || title_index >= g_title_list.count)
+            return {format_text(kNoSuchTitle, ifo.c_str(), title_index + 1)};
+        if (source.files.empty())
+            return {format_text(kNoVobParts, ifo.c_str())};
+    } else if (dvd_scan_found_no_video()) {
+        return {format_text(kNoMpegVideo, file.c_str())};
+    }
+    return {format_text(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
 }
 
 int run_convert(const DumpArgs& all_args)
 {
+    // By default a reader that went away (`| head`) and a file-size limit
+    // end the program wherever it writes next, between the output's last
+    // byte and the rename that names it too, leaving only a temporary file.
+    // Ignored to the end of the program (the summary is flushed at exit), a
+    // closed pipe loses only text, and the limit makes a write fail, which
+    // the run reports and cleans up after like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // --overwrite is the one option without a value.
     DumpArgs args = all_args;
     const bool overwrite = std::find(args.begin(), args.end(), "--overwrite") != args.end();
@@ -124,12 +172,11 @@ int run_convert(const DumpArgs& all_args)
     source.open.subpic_stream = std::atoi(dump_option(args, "--subpicture", "-1").c_str());
     source.open.target_rate = std::atoi(dump_option(args, "--frame-rate", "2").c_str());
     dvd_set_decode_mode(kDecodeAudioVideo);
-    const bool opened = ifo.empty() ? source.open_file(file)
-                                    : source.open_ifo(ifo, std::atoi(dump_option(args, "--title", "1").c_str()) - 1);
-    if (!opened) {
-        std::fprintf(stderr, "open failed: %s\n", LastErrorText.c_str());
+    const std::vector<std::string> open_failure =
+        open_source(source, ifo, file, std::atoi(dump_option(args, "--title", "1").c_str()) - 1);
+    if (!open_failure.empty()) {
         source.close();
-        return 1;
+        return refuse(open_failure);
     }
 
     // A new source's job: the defaults, the main window's 720x480, then the
@@ -161,14 +208,14 @@ int run_convert(const DumpArgs& all_args)
         input.input_files.push_back(name);
     const std::string& output = positional[0];
     struct stat existing {};
-    int refused = 0;
+    std::string refusal;
     if (IsSourceFile(output, input.input_files))
-        refused = refuse(transcoder_text::kOutputIsInput, output);
+        refusal = format_text(transcoder_text::kOutputIsInput, output.c_str());
     else if (!overwrite && ::lstat(output.c_str(), &existing) == 0)
-        refused = refuse(kOutputExists, output);
-    if (refused) {
+        refusal = format_text(kOutputExists, output.c_str());
+    if (!refusal.empty()) {
         source.close();
-        return refused;
+        return refuse({refusal});
     }
 
     ConsoleReporter reporter;
@@ -179,13 +226,22 @@ int run_convert(const DumpArgs& all_args)
         result = RunConversion(input, reporter);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    // A complete output that could not take OUT's place (a read-only file
+    // or a folder there) was saved under the next free name: OUT is not the
+    // new output, and a script must not take it for one.
+    std::vector<std::string> messages = result.messages;
+    const bool in_place = result.output_path == output;
+    if (result.end == ConversionEnd::Complete && !in_place) {
+        messages.push_back(format_text(kOutputKeptAside, output.c_str(), result.output_path.c_str()));
+        show_error(messages.back());
+    }
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
                 "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
                 end_name(result.end), job.status, result.frames_done, result.video_frames,
                 static_cast<long long>(result.audio_samples), seconds, json_text(result.output_path.c_str()).c_str(),
-                json_messages(result.messages).c_str());
+                json_text_list(messages).c_str());
     source.close();
-    return result.end == ConversionEnd::Complete ? 0 : 1;
+    return result.end == ConversionEnd::Complete && in_place ? 0 : 1;
 }
 
 }  // namespace

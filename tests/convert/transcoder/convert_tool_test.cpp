@@ -1,7 +1,6 @@
 // lumadra-dump convert: a clip of the fixture title through a named profile
 // with a named encoder option, its JSON summary, and its failures.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,21 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/convert/transcoder/convert_tool_child.h"
 #include "tests/convert/transcoder/output_probe.h"
-#include "tests/support/dump_tool.h"
-#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string tool() { return dump_tool(4); }  // tests/convert/transcoder
-
-std::string title_arguments()
-{
-    return "--ifo '" + (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' --title 2";
-}
+std::string tool() { return convert_tool(); }
+std::string title_arguments() { return dvd1_title_arguments(); }
 
 TEST(ConvertTool, ClipThroughANamedProfile)
 {
@@ -141,17 +135,10 @@ TEST(ConvertTool, SignalsStopTheRun)
         const ScratchFolder folder("convert-tool-signal");
         const std::string output = (folder / "film.mp4").string();
         const std::string summary = (folder.string() + ".json");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!std::freopen(summary.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-                _exit(127);
-            const std::string source = fixture_path("transcoder/long-small.mpg").string();
-            const std::string program = tool();
-            execl(program.c_str(), program.c_str(), "convert", "--file", source.c_str(), "--profile",
-                  "MPEG-4 Video Format", output.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = start_convert_tool(
+            {"--file", fixture_path("transcoder/long-small.mpg").string(), "--profile", "MPEG-4 Video Format", output},
+            summary);
+        ASSERT_GT(child, 0);
         // The signal goes once the run has written pictures into its
         // temporary file, whose name shows its output (1500 pictures take
         // about a second).
@@ -167,10 +154,9 @@ TEST(ConvertTool, SignalsStopTheRun)
         }
         EXPECT_TRUE(writing);
         kill(child, signal_number);
-        int wait_status = 0;
-        ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-        ASSERT_TRUE(WIFEXITED(wait_status));
-        EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+        const ChildEnd end = wait_for_child(child);
+        ASSERT_TRUE(end.exited) << end.signal;
+        EXPECT_EQ(end.code, 1);
         const std::string json = read_file(summary);
         EXPECT_EQ(json.rfind("{\"status\": \"stopped\", ", 0), 0u) << json;
         const long frames = json_number(json, "frames");
