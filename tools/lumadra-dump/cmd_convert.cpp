@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
+#include "convert/output_target.h"
 #include "convert/transcoder_source.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
@@ -110,16 +109,17 @@ std::string format_text(const char* format, ...)
     return text;
 }
 
-void show_error(const std::string& text)
+// A box as the console shows it: on stderr, after its caption.
+void show_box(const char* caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", transcoder_text::kErrorCaption, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
 }
 
 // A run that could not start: its reasons on stderr and in the summary.
 int refuse(const std::vector<std::string>& reasons)
 {
     for (const std::string& reason : reasons)
-        show_error(reason);
+        show_box(transcoder_text::kErrorCaption, reason);
     std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_text_list(reasons).c_str());
     return 1;
 }
@@ -143,6 +143,26 @@ std::vector<std::string> open_source(ConversionSource& source, const std::string
         return {format_text(kNoMpegVideo, file.c_str())};
     }
     return {format_text(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
+}
+
+// Why OUT is refused before the run, as the module that decides about
+// output names judges it (the output with its thumbnail, against the files
+// the source protects): a source file always; anything at the name unless
+// --overwrite lets the run replace it or, where it may not, keep the output
+// beside it. Empty when the run may go. A name that cannot be at all is
+// left to the run, which refuses it before writing anything.
+std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const ConversionInput& input,
+                       bool overwrite)
+{
+    const OutputVerdict verdict =
+        JudgeOutput(output, ProtectedFilesOf(job.source_path, input.input_files), job.psp_thumbnail != 0);
+    if (verdict.state == OutputState::Protected)
+        return verdict.reason;
+    if (overwrite || !verdict.occupied)
+        return {};
+    if (!verdict.replaceable)
+        return verdict.reason;
+    return format_text(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, verdict.reason.c_str());
 }
 
 int run_convert(const DumpArgs& all_args)
@@ -184,7 +204,7 @@ int run_convert(const DumpArgs& all_args)
     _JOB_OPTIONS job;
     JobOptionsInit(job);
     OptSetFrameSize(&job, "720x480");
-    job.source_path = source.files.front();
+    job.source_path = ifo.empty() ? file : ifo;
     ApplyOutputProfile(profile, &job);
     job.output_path = positional[0];
     for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -204,15 +224,8 @@ int run_convert(const DumpArgs& all_args)
     input.preview_interval = 0;
 
     input.replace_existing = overwrite;
-    for (const std::string& name : SourceFilesOf(ifo.empty() ? file : ifo))
-        input.input_files.push_back(name);
     const std::string& output = positional[0];
-    struct stat existing {};
-    std::string refusal;
-    if (IsSourceFile(output, input.input_files))
-        refusal = format_text(transcoder_text::kOutputIsInput, output.c_str());
-    else if (!overwrite && ::lstat(output.c_str(), &existing) == 0)
-        refusal = format_text(kOutputExists, output.c_str());
+    const std::string refusal = refusal_of(output, job, input, overwrite);
     if (!refusal.empty()) {
         source.close();
         return refuse({refusal});
@@ -228,12 +241,18 @@ int run_convert(const DumpArgs& all_args)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     // A complete output that could not take OUT's place (a read-only file
     // or a folder there) was saved under the next free name: OUT is not the
-    // new output, and a script must not take it for one.
+    // new output, and a script must not take it for one. The run says so
+    // unless the user left what is there alone: a file that came to OUT
+    // during a run without --overwrite is said here.
     std::vector<std::string> messages = result.messages;
     const bool in_place = result.output_path == output;
     if (result.end == ConversionEnd::Complete && !in_place) {
-        messages.push_back(format_text(kOutputKeptAside, output.c_str(), result.output_path.c_str()));
-        show_error(messages.back());
+        const std::string kept = format_text(transcoder_text::kKeptBeside, result.output_path.c_str(),
+                                             result.not_replaced_reason.c_str());
+        if (std::find(messages.begin(), messages.end(), kept) == messages.end()) {
+            messages.push_back(kept);
+            show_box(transcoder_text::kWarningCaption, kept);
+        }
     }
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
                 "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",

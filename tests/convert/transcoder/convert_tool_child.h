@@ -23,13 +23,20 @@ inline std::string dvd1_title_arguments()
     return "--ifo '" + (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' --title 2";
 }
 
-// An empty folder of this test process.
-inline std::filesystem::path fresh_folder(const std::string& name)
+// Waits (up to ten seconds) until the run's temporary file for the output
+// named `output_name` in `folder` holds something: the run is writing.
+inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name)
 {
-    const std::filesystem::path folder = test_temp_path(name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    const std::string prefix = "." + output_name + ".part-";
+    for (int i = 0; i < 20000; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::error_code error;
+            if (entry.path().filename().string().rfind(prefix, 0) == 0 && std::filesystem::file_size(entry, error) > 0)
+                return true;
+        }
+        usleep(500);
+    }
+    return false;
 }
 
 // How a child ended: its exit code, or the signal that ended it.

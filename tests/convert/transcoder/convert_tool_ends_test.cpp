@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// `text` as a JSON string, for texts whose only character JSON escapes is
+// the quote.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
 // Title 2 of dvd1 through a profile whose encoders write to standard error
 // when they close (the AAC encoder's "Qavg" line), before the output is
 // renamed into place: 50 pictures.
@@ -35,7 +45,7 @@ std::vector<std::string> whole_title_to(const std::string& output)
 // and renamed, and the program exits as the run ended.
 TEST(ConvertToolEnds, AClosedPipeLeavesTheFinishedOutput)
 {
-    const fs::path folder = fresh_folder("convert-tool-pipe");
+    const ScratchFolder folder("convert-tool-pipe");
     const std::string output = (folder / "film.mp4").string();
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -59,8 +69,9 @@ TEST(ConvertToolEnds, AClosedPipeLeavesTheFinishedOutput)
 // so in its summary, and neither the output nor its temporary file is left.
 TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
 {
-    const fs::path folder = fresh_folder("convert-tool-limit");
-    const std::string summary = folder.string() + ".json";
+    const ScratchFolder folder("convert-tool-limit");
+    const ScratchFolder notes("convert-tool-limit-notes");
+    const std::string summary = (notes / "summary.json").string();
     const pid_t child = start_convert_tool(whole_title_to((folder / "film.mp4").string()), summary, [] {
         // The output is about 70 kB; the summary is far below the limit.
         const struct rlimit limit {20000, 20000};
@@ -81,7 +92,7 @@ TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
 // standard error, and nothing is written.
 TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
 {
-    const fs::path folder = fresh_folder("convert-tool-unopened");
+    const ScratchFolder folder("convert-tool-unopened");
     const fs::path dvd1 = fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO";
     fs::create_directories(folder / "no-vob");
     fs::copy_file(dvd1, folder / "no-vob" / "VTS_01_0.IFO");
@@ -105,7 +116,7 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
          "No MPEG video was found in \\\"" + text + "\\\"."},
     };
     const std::string output = (folder / "film.mpg").string();
-    const std::string errors = folder.string() + ".err";
+    const std::string errors = (folder / "errors.txt").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         int status = -1;
@@ -120,12 +131,58 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
     }
 }
 
+// What is at OUT without --overwrite: the tool refuses before the run,
+// with the reason the deciding module gives (the output together with its
+// PSP thumbnail), and every file there stays as it was.
+TEST(ConvertToolEnds, WhatIsAtTheNameIsRefusedWithItsReason)
+{
+    const ScratchFolder folder("convert-tool-taken");
+    const std::string earlier = "an earlier file";
+    for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
+        std::ofstream(folder / name, std::ios::binary) << earlier;
+    fs::permissions(folder / "read-only.mpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(folder / "folder.mpg");
+    fs::create_symlink(folder / "user.thm", folder / "link.mpg");
+    const auto at = [&](const char* name) { return (folder / name).string(); };
+    struct Case {
+        std::string profile;
+        std::string output;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"MPEG-1 Video Format", at("read-only.mpg"), "The file \"" + at("read-only.mpg") + "\" is read-only."},
+        {"MPEG-1 Video Format", at("folder.mpg"), "\"" + at("folder.mpg") + "\" is a folder."},
+        {"MPEG-1 Video Format", at("link.mpg"), "\"" + at("link.mpg") + "\" is a symbolic link."},
+        {"PSP Video Format", at("user.mp4"),
+         "The file \"" + at("user.thm") + "\" already exists. Give --overwrite to replace it."},
+        {"PSP Video Format", at("both.mp4"),
+         "The files \"" + at("both.mp4") + "\" and \"" + at("both.thm") +
+             "\" already exist. Give --overwrite to replace them."},
+    };
+    const std::vector<std::string> before = names_in(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        int status = -1;
+        const std::string json = run_command(convert_tool() + " convert " + dvd1_title_arguments() + " --profile '" +
+                                                 c.profile + "' '" + c.output + "' 2>/dev/null",
+                                             &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [" + quoted(c.reason) + "]}\n");
+    }
+    EXPECT_EQ(names_in(folder), before);
+    for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
+        EXPECT_EQ(read_file(folder / name), earlier) << name;
+    EXPECT_TRUE(fs::is_empty(folder / "folder.mpg"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mpg"));
+}
+
 // --overwrite over a name that cannot be replaced: the complete output is
-// kept under the next free name, OUT stays as it was, the summary and
-// standard error say where the output went, and the exit code is 1.
+// kept under the next free name, OUT stays as it was, the run's warning
+// says where the output went and why, and the exit code is 1.
 TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
 {
-    const fs::path folder = fresh_folder("convert-tool-aside");
+    const ScratchFolder folder("convert-tool-aside");
+    const ScratchFolder notes("convert-tool-aside-notes");
     const std::string read_only = (folder / "read-only.mpg").string();
     std::ofstream(read_only, std::ios::binary) << "an earlier output";
     fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -134,25 +191,28 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
     struct Case {
         std::string output;
         std::string kept;
+        std::string message;
     };
-    for (const Case& c : {Case{read_only, (folder / "read-only (2).mpg").string()},
-                          Case{directory, (folder / "folder (2).mpg").string()}}) {
+    const std::string kept_read_only = (folder / "read-only (2).mpg").string();
+    const std::string kept_folder = (folder / "folder (2).mpg").string();
+    const std::vector<Case> cases{
+        {read_only, kept_read_only,
+         "The output was saved as \"" + kept_read_only + "\": The file \"" + read_only + "\" is read-only."},
+        {directory, kept_folder, "The output was saved as \"" + kept_folder + "\": \"" + directory + "\" is a folder."},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        const std::string errors = folder.string() + ".err";
+        const std::string errors = (notes / "errors.txt").string();
         int status = -1;
         const std::string json = run_command(convert_tool() + " convert " + dvd1_title_arguments() +
                                                  " --profile 'MPEG-1 Video Format' --start 0 --end 1 --overwrite '" +
                                                  c.output + "' 2>'" + errors + "'",
                                              &status);
         EXPECT_EQ(status, 1);
-        const std::string message =
-            "The output file \"" + c.output + "\" was not replaced; the new output was saved as \"" + c.kept + "\".";
         EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << json;
-        EXPECT_NE(json.find("\"output\": \"" + c.kept + "\", \"messages\": [\"The output file \\\"" + c.output +
-                            "\\\" was not replaced; the new output was saved as \\\"" + c.kept + "\\\".\"]}\n"),
-                  std::string::npos)
+        EXPECT_TRUE(json.ends_with("\"output\": \"" + c.kept + "\", \"messages\": [" + quoted(c.message) + "]}\n"))
             << json;
-        EXPECT_NE(read_file(errors).find("ERROR: " + message + "\n"), std::string::npos) << read_file(errors);
+        EXPECT_NE(read_file(errors).find("WARNING: " + c.message + "\n"), std::string::npos) << read_file(errors);
         ASSERT_NE(probe_output(c.kept).first("video"), nullptr);
         EXPECT_EQ(probe_output(c.kept).first("video")->frames, 25);
     }
@@ -162,13 +222,45 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
                                                           "read-only.mpg"}));
 }
 
+// A file that comes to OUT while a run without --overwrite writes: the run
+// leaves it alone and keeps its output beside it; the tool says so, since
+// OUT is not the new output, and exits 1.
+TEST(ConvertToolEnds, AFileThatCameDuringTheRunIsKeptAndNamed)
+{
+    const ScratchFolder folder("convert-tool-came");
+    const ScratchFolder notes("convert-tool-came-notes");
+    const std::string output = (folder / "film.mp4").string();
+    const std::string summary = (notes / "summary.json").string();
+    const pid_t child = start_convert_tool(
+        {"--file", fixture_path("transcoder/long-small.mpg").string(), "--profile", "MPEG-4 Video Format", output},
+        summary);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(wait_until_writing(folder, "film.mp4"));
+    std::ofstream(output, std::ios::binary) << "came during the run";
+    const ChildEnd end = wait_for_child(child);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    const std::string kept = (folder / "film (2).mp4").string();
+    const std::string json = read_file(summary);
+    EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 1500, ", 0), 0u) << json;
+    EXPECT_TRUE(json.ends_with("\"output\": \"" + kept + "\", \"messages\": [" +
+                               quoted("The output was saved as \"" + kept + "\": The file \"" + output +
+                                      "\" already exists.") +
+                               "]}\n"))
+        << json;
+    EXPECT_EQ(read_file(output), "came during the run");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"film (2).mp4", "film.mp4"}));
+    ASSERT_NE(probe_output(kept).first("video"), nullptr);
+    EXPECT_EQ(probe_output(kept).first("video")->frames, 1500);
+}
+
 // A script reads the output's name from the summary and finds the file:
 // the name's own UTF-8, read by a JSON parser that is not ours.
 TEST(ConvertToolEnds, AUtf8NameReadsBackFromTheSummary)
 {
-    const fs::path folder = fresh_folder("convert-tool-utf8");
+    const ScratchFolder folder("convert-tool-utf8");
     const std::string output = (folder / "Café \"été\" 日本 🎬.mpg").string();
-    const std::string summary = folder.string() + ".json";
+    const std::string summary = (folder / "summary.json").string();
     int status = -1;
     run_command(convert_tool() + " convert " + dvd1_title_arguments() +
                     " --profile 'MPEG-1 Video Format' --start 0 --end 1 '" + output + "' >'" + summary +
@@ -199,7 +291,7 @@ std::string lower(std::string text)
 // window opens it, and its files are the source's own.
 TEST(ConvertToolEnds, ATitleSetInSmallLettersOpensAndIsProtected)
 {
-    const fs::path folder = fresh_folder("convert-tool-small-letters");
+    const ScratchFolder folder("convert-tool-small-letters");
     for (const auto& entry : fs::directory_iterator(fixture_path("dvd1") / "VIDEO_TS"))
         fs::copy_file(entry.path(), folder / lower(entry.path().filename().string()));
     const std::string command = convert_tool() + " convert --ifo '" + (folder / "vts_01_0.ifo").string() +
