@@ -4,23 +4,30 @@
 // the transcoder with the named output profile and prints a JSON summary.
 // An existing OUT is replaced only with --overwrite and only by a complete
 // output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop button does.
+// Exit 0 means OUT now holds the new complete output; every other end,
+// a source that cannot be opened included, prints the summary and exits 1.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <sys/stat.h>
+#include <vector>
 
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
+#include "convert/output_target.h"
 #include "convert/transcoder_source.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "engine/dvd_title.h"
 #include "engine/engine_globals.h"
+#include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_convert_texts.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
@@ -32,7 +39,7 @@ const DumpCommand convert_command(
     "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] [--overwrite] OUT",
     run_convert);
 
-inline constexpr const char* kOutputExists = "The output file \"%s\" exists; give --overwrite to replace it.";
+using namespace convert_tool_text;
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
@@ -87,26 +94,87 @@ const char* end_name(ConversionEnd end)
     }
 }
 
-std::string json_messages(const std::vector<std::string>& messages)
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char* format, ...)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < messages.size(); ++i)
-        out += (i ? ", " : "") + json_text(messages[i].c_str());
-    return out + "]";
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size_t(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }
 
-// A run refused before it starts: the box text on stderr and in the summary.
-int refuse(const char* format, const std::string& output)
+// A box as the console shows it: on stderr, after its caption.
+void show_box(const char* caption, const std::string& text)
 {
-    char text[4200];
-    std::snprintf(text, sizeof text, format, output.c_str());
-    std::fprintf(stderr, "%s: %s\n", transcoder_text::kErrorCaption, text);
-    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_messages({text}).c_str());
+    std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
+}
+
+// A run that could not start: its reasons on stderr and in the summary.
+int refuse(const std::vector<std::string>& reasons)
+{
+    for (const std::string& reason : reasons)
+        show_box(transcoder_text::kErrorCaption, reason);
+    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_text_list(reasons).c_str());
     return 1;
+}
+
+// Opens the title-set title or the loose file. On failure, why: the boxes
+// the engine raised while opening, else what the tool found missing.
+std::vector<std::string> open_source(ConversionSource& source, const std::string& ifo, const std::string& file,
+                                     int title_index)
+{
+    const DumpMessages engine_boxes;
+    if (ifo.empty() ? source.open_file(file) : source.open_ifo(ifo, title_index))
+        return {};
+    if (!engine_boxes.texts().empty())
+        return engine_boxes.texts();
+    if (!ifo.empty()) {
+        if (title_index < 0 || title_index >= g_title_list.count)
+            return {format_text(kNoSuchTitle, ifo.c_str(), title_index + 1)};
+        if (source.files.empty())
+            return {format_text(kNoVobParts, ifo.c_str())};
+    } else if (dvd_scan_found_no_video()) {
+        return {format_text(kNoMpegVideo, file.c_str())};
+    }
+    return {format_text(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
+}
+
+// Why OUT is refused before the run, as the module that decides about
+// output names judges it (the output with its thumbnail, against the files
+// the source protects): a source file always; anything at the name unless
+// --overwrite lets the run replace it or, where it may not, keep the output
+// beside it. Empty when the run may go. A name that cannot be at all is
+// left to the run, which refuses it before writing anything.
+std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const ConversionInput& input,
+                       bool overwrite)
+{
+    const OutputVerdict verdict =
+        JudgeOutput(output, ProtectedFilesOf(job.source_path, input.input_files), job.psp_thumbnail != 0);
+    if (verdict.state == OutputState::Protected)
+        return verdict.reason;
+    if (overwrite || !verdict.occupied)
+        return {};
+    if (!verdict.replaceable)
+        return verdict.reason;
+    return format_text(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, verdict.reason.c_str());
 }
 
 int run_convert(const DumpArgs& all_args)
 {
+    // By default a reader that went away (`| head`) and a file-size limit
+    // end the program wherever it writes next, between the output's last
+    // byte and the rename that names it too, leaving only a temporary file.
+    // Ignored to the end of the program (the summary is flushed at exit), a
+    // closed pipe loses only text, and the limit makes a write fail, which
+    // the run reports and cleans up after like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // --overwrite is the one option without a value.
     DumpArgs args = all_args;
     const bool overwrite = std::find(args.begin(), args.end(), "--overwrite") != args.end();
@@ -124,12 +192,11 @@ int run_convert(const DumpArgs& all_args)
     source.open.subpic_stream = std::atoi(dump_option(args, "--subpicture", "-1").c_str());
     source.open.target_rate = std::atoi(dump_option(args, "--frame-rate", "2").c_str());
     dvd_set_decode_mode(kDecodeAudioVideo);
-    const bool opened = ifo.empty() ? source.open_file(file)
-                                    : source.open_ifo(ifo, std::atoi(dump_option(args, "--title", "1").c_str()) - 1);
-    if (!opened) {
-        std::fprintf(stderr, "open failed: %s\n", LastErrorText.c_str());
+    const std::vector<std::string> open_failure =
+        open_source(source, ifo, file, std::atoi(dump_option(args, "--title", "1").c_str()) - 1);
+    if (!open_failure.empty()) {
         source.close();
-        return 1;
+        return refuse(open_failure);
     }
 
     // A new source's job: the defaults, the main window's 720x480, then the
@@ -137,7 +204,7 @@ int run_convert(const DumpArgs& all_args)
     _JOB_OPTIONS job;
     JobOptionsInit(job);
     OptSetFrameSize(&job, "720x480");
-    job.source_path = source.files.front();
+    job.source_path = ifo.empty() ? file : ifo;
     ApplyOutputProfile(profile, &job);
     job.output_path = positional[0];
     for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -157,18 +224,11 @@ int run_convert(const DumpArgs& all_args)
     input.preview_interval = 0;
 
     input.replace_existing = overwrite;
-    for (const std::string& name : SourceFilesOf(ifo.empty() ? file : ifo))
-        input.input_files.push_back(name);
     const std::string& output = positional[0];
-    struct stat existing {};
-    int refused = 0;
-    if (IsSourceFile(output, input.input_files))
-        refused = refuse(transcoder_text::kOutputIsInput, output);
-    else if (!overwrite && ::lstat(output.c_str(), &existing) == 0)
-        refused = refuse(kOutputExists, output);
-    if (refused) {
+    const std::string refusal = refusal_of(output, job, input, overwrite);
+    if (!refusal.empty()) {
         source.close();
-        return refused;
+        return refuse({refusal});
     }
 
     ConsoleReporter reporter;
@@ -179,13 +239,28 @@ int run_convert(const DumpArgs& all_args)
         result = RunConversion(input, reporter);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    // A complete output that could not take OUT's place (a read-only file
+    // or a folder there) was saved under the next free name: OUT is not the
+    // new output, and a script must not take it for one. The run says so
+    // unless the user left what is there alone: a file that came to OUT
+    // during a run without --overwrite is said here.
+    std::vector<std::string> messages = result.messages;
+    const bool in_place = result.output_path == output;
+    if (result.end == ConversionEnd::Complete && !in_place) {
+        const std::string kept = format_text(transcoder_text::kKeptBeside, result.output_path.c_str(),
+                                             result.not_replaced_reason.c_str());
+        if (std::find(messages.begin(), messages.end(), kept) == messages.end()) {
+            messages.push_back(kept);
+            show_box(transcoder_text::kWarningCaption, kept);
+        }
+    }
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
                 "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
                 end_name(result.end), job.status, result.frames_done, result.video_frames,
                 static_cast<long long>(result.audio_samples), seconds, json_text(result.output_path.c_str()).c_str(),
-                json_messages(result.messages).c_str());
+                json_text_list(messages).c_str());
     source.close();
-    return result.end == ConversionEnd::Complete ? 0 : 1;
+    return result.end == ConversionEnd::Complete && in_place ? 0 : 1;
 }
 
 }  // namespace

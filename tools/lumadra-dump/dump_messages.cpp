@@ -17,11 +17,5 @@ int DumpMessages::message_box(void*, const char* text, const char*, unsigned)
 
 std::string DumpMessages::json() const
 {
-    std::string out = "\"messages\": [";
-    for (size_t i = 0; i < texts_.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += json_text(texts_[i].c_str());
-    }
-    return out + "]";
+    return "\"messages\": " + json_text_list(texts_);
 }

@@ -24,6 +24,7 @@ public:
 
     // `"messages": [...]`, each text a JSON string.
     std::string json() const;
+    const std::vector<std::string>& texts() const { return texts_; }
 
 private:
     std::vector<std::string> texts_;

@@ -2,28 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "convert/source_record.h"
+#include "convert/vob_parts.h"
 #include "engine/ifo/ifo.h"
 #include "engine/io/reading_session.h"
 
 std::vector<std::string> dump_title_set_vobs(const std::string& ifo)
 {
-    std::vector<std::string> vobs;
-    const std::filesystem::path path(ifo);
-    const std::string stem = path.filename().string();
-    if (stem.size() < 8)
-        return vobs;
-    for (char n = '1'; n <= '9'; ++n) {
-        std::string name = stem.substr(0, 7) + n + ".VOB";
-        auto candidate = path.parent_path() / name;
-        if (!std::filesystem::exists(candidate))
-            break;
-        vobs.push_back(candidate.string());
-    }
-    return vobs;
+    return CollectVobParts(ifo, false, kMaxTitleFiles).names;
 }
 
 bool dump_open_source(const DumpArgs& args)

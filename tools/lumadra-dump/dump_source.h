@@ -8,8 +8,8 @@
 
 #include "tools/lumadra-dump/dump_command.h"
 
-// A title set's VOB files VTS_nn_1.VOB .. VTS_nn_9.VOB beside VTS_nn_0.IFO,
-// in order, as far as they exist.
+// A title set's VOB parts beside its IFO, in order, as far as they exist,
+// in either letter case: found as the convert window finds them.
 std::vector<std::string> dump_title_set_vobs(const std::string& ifo);
 
 // Opens the reading session; false (after a message) when the arguments or

@@ -1,7 +1,6 @@
 // lumadra-dump convert: a clip of the fixture title through a named profile
 // with a named encoder option, its JSON summary, and its failures.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,21 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/convert/transcoder/convert_tool_child.h"
 #include "tests/convert/transcoder/output_probe.h"
-#include "tests/support/dump_tool.h"
-#include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string tool() { return dump_tool(4); }  // tests/convert/transcoder
-
-std::string title_arguments()
-{
-    return "--ifo '" + (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' --title 2";
-}
+std::string tool() { return convert_tool(); }
+std::string title_arguments() { return dvd1_title_arguments(); }
 
 TEST(ConvertTool, ClipThroughANamedProfile)
 {
@@ -78,8 +72,8 @@ TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
     int status = -1;
     const std::string refused = run_command(command + "'" + output + "' 2>/dev/null", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + output +
-                           "\\\" exists; give --overwrite to replace it.\"]}\n");
+    EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The file \\\"" + output +
+                           "\\\" already exists. Give --overwrite to replace it.\"]}\n");
     EXPECT_EQ(read_file(output), kEarlier);
 
     const std::string json = run_command(command + "--overwrite '" + output + "' 2>/dev/null", &status);
@@ -90,27 +84,54 @@ TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
     EXPECT_EQ(probe_output(output).first("video")->frames, 25);
 }
 
+// Every file of the source's disc is refused, whichever title set is
+// converted, also through a hard link, and so are the real file and folder
+// behind a loose VOB reached through a symbolic link.
 TEST(ConvertTool, TheSourcesFilesAreRefused)
 {
     const ScratchFolder folder("convert-tool-sources");
     fs::copy(fixture_path("damaged/middle-removed/VIDEO_TS"), folder / "VIDEO_TS");
+    fs::copy(fixture_path("lpcm/VIDEO_TS"), folder / "lpcm");
     const fs::path video_ts = folder / "VIDEO_TS";
+    const fs::path lpcm = folder / "lpcm";
     fs::create_hard_link(video_ts / "VTS_01_0.BUP", folder / "link.mpg");
-    const std::string ifo = (video_ts / "VTS_01_0.IFO").string();
-    for (const fs::path& output : {video_ts / "VTS_01_0.IFO", video_ts / "VTS_01_0.BUP", video_ts / "VTS_01_1.VOB",
-                                   video_ts / "VTS_01_3.VOB", folder / "link.mpg"}) {
-        SCOPED_TRACE(output);
-        const std::string before = read_file(output);
+    fs::create_symlink(lpcm / "VTS_01_1.VOB", folder / "film.vob");
+    const std::string title_set = "--ifo '" + (video_ts / "VTS_01_0.IFO").string() + "' --title 1";
+    const std::string second_title_set = "--ifo '" + (lpcm / "VTS_02_0.IFO").string() + "' --title 1";
+    const std::string linked_vob = "--file '" + (folder / "film.vob").string() + "'";
+    struct Case {
+        std::string source;
+        fs::path output;
+    };
+    const std::vector<Case> cases{
+        {title_set, video_ts / "VTS_01_0.IFO"},
+        {title_set, video_ts / "VTS_01_0.BUP"},
+        {title_set, video_ts / "VTS_01_1.VOB"},
+        {title_set, video_ts / "VTS_01_3.VOB"},
+        {title_set, video_ts / "VIDEO_TS.IFO"},
+        {title_set, video_ts / "VIDEO_TS.BUP"},
+        {title_set, folder / "link.mpg"},
+        {second_title_set, lpcm / "VTS_01_0.IFO"},
+        {second_title_set, lpcm / "VTS_01_1.VOB"},
+        {second_title_set, lpcm / "VIDEO_TS.IFO"},
+        {linked_vob, lpcm / "VTS_01_1.VOB"},
+        {linked_vob, lpcm / "VTS_02_0.IFO"},
+        {linked_vob, folder / "film.vob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.output.string());
+        const std::string before = read_file(c.output);
         int status = -1;
-        const std::string json = run_command(tool() + " convert --ifo '" + ifo +
-                                                 "' --title 1 --profile 'MPEG-1 Video Format' --overwrite '" +
-                                                 output.string() + "' 2>/dev/null",
+        const std::string json = run_command(tool() + " convert " + c.source +
+                                                 " --profile 'MPEG-1 Video Format' --overwrite '" +
+                                                 c.output.string() + "' 2>/dev/null",
                                              &status);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + output.string() +
+        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + c.output.string() +
                             "\\\" is one of the source files.\"]}\n");
-        EXPECT_EQ(read_file(output), before);
+        EXPECT_EQ(read_file(c.output), before);
     }
+    EXPECT_TRUE(fs::is_symlink(folder / "film.vob"));
 }
 
 TEST(ConvertTool, AnIncompleteRunSaysWhatIsMissingAndFails)
@@ -141,36 +162,18 @@ TEST(ConvertTool, SignalsStopTheRun)
         const ScratchFolder folder("convert-tool-signal");
         const std::string output = (folder / "film.mp4").string();
         const std::string summary = (folder.string() + ".json");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!std::freopen(summary.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-                _exit(127);
-            const std::string source = fixture_path("transcoder/long-small.mpg").string();
-            const std::string program = tool();
-            execl(program.c_str(), program.c_str(), "convert", "--file", source.c_str(), "--profile",
-                  "MPEG-4 Video Format", output.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = start_convert_tool(
+            {"--file", fixture_path("transcoder/long-small.mpg").string(), "--profile", "MPEG-4 Video Format", output},
+            summary);
+        ASSERT_GT(child, 0);
         // The signal goes once the run has written pictures into its
         // temporary file, whose name shows its output (1500 pictures take
         // about a second).
-        bool writing = false;
-        for (int i = 0; i < 20000 && !writing; ++i) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                std::error_code error;
-                if (entry.path().filename().string().rfind(".film.mp4.part-", 0) == 0 && fs::file_size(entry, error) > 0)
-                    writing = true;
-            }
-            if (!writing)
-                usleep(500);
-        }
-        EXPECT_TRUE(writing);
+        EXPECT_TRUE(wait_until_writing(folder, "film.mp4"));
         kill(child, signal_number);
-        int wait_status = 0;
-        ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-        ASSERT_TRUE(WIFEXITED(wait_status));
-        EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+        const ChildEnd end = wait_for_child(child);
+        ASSERT_TRUE(end.exited) << end.signal;
+        EXPECT_EQ(end.code, 1);
         const std::string json = read_file(summary);
         EXPECT_EQ(json.rfind("{\"status\": \"stopped\", ", 0), 0u) << json;
         const long frames = json_number(json, "frames");

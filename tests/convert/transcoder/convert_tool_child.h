@@ -1,0 +1,86 @@
+// lumadra-dump convert run from the tool tests: through the shell, or as a
+// child process whose signals, limits and standard streams the test sets.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/dump_tool.h"
+#include "tests/support/fixtures.h"
+
+inline std::string convert_tool() { return dump_tool(4); }  // tests/convert/transcoder
+
+// The two-second title 2 of the dvd1 fixture.
+inline std::string dvd1_title_arguments()
+{
+    return "--ifo '" + (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' --title 2";
+}
+
+// Waits (up to ten seconds) until the run's temporary file for the output
+// named `output_name` in `folder` holds something: the run is writing.
+inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name)
+{
+    const std::string prefix = "." + output_name + ".part-";
+    for (int i = 0; i < 20000; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::error_code error;
+            if (entry.path().filename().string().rfind(prefix, 0) == 0 && std::filesystem::file_size(entry, error) > 0)
+                return true;
+        }
+        usleep(500);
+    }
+    return false;
+}
+
+// How a child ended: its exit code, or the signal that ended it.
+struct ChildEnd {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// Starts `lumadra-dump convert ARGUMENTS...` with its standard output in
+// the file `summary` and its standard error discarded; `prepare` runs in the
+// child just before the program starts (and may send the streams
+// elsewhere). -1 when no child could be made.
+inline pid_t start_convert_tool(const std::vector<std::string>& arguments, const std::string& summary,
+                                const std::function<void()>& prepare = {})
+{
+    // Everything the child needs is made before the fork.
+    const std::string program = convert_tool();
+    std::vector<std::string> words{program, "convert"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(summary.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(127);
+        if (prepare)
+            prepare();
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+inline ChildEnd wait_for_child(pid_t child)
+{
+    ChildEnd end;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return end;
+    end.exited = WIFEXITED(status);
+    end.code = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}

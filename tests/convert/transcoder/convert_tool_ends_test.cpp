@@ -1,0 +1,318 @@
+// lumadra-dump convert as a script sees it: the exit code and the summary
+// of every end, a closed pipe and a file-size limit, sources that cannot be
+// opened, an output that could not take the name asked for, names in UTF-8,
+// and title sets written in small letters.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/convert/transcoder/convert_tool_child.h"
+#include "tests/convert/transcoder/output_probe.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `text` as a JSON string, for texts whose only character JSON escapes is
+// the quote.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Title 2 of dvd1 through a profile whose encoders write to standard error
+// when they close (the AAC encoder's "Qavg" line), before the output is
+// renamed into place: 50 pictures.
+std::vector<std::string> whole_title_to(const std::string& output)
+{
+    return {"--ifo", (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string(), "--title", "2", "--profile",
+            "MPEG-4 Video Format", output};
+}
+
+// A reader that has gone (`... 2>&1 | head -c 0`): the output is finished
+// and renamed, and the program exits as the run ended.
+TEST(ConvertToolEnds, AClosedPipeLeavesTheFinishedOutput)
+{
+    const ScratchFolder folder("convert-tool-pipe");
+    const std::string output = (folder / "film.mp4").string();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = start_convert_tool(whole_title_to(output), "/dev/null", [&] {
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+    });
+    close(ends[1]);
+    ASSERT_GT(child, 0);
+    const ChildEnd end = wait_for_child(child);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mp4"});
+    const ProbedOutput probed = probe_output(output);
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 50);
+}
+
+// A file-size limit smaller than the output: the write fails, the run says
+// so in its summary, and neither the output nor its temporary file is left.
+TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
+{
+    const ScratchFolder folder("convert-tool-limit");
+    const ScratchFolder notes("convert-tool-limit-notes");
+    const std::string summary = (notes / "summary.json").string();
+    const pid_t child = start_convert_tool(whole_title_to((folder / "film.mp4").string()), summary, [] {
+        // The output is about 70 kB; the summary is far below the limit.
+        const struct rlimit limit {20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_GT(child, 0);
+    const ChildEnd end = wait_for_child(child);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    const std::string json = read_file(summary);
+    EXPECT_EQ(json.rfind("{\"status\": \"failed\", \"job_status\": 0, ", 0), 0u) << json;
+    const std::string ending = "\"output\": \"\", \"messages\": [\"Ocurred error while writing file\"]}\n";
+    EXPECT_TRUE(json.ends_with(ending)) << json;
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+}
+
+// Every source that cannot be opened says why, in the summary and on
+// standard error, and nothing is written.
+TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
+{
+    const ScratchFolder folder("convert-tool-unopened");
+    const fs::path dvd1 = fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO";
+    fs::create_directories(folder / "no-vob");
+    fs::copy_file(dvd1, folder / "no-vob" / "VTS_01_0.IFO");
+    std::ofstream(folder / "text.mpg", std::ios::binary) << "no pictures here\n";
+    const std::string missing = (folder / "missing.mpg").string();
+    struct Case {
+        std::string source;  // the arguments naming it
+        std::string text;    // the message
+        std::string json;    // the message as the summary writes it
+    };
+    const std::string no_vob = (folder / "no-vob" / "VTS_01_0.IFO").string();
+    const std::string text = (folder / "text.mpg").string();
+    const std::vector<Case> cases{
+        {"--ifo '" + (folder / "VTS_09_0.IFO").string() + "' --title 1", "Failed to open IFO", "Failed to open IFO"},
+        {"--ifo '" + dvd1.string() + "' --title 3", "The title set \"" + dvd1.string() + "\" has no title 3.",
+         "The title set \\\"" + dvd1.string() + "\\\" has no title 3."},
+        {"--ifo '" + no_vob + "' --title 1", "No VOB file of the title set \"" + no_vob + "\" was found beside it.",
+         "No VOB file of the title set \\\"" + no_vob + "\\\" was found beside it."},
+        {"--file '" + missing + "'", "Can't read\n \"" + missing + "\"", "Can't read\\u000a \\\"" + missing + "\\\""},
+        {"--file '" + text + "'", "No MPEG video was found in \"" + text + "\".",
+         "No MPEG video was found in \\\"" + text + "\\\"."},
+    };
+    const std::string output = (folder / "film.mpg").string();
+    const std::string errors = (folder / "errors.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        int status = -1;
+        const std::string json = run_command(convert_tool() + " convert " + c.source +
+                                                 " --profile 'MPEG-1 Video Format' '" + output + "' 2>'" +
+                                                 errors + "'",
+                                             &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"" + c.json + "\"]}\n");
+        EXPECT_EQ(read_file(errors), "ERROR: " + c.text + "\n");
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
+// What is at OUT without --overwrite: the tool refuses before the run,
+// with the reason the deciding module gives (the output together with its
+// PSP thumbnail), and every file there stays as it was.
+TEST(ConvertToolEnds, WhatIsAtTheNameIsRefusedWithItsReason)
+{
+    const ScratchFolder folder("convert-tool-taken");
+    const std::string earlier = "an earlier file";
+    for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
+        std::ofstream(folder / name, std::ios::binary) << earlier;
+    fs::permissions(folder / "read-only.mpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(folder / "folder.mpg");
+    fs::create_symlink(folder / "user.thm", folder / "link.mpg");
+    const auto at = [&](const char* name) { return (folder / name).string(); };
+    struct Case {
+        std::string profile;
+        std::string output;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"MPEG-1 Video Format", at("read-only.mpg"), "The file \"" + at("read-only.mpg") + "\" is read-only."},
+        {"MPEG-1 Video Format", at("folder.mpg"), "\"" + at("folder.mpg") + "\" is a folder."},
+        {"MPEG-1 Video Format", at("link.mpg"), "\"" + at("link.mpg") + "\" is a symbolic link."},
+        {"PSP Video Format", at("user.mp4"),
+         "The file \"" + at("user.thm") + "\" already exists. Give --overwrite to replace it."},
+        {"PSP Video Format", at("both.mp4"),
+         "The files \"" + at("both.mp4") + "\" and \"" + at("both.thm") +
+             "\" already exist. Give --overwrite to replace them."},
+    };
+    const std::vector<std::string> before = names_in(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        int status = -1;
+        const std::string json = run_command(convert_tool() + " convert " + dvd1_title_arguments() + " --profile '" +
+                                                 c.profile + "' '" + c.output + "' 2>/dev/null",
+                                             &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [" + quoted(c.reason) + "]}\n");
+    }
+    EXPECT_EQ(names_in(folder), before);
+    for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
+        EXPECT_EQ(read_file(folder / name), earlier) << name;
+    EXPECT_TRUE(fs::is_empty(folder / "folder.mpg"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mpg"));
+}
+
+// --overwrite over a name that cannot be replaced: the complete output is
+// kept under the next free name, OUT stays as it was, the run's warning
+// says where the output went and why, and the exit code is 1.
+TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
+{
+    const ScratchFolder folder("convert-tool-aside");
+    const ScratchFolder notes("convert-tool-aside-notes");
+    const std::string read_only = (folder / "read-only.mpg").string();
+    std::ofstream(read_only, std::ios::binary) << "an earlier output";
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string directory = (folder / "folder.mpg").string();
+    fs::create_directories(directory);
+    struct Case {
+        std::string output;
+        std::string kept;
+        std::string message;
+    };
+    const std::string kept_read_only = (folder / "read-only (2).mpg").string();
+    const std::string kept_folder = (folder / "folder (2).mpg").string();
+    const std::vector<Case> cases{
+        {read_only, kept_read_only,
+         "The output was saved as \"" + kept_read_only + "\": The file \"" + read_only + "\" is read-only."},
+        {directory, kept_folder, "The output was saved as \"" + kept_folder + "\": \"" + directory + "\" is a folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string errors = (notes / "errors.txt").string();
+        int status = -1;
+        const std::string json = run_command(convert_tool() + " convert " + dvd1_title_arguments() +
+                                                 " --profile 'MPEG-1 Video Format' --start 0 --end 1 --overwrite '" +
+                                                 c.output + "' 2>'" + errors + "'",
+                                             &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << json;
+        EXPECT_TRUE(json.ends_with("\"output\": \"" + c.kept + "\", \"messages\": [" + quoted(c.message) + "]}\n"))
+            << json;
+        EXPECT_NE(read_file(errors).find("WARNING: " + c.message + "\n"), std::string::npos) << read_file(errors);
+        ASSERT_NE(probe_output(c.kept).first("video"), nullptr);
+        EXPECT_EQ(probe_output(c.kept).first("video")->frames, 25);
+    }
+    EXPECT_EQ(read_file(read_only), "an earlier output");
+    EXPECT_TRUE(fs::is_empty(directory));
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"folder (2).mpg", "folder.mpg", "read-only (2).mpg",
+                                                          "read-only.mpg"}));
+}
+
+// A file that comes to OUT while a run without --overwrite writes: the run
+// leaves it alone and keeps its output beside it; the tool says so, since
+// OUT is not the new output, and exits 1.
+TEST(ConvertToolEnds, AFileThatCameDuringTheRunIsKeptAndNamed)
+{
+    const ScratchFolder folder("convert-tool-came");
+    const ScratchFolder notes("convert-tool-came-notes");
+    const std::string output = (folder / "film.mp4").string();
+    const std::string summary = (notes / "summary.json").string();
+    const pid_t child = start_convert_tool(
+        {"--file", fixture_path("transcoder/long-small.mpg").string(), "--profile", "MPEG-4 Video Format", output},
+        summary);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(wait_until_writing(folder, "film.mp4"));
+    std::ofstream(output, std::ios::binary) << "came during the run";
+    const ChildEnd end = wait_for_child(child);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    const std::string kept = (folder / "film (2).mp4").string();
+    const std::string json = read_file(summary);
+    EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 1500, ", 0), 0u) << json;
+    EXPECT_TRUE(json.ends_with("\"output\": \"" + kept + "\", \"messages\": [" +
+                               quoted("The output was saved as \"" + kept + "\": The file \"" + output +
+                                      "\" already exists.") +
+                               "]}\n"))
+        << json;
+    EXPECT_EQ(read_file(output), "came during the run");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"film (2).mp4", "film.mp4"}));
+    ASSERT_NE(probe_output(kept).first("video"), nullptr);
+    EXPECT_EQ(probe_output(kept).first("video")->frames, 1500);
+}
+
+// A script reads the output's name from the summary and finds the file:
+// the name's own UTF-8, read by a JSON parser that is not ours.
+TEST(ConvertToolEnds, AUtf8NameReadsBackFromTheSummary)
+{
+    const ScratchFolder folder("convert-tool-utf8");
+    const std::string output = (folder / "Café \"été\" 日本 🎬.mpg").string();
+    const std::string summary = (folder / "summary.json").string();
+    int status = -1;
+    run_command(convert_tool() + " convert " + dvd1_title_arguments() +
+                    " --profile 'MPEG-1 Video Format' --start 0 --end 1 '" + output + "' >'" + summary +
+                    "' 2>/dev/null",
+                &status);
+    EXPECT_EQ(status, 0);
+    const std::string json = read_file(summary);
+    const std::string written = (folder / "Café \\\"été\\\" 日本 🎬.mpg").string();
+    EXPECT_NE(json.find("\"output\": \"" + written + "\", \"messages\": []}\n"), std::string::npos) << json;
+    const std::string parsed = run_command(
+        "python3 -c 'import json, sys; "
+        "sys.stdout.buffer.write(json.loads(sys.stdin.buffer.read().decode(\"utf-8\"))[\"output\"].encode())' <'" +
+            summary + "'",
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(parsed, output);
+    EXPECT_TRUE(fs::is_regular_file(parsed));
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A copy of a disc whose names are in small letters opens as the convert
+// window opens it, and its files are the source's own.
+TEST(ConvertToolEnds, ATitleSetInSmallLettersOpensAndIsProtected)
+{
+    const ScratchFolder folder("convert-tool-small-letters");
+    for (const auto& entry : fs::directory_iterator(fixture_path("dvd1") / "VIDEO_TS"))
+        fs::copy_file(entry.path(), folder / lower(entry.path().filename().string()));
+    const std::string command = convert_tool() + " convert --ifo '" + (folder / "vts_01_0.ifo").string() +
+                                "' --title 2 --profile 'MPEG-1 Video Format' --start 0 --end 1 ";
+    const std::string output = (folder / "clip.mpg").string();
+    int status = -1;
+    const std::string json = run_command(command + "'" + output + "' 2>/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << json;
+    ASSERT_NE(probe_output(output).first("video"), nullptr);
+    EXPECT_EQ(probe_output(output).first("video")->frames, 25);
+    for (const std::string name : {"vts_01_0.ifo", "vts_01_0.bup", "vts_01_1.vob"}) {
+        SCOPED_TRACE(name);
+        const std::string source = (folder / name).string();
+        const std::string before = read_file(source);
+        const std::string refused = run_command(command + "--overwrite '" + source + "' 2>/dev/null", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + source +
+                               "\\\" is one of the source files.\"]}\n");
+        EXPECT_EQ(read_file(source), before);
+    }
+}
+
+}  // namespace
