@@ -49,6 +49,14 @@ inline constexpr const char* kEndPastLength = "Ending time is larger than total 
 inline constexpr const char* kInvalidRange = "Invalid range of clip time!";
 inline constexpr const char* kCannotDeleteConvertAll = "Can't delete 'convert all' item!";
 inline constexpr const char* kNoVobFound = "No corresponding vob file found.";
+// The window's source could not be opened; the window closes after it.
+// Argument: the source file.
+inline constexpr const char* kSourceNotOpened = "The source \"%s\" could not be opened.";
+// A run's warning (how much of the source is missing) with the reasons the
+// decoder gave during the run, joined by kReasonSeparator: one box says
+// both. Arguments: the warning, the reasons.
+inline constexpr const char* kWarningWithReason = "%s\nReason: %s";
+inline constexpr const char* kReasonSeparator = "; ";
 // Before a run. Argument: the output file.
 inline constexpr const char* kOutputExists = "The file \"%s\" already exists. Replace it?";
 inline constexpr const char* kOutputIsSource =
