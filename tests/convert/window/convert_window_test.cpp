@@ -333,7 +333,7 @@ TEST(ConvertWindow, ASourceThatDoesNotOpenSaysSoAndTheWindowCloses)
                 EXPECT_FALSE(w.form->source_open);
                 ASSERT_TRUE(w.form->outcome);
                 EXPECT_EQ(w.form->outcome->end, ConversionEnd::NotOpened);
-                EXPECT_EQ(w.boxes(),
+                ASSERT_EQ(w.boxes(),
                           std::vector<std::string>{"ERROR: The source \"/media/clip.mpg\" could not be opened."});
                 EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
                 EXPECT_EQ(w.form->outcome->messages,
