@@ -201,12 +201,10 @@ private:
     // Joins the worker thread once it has finished (the destructor calls it
     // first); the worker never waits on the window then.
     void JoinWorker();
-    // Before a run: refuses an output that is one of the source's files and
-    // asks before an existing file is replaced. False when no run starts.
+    // Before a run: refuses an output that is one of the source's files or
+    // cannot be written, and asks before existing files (the output and its
+    // PSP thumbnail) are replaced. False when no run starts.
     bool MayWriteOutput();
-    // The files no output may replace: the source's title set (or loose
-    // file) and every VOB part the window opened.
-    std::vector<std::string> ProtectedSourceFiles() const;
     void StartWorker();
     // The window after the worker's final idle message: outcome, status
     // text and the gauge at the run's end.

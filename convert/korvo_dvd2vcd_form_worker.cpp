@@ -23,6 +23,7 @@ extern "C" {
 #include "convert/clip_window_texts.h"
 #include "convert/codec_log.h"
 #include "convert/korvo_dvd2vcd_form.h"
+#include "convert/output_target.h"
 #include "convert/preview_picture.h"
 #include "convert/title_open.h"
 #include "engine/callouts.h"
@@ -176,7 +177,7 @@ ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
         reopen_names_.push_back(name.c_str());
     reopen_args_ = OpenArgsFromReadOptions(reading, reopen_names_);
     input.reopen = &reopen_args_;
-    input.input_files = ProtectedSourceFiles();
+    input.input_files = reading.file_names;
     input.replace_existing = replace_existing_;
     input.codec_log = CodecLogCallback;
     return input;
@@ -212,27 +213,30 @@ void TKorvoDVD2VCDForm::ConvertBtnClick()
     StartWorker();
 }
 
-std::vector<std::string> TKorvoDVD2VCDForm::ProtectedSourceFiles() const
-{
-    std::vector<std::string> files = SourceFilesOf(source_->source_path);
-    files.insert(files.end(), reading.file_names.begin(), reading.file_names.end());
-    return files;
-}
-
 bool TKorvoDVD2VCDForm::MayWriteOutput()
 {
     replace_existing_ = false;
-    const std::string& output = source_->job.output_path;
-    if (output.empty())
+    const _JOB_OPTIONS& job = source_->job;
+    if (job.output_path.empty())
         return true;  // the run itself says that a name is missing
-    if (IsSourceFile(output, ProtectedSourceFiles())) {
-        EndWithoutRun(ConversionEnd::Failed, QString::asprintf(clip_text::kOutputIsSource, output.c_str()).toStdString());
+    // The verdict the run will reach at its end as well, so the two agree.
+    const OutputVerdict verdict = JudgeOutput(job.output_path, ProtectedFilesOf(source_->source_path, reading.file_names),
+                                              job.psp_thumbnail != 0);
+    // One of the source's files, or a name that cannot be written at all:
+    // no run.
+    if (verdict.state == OutputState::Protected || (verdict.state == OutputState::Unusable && !verdict.occupied)) {
+        EndWithoutRun(ConversionEnd::Failed,
+                      QString::asprintf(clip_text::kOutputRefused, verdict.reason.c_str()).toStdString());
         return false;
     }
-    std::error_code error;
-    if (!fs::exists(output, error) || fs::is_directory(output, error))
+    // Nothing there, or nothing the run could replace: it takes the name or
+    // keeps its output beside what is there.
+    if (verdict.state != OutputState::Taken || !verdict.replaceable || verdict.existing.empty())
         return true;
-    const QString question = QString::asprintf(clip_text::kOutputExists, output.c_str());
+    const QString question =
+        verdict.existing.size() > 1
+            ? QString::asprintf(clip_text::kOutputsExist, verdict.existing[0].c_str(), verdict.existing[1].c_str())
+            : QString::asprintf(clip_text::kOutputExists, verdict.existing[0].c_str());
     if (services_.prompts.message_box(this, question.toStdString(), clip_text::kCaptionQuery,
                                       MB_YESNO | MB_ICONQUESTION) == IDYES) {
         replace_existing_ = true;

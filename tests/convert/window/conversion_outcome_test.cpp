@@ -392,7 +392,7 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
         EXPECT_TRUE(run.inputs.empty());
         ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
         const std::string refusal =
-            "The output file \"" + output + "\" is one of the source's own files. Choose another output file name.";
+            "The output file \"" + output + "\" is one of the source files. Choose another output file name.";
         EXPECT_EQ(w.fakes.prompts.asked[0].text, refusal);
         EXPECT_EQ(w.fakes.prompts.asked[0].caption, "ERROR");
         EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
@@ -403,20 +403,15 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
         EXPECT_EQ(read_file(output), before);
     }
     // A name beside the sources that is none of them converts, and the run
-    // is told every file of the title set.
+    // is told the source and the VOB parts the window read (from which it
+    // protects the same files).
     WorkerWindow w(true, set.record_to((set.video_ts() / "VTS_01_2.mp4").string()));
     FileWritingRun run;
     w.form->set_conversion(run.function());
     w.open();
     w.wait_idle();
     ASSERT_EQ(run.inputs.size(), 1u);
-    std::vector<std::string> protected_files;
-    for (const std::string& file : run.inputs[0].input_files)
-        protected_files.push_back(fs::path(file).filename().string());
-    std::sort(protected_files.begin(), protected_files.end());
-    protected_files.erase(std::unique(protected_files.begin(), protected_files.end()), protected_files.end());
-    EXPECT_EQ(protected_files,
-              (std::vector<std::string>{"VTS_01_0.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_3.VOB"}));
+    EXPECT_EQ(run.inputs[0].input_files, std::vector<std::string>{(set.video_ts() / "VTS_01_1.VOB").string()});
     EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
 }
 

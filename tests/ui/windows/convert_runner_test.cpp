@@ -239,15 +239,16 @@ TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)
     // The first source's output folder cannot be written.
     window->vob_list()->record(0)->job.output_path = (scratch / "missing" / "vcd.mp4").string();
     fakes.prompts.asked.clear();
-    // The automatic window stays open after the failed run, saying so,
-    // until the user closes it; then the batch goes on.
+    // The name is refused before a run; the automatic window stays open,
+    // saying why, until the user closes it; then the batch goes on.
     WindowAtRunEnd at_end;
     at_end.close_when_read();
     window->ConvertWizBtn->click();
     EXPECT_TRUE(at_end.visible);
-    EXPECT_EQ(at_end.status, "Convert failed");
+    EXPECT_EQ(at_end.status, "");
     ASSERT_EQ(fakes.prompts.asked.size(), 2u);
-    const std::string box = "Could not open output file \"" + (scratch / "missing" / "vcd.mp4").string() + "\".";
+    const std::string box = "The folder of \"" + (scratch / "missing" / "vcd.mp4").string() +
+                            "\" does not exist. Choose another output file name.";
     EXPECT_EQ(fakes.prompts.asked[0].text, box);
     EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
     EXPECT_EQ(fakes.prompts.asked[1].text,
@@ -403,7 +404,11 @@ TEST_F(ConvertRunnerTest, AnIncompleteSourceInABatchOfOneSaysWhyAndWhereItsOutpu
     window->ConvertWizBtnClick();
     const fs::path beside = scratch / "out" / "VTS_01_0 (2).mp4";
     ASSERT_EQ(fakes.prompts.asked.size(), 3u);
-    EXPECT_EQ(fakes.prompts.asked[0].text, "The file \"" + output.string() + "\" already exists. Replace it?");
+    // The first run left its thumbnail beside its output: the question
+    // names both.
+    EXPECT_EQ(fakes.prompts.asked[0].text, "The files \"" + output.string() + "\" and \"" +
+                                               (scratch / "out" / "VTS_01_0.thm").string() +
+                                               "\" already exist. Replace them?");
     EXPECT_EQ(fakes.prompts.asked[1].text, warning);
     EXPECT_EQ(fakes.prompts.asked[2].text,
               "Not every source was converted:\nVTS_01_0.IFO: incomplete (kept as \"" + beside.string() + "\")");
