@@ -49,10 +49,21 @@ inline constexpr const char* kEndPastLength = "Ending time is larger than total 
 inline constexpr const char* kInvalidRange = "Invalid range of clip time!";
 inline constexpr const char* kCannotDeleteConvertAll = "Can't delete 'convert all' item!";
 inline constexpr const char* kNoVobFound = "No corresponding vob file found.";
+// The window's source could not be opened; the window closes after it.
+// Argument: the source file.
+inline constexpr const char* kSourceNotOpened = "The source \"%s\" could not be opened.";
+// A run's warning (how much of the source is missing) with the reasons the
+// decoder gave during the run, joined by kReasonSeparator: one box says
+// both. Arguments: the warning, the reasons.
+inline constexpr const char* kWarningWithReason = "%s\nReason: %s";
+inline constexpr const char* kReasonSeparator = "; ";
 // Before a run. Argument: the output file.
 inline constexpr const char* kOutputExists = "The file \"%s\" already exists. Replace it?";
-inline constexpr const char* kOutputIsSource =
-    "The output file \"%s\" is one of the source's own files. Choose another output file name.";
+// The output and its PSP thumbnail both exist. Arguments: the two files.
+inline constexpr const char* kOutputsExist = "The files \"%s\" and \"%s\" already exist. Replace them?";
+// The output name is refused before the run. Argument: why (one of the
+// source's files, a name too long, a missing folder, its own thumbnail).
+inline constexpr const char* kOutputRefused = "%s Choose another output file name.";
 inline constexpr const char* kThreadNotStarted = "The conversion could not be started: no thread could be created.";
 // A title set holds at most 9 VOB parts; more files of the title's name
 // than the reader takes are left out. Arguments: the parts read, the parts

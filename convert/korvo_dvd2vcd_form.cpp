@@ -372,10 +372,8 @@ void TKorvoDVD2VCDForm::OpenSource()
         reading.source_path = path;
         listed = decoder_.parse_ifo(path);
     }
-    if (!listed) {
-        outcome = ClipSourceOutcome::Failed;
+    if (!listed)
         return;
-    }
     titles_listed_ = true;
     if (source_->single_file) {
         reading.source_path.clear();
@@ -387,21 +385,12 @@ void TKorvoDVD2VCDForm::OpenSource()
     TrackBar1->setRange(0, kTrackBarMaximum);
     TrackBar1->setValue(0);
     track_bar_busy_ = false;
-    // A title whose length the reading session could not tell is taken as
-    // six seconds long, before the rows that cover it are built.
-    if (source_open && reading.title_duration == 0) {
-        reading.title_duration = 6.0;
-        if (_TITLE_INFO* t = title(); t && t->cell_count > 0 && t->cells)
-            t->cells[0].seconds = 6.0;
-    }
     clips = source_->saved_clips ? *source_->saved_clips : DefaultClipRows(title(), title_length(), source_open);
     FillClipListBox();
     ControlPanel->setEnabled(true);
     TotalTimeLabel->setText(
         QString::asprintf(clip_text::kTotalTimeFormat, FormatHms(int(title_length())).c_str()));
     ClipBar->update();
-    if (!source_open)
-        outcome = ClipSourceOutcome::Failed;
 }
 
 bool TKorvoDVD2VCDForm::OpenTitleFiles(int mode, const std::vector<std::string>& names)
@@ -430,6 +419,11 @@ bool TKorvoDVD2VCDForm::OpenTitleFiles(int mode, const std::vector<std::string>&
                 .c_str(),
             clip_text::kCaptionWarning);
     }
+    return OpenTitle();
+}
+
+bool TKorvoDVD2VCDForm::OpenTitle()
+{
     ChooseTitleStreams(&reading, decoder_.title_list());
     WaitCursor cursor;
     EngineCall call(*this);
@@ -448,10 +442,30 @@ bool TKorvoDVD2VCDForm::OpenTitleFiles(int mode, const std::vector<std::string>&
         reading.title_duration = t->duration;
         position = t->cell_count > 0 && t->cells ? int32_t(t->cells[0].first_sector) : 0;
     }
+    // A title whose length the reading session could not tell is taken as
+    // six seconds long, before the rows that cover it are built.
+    if (source_open && reading.title_duration == 0) {
+        reading.title_duration = 6.0;
+        if (_TITLE_INFO* t = title(); t && t->cell_count > 0 && t->cells)
+            t->cells[0].seconds = 6.0;
+    }
     // Ready before the first draw, so the opened title's first picture shows.
     preview_ready = source_open;
     DrawPreview();
     return opened;
+}
+
+void TKorvoDVD2VCDForm::ReopenAfterRun()
+{
+    if (engine_busy() || reading.file_names.empty())
+        return;
+    // A Stop's request that the reader give up belonged to its run.
+    g_abort_read = 0;
+    track_bar_busy_ = true;
+    TrackBar1->setValue(0);
+    track_bar_busy_ = false;
+    JumpToTimeEdit->setText(clip_text::kZeroTime);
+    OpenTitle();
 }
 
 int32_t TKorvoDVD2VCDForm::SecondsToSector(double seconds)
@@ -710,8 +724,15 @@ void TKorvoDVD2VCDForm::customEvent(QEvent* event)
     switch (message->message) {
     case WM_CLIP_OPEN:
         OpenSource();
-        if (automatic && outcome != ClipSourceOutcome::Failed)
+        // Without a title there is nothing to show, cut or convert: the
+        // window says so and goes (a batch goes on with its next source).
+        if (!source_open) {
+            EndWithoutRun(ConversionEnd::NotOpened,
+                          QString::asprintf(clip_text::kSourceNotOpened, source_->source_path.c_str()).toStdString());
+            done(QDialog::Rejected);
+        } else if (automatic) {
             ConvertBtnClick();
+        }
         break;
     default:
         HandleWorkerMessage(message->message, message->wparam, message->lparam);

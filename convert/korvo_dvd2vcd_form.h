@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,12 +73,6 @@ private:
     TKorvoDVD2VCDForm* form_;
 };
 
-// How the window's source fared; a batch counts only Done as converted.
-// Failed: the source did not open; ConvertFailed: a conversion failed or
-// could not start; Incomplete: it ended with part of the source missing;
-// Skipped: the user kept the file that had the output's name.
-enum class ClipSourceOutcome { Pending, Failed, Stopped, Done, ConvertFailed, Incomplete, Skipped };
-
 // The conversion a worker runs: RunConversion, or a stand-in in tests.
 using ConversionFunction = std::function<ConversionResult(const ConversionInput&, ConversionReporter&)>;
 
@@ -130,9 +125,14 @@ public:
     bool ready = true;                // a conversion may start
     const bool automatic;
     ManualResetEvent convert_event;   // the worker's handshake
-    ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
-    std::string failure_text;         // why the last conversion failed (for a batch's summary)
-    std::string saved_as;             // the file the last run left when it is not the job's output name
+    // How the source fared, for a batch's summary: empty until a run has
+    // ended or the window has decided that none takes place (NotOpened,
+    // Skipped, or Failed with the refusal). `end` is the run's, Stopped for
+    // a run that failed after Stop; `output_path` the file it left; and
+    // `messages` every text the window showed for it in a box, in order
+    // (the run's boxes as shown, its own refusals), or the job's status
+    // when a failed run showed none.
+    std::optional<ConversionResult> outcome;
     // The worker's message box, written by the worker before WM_CLIP_MSGBOX.
     std::string msgbox_text;
     std::string msgbox_caption;
@@ -140,6 +140,8 @@ public:
     // The worker messages handled, in order (state messages as
     // 0x513 * 16 + state), for tests of the protocol.
     std::vector<unsigned> handled_messages;
+    // The texts of the boxes shown for the run under way (WM_CLIP_MSGBOX).
+    std::vector<std::string> run_messages;
 
     // The conversion the worker runs (RunConversion unless set).
     void set_conversion(ConversionFunction conversion) { conversion_ = std::move(conversion); }
@@ -199,16 +201,23 @@ private:
     // Joins the worker thread once it has finished (the destructor calls it
     // first); the worker never waits on the window then.
     void JoinWorker();
-    // Before a run: refuses an output that is one of the source's files and
-    // asks before an existing file is replaced. False when no run starts.
+    // Before a run: refuses an output that is one of the source's files or
+    // cannot be written, and asks before existing files (the output and its
+    // PSP thumbnail) are replaced. False when no run starts.
     bool MayWriteOutput();
-    // The files no output may replace: the source's title set (or loose
-    // file) and every VOB part the window opened.
-    std::vector<std::string> ProtectedSourceFiles() const;
     void StartWorker();
-    // The window after the worker's final idle message: outcome and status
-    // text.
+    // The window after the worker's final idle message: outcome, status
+    // text and the gauge at the run's end.
     void EndRun();
+    // A source's fate decided without a run: its outcome, and `text` shown
+    // (an error box) and kept among its messages unless empty.
+    void EndWithoutRun(ConversionEnd end, const std::string& text);
+    // Opens the title of the reading options' files (the streams chosen,
+    // the open's outputs stored, the first picture shown).
+    bool OpenTitle();
+    // After a run that left the title closed: the title opened again at its
+    // start.
+    void ReopenAfterRun();
     // No worker any more (it ended, or never started): boxes are shown
     // directly again and the preview may read the decoder.
     void EndWorker();
@@ -243,6 +252,7 @@ private:
     TitleOpenArgs reopen_args_;
     // The run's result, written by the worker before its final message.
     ConversionResult last_result_;
+    int run_total_ = 0;               // pictures the run announced (WM_CLIP_TOTAL)
 };
 
 // The window whose worker runs, or null.

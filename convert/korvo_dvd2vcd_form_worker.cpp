@@ -4,6 +4,7 @@
 // worker message is a synchronous exchange: the worker resets the window's
 // convert event, posts the message and waits until the window has handled
 // it on the GUI thread.
+#include <algorithm>
 #include <filesystem>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ extern "C" {
 #include "convert/clip_window_texts.h"
 #include "convert/codec_log.h"
 #include "convert/korvo_dvd2vcd_form.h"
+#include "convert/output_target.h"
 #include "convert/preview_picture.h"
 #include "convert/title_open.h"
 #include "engine/callouts.h"
@@ -76,9 +78,47 @@ public:
             planes_ = MakePreviewPlanes(*scaler_);
     }
 
+    // The decoder's error boxes and the run's warnings ask nothing: they are
+    // held and shown once the run has ended (ShowHeldBoxes), so that the
+    // warning that ends an incomplete run can say why in the same box.
+    // Anything else is shown at once, after what was held.
     int message_box(const char* text, const char* caption, unsigned type) override
     {
+        const std::string held_caption = caption ? caption : "";
+        if ((type & kButtonsMask) == MB_OK &&
+            (held_caption == GetErrorCaption() || held_caption == clip_text::kCaptionWarning)) {
+            held_.push_back({text ? text : "", held_caption, type, false});
+            return IDOK;
+        }
+        ShowHeldBoxes(false);
         return worker_box(&form_, text, caption, type);
+    }
+    // Shows the held boxes in order. With `fold_reasons` (the run ended
+    // incomplete) the decoder's errors before the last warning go into that
+    // warning as its reasons instead of boxes of their own.
+    void ShowHeldBoxes(bool fold_reasons)
+    {
+        std::vector<HeldBox> held = std::move(held_);
+        held_.clear();
+        const auto last_warning = std::find_if(held.rbegin(), held.rend(), [](const HeldBox& box) {
+            return box.caption == clip_text::kCaptionWarning;
+        });
+        if (fold_reasons && last_warning != held.rend()) {
+            HeldBox& warning = *last_warning;
+            std::string reasons;
+            for (HeldBox* box = held.data(); box != &warning; ++box) {
+                if (box->caption != GetErrorCaption())
+                    continue;
+                reasons += (reasons.empty() ? "" : clip_text::kReasonSeparator) + box->text;
+                box->folded = true;
+            }
+            if (!reasons.empty())
+                warning.text = QString::asprintf(clip_text::kWarningWithReason, warning.text.c_str(), reasons.c_str())
+                                   .toStdString();
+        }
+        for (const HeldBox& box : held)
+            if (!box.folded)
+                worker_box(&form_, box.text.c_str(), box.caption.c_str(), box.type);
     }
     void clip_total(int frames) override { send(WM_CLIP_TOTAL, 0, frames); }
     void preview(const _FRAME_INFO& frame, int width, int height, const char* text) override
@@ -105,7 +145,16 @@ public:
     }
 
 private:
+    struct HeldBox {
+        std::string text;
+        std::string caption;
+        unsigned type = 0;
+        bool folded = false;  // said in the warning instead
+    };
+    // The button bits of a box type: MB_OK (0) asks nothing.
+    static constexpr unsigned kButtonsMask = 0xF;
     TKorvoDVD2VCDForm& form_;
+    std::vector<HeldBox> held_;
     std::optional<PreviewScaler> scaler_;
     PreviewPlanes planes_;
     uint8_t luma_fill_;
@@ -128,7 +177,7 @@ ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
         reopen_names_.push_back(name.c_str());
     reopen_args_ = OpenArgsFromReadOptions(reading, reopen_names_);
     input.reopen = &reopen_args_;
-    input.input_files = ProtectedSourceFiles();
+    input.input_files = reading.file_names;
     input.replace_existing = replace_existing_;
     input.codec_log = CodecLogCallback;
     return input;
@@ -164,37 +213,37 @@ void TKorvoDVD2VCDForm::ConvertBtnClick()
     StartWorker();
 }
 
-std::vector<std::string> TKorvoDVD2VCDForm::ProtectedSourceFiles() const
-{
-    std::vector<std::string> files = SourceFilesOf(source_->source_path);
-    files.insert(files.end(), reading.file_names.begin(), reading.file_names.end());
-    return files;
-}
-
 bool TKorvoDVD2VCDForm::MayWriteOutput()
 {
     replace_existing_ = false;
-    const std::string& output = source_->job.output_path;
-    if (output.empty())
+    const _JOB_OPTIONS& job = source_->job;
+    if (job.output_path.empty())
         return true;  // the run itself says that a name is missing
-    if (IsSourceFile(output, ProtectedSourceFiles())) {
-        const QString text = QString::asprintf(clip_text::kOutputIsSource, output.c_str());
-        services_.prompts.message_box(this, text.toStdString(), clip_text::kCaptionError, MB_OK | MB_ICONERROR);
-        outcome = ClipSourceOutcome::ConvertFailed;
-        failure_text = text.toStdString();
+    // The verdict the run will reach at its end as well, so the two agree.
+    const OutputVerdict verdict = JudgeOutput(job.output_path, ProtectedFilesOf(source_->source_path, reading.file_names),
+                                              job.psp_thumbnail != 0);
+    // One of the source's files, or a name that cannot be written at all:
+    // no run.
+    if (verdict.state == OutputState::Protected || (verdict.state == OutputState::Unusable && !verdict.occupied)) {
+        EndWithoutRun(ConversionEnd::Failed,
+                      QString::asprintf(clip_text::kOutputRefused, verdict.reason.c_str()).toStdString());
         return false;
     }
-    std::error_code error;
-    if (!fs::exists(output, error) || fs::is_directory(output, error))
+    // Nothing there, or nothing the run could replace: it takes the name or
+    // keeps its output beside what is there.
+    if (verdict.state != OutputState::Taken || !verdict.replaceable || verdict.existing.empty())
         return true;
-    const QString question = QString::asprintf(clip_text::kOutputExists, output.c_str());
+    const QString question =
+        verdict.existing.size() > 1
+            ? QString::asprintf(clip_text::kOutputsExist, verdict.existing[0].c_str(), verdict.existing[1].c_str())
+            : QString::asprintf(clip_text::kOutputExists, verdict.existing[0].c_str());
     if (services_.prompts.message_box(this, question.toStdString(), clip_text::kCaptionQuery,
                                       MB_YESNO | MB_ICONQUESTION) == IDYES) {
         replace_existing_ = true;
         return true;
     }
     // No keeps the file: the batch goes on with its next source.
-    outcome = ClipSourceOutcome::Skipped;
+    EndWithoutRun(ConversionEnd::Skipped, "");
     if (automatic)
         done(QDialog::Rejected);
     return false;
@@ -209,8 +258,9 @@ void TKorvoDVD2VCDForm::StartWorker()
     g_abort_read = 0;
     stop_request = false;
     preview_ready = false;
-    failure_text.clear();
     msgbox_text.clear();
+    run_messages.clear();
+    run_total_ = 0;
     worker_running_ = true;
     ActiveConvertForm = this;
     MessageBoxHook = WorkerMessageBoxHook;
@@ -227,6 +277,7 @@ void TKorvoDVD2VCDForm::StartWorker()
         } catch (...) {
             result.end = ConversionEnd::Failed;
         }
+        reporter.ShowHeldBoxes(result.end == ConversionEnd::Incomplete);
         av_log_set_callback(av_log_default_callback);
         CodecLogReset();
         // Read by the window once it handles the idle state below.
@@ -238,9 +289,18 @@ void TKorvoDVD2VCDForm::StartWorker()
         return;
     // No worker: the window is idle as before the click, and says why.
     EndWorker();
-    outcome = ClipSourceOutcome::ConvertFailed;
-    failure_text = clip_text::kThreadNotStarted;
-    services_.prompts.message_box(this, clip_text::kThreadNotStarted, clip_text::kCaptionError, MB_OK | MB_ICONERROR);
+    EndWithoutRun(ConversionEnd::Failed, clip_text::kThreadNotStarted);
+}
+
+void TKorvoDVD2VCDForm::EndWithoutRun(ConversionEnd end, const std::string& text)
+{
+    ConversionResult result;
+    result.end = end;
+    if (!text.empty()) {
+        services_.prompts.message_box(this, text, clip_text::kCaptionError, MB_OK | MB_ICONERROR);
+        result.messages.push_back(text);
+    }
+    outcome = std::move(result);
 }
 
 void TKorvoDVD2VCDForm::EndWorker()
@@ -251,39 +311,53 @@ void TKorvoDVD2VCDForm::EndWorker()
     preview_ready = source_open;
 }
 
+namespace {
+
+// The status a run's end leaves (a complete run's came with its state
+// message).
+const char* end_status(ConversionEnd end)
+{
+    switch (end) {
+    case ConversionEnd::Complete: return clip_text::kConvertComplete;
+    case ConversionEnd::Incomplete: return clip_text::kConvertIncomplete;
+    case ConversionEnd::Stopped: return clip_text::kConvertStopped;
+    default: return clip_text::kConvertFailed;
+    }
+}
+
+}  // namespace
+
 void TKorvoDVD2VCDForm::EndRun()
 {
-    const ConversionEnd end = last_result_.end;
-    const char* status = clip_text::kConvertComplete;
-    if (end == ConversionEnd::Complete) {
-        outcome = ClipSourceOutcome::Done;
-    } else if (end == ConversionEnd::Stopped || (end == ConversionEnd::Failed && stop_request)) {
-        outcome = ClipSourceOutcome::Stopped;
-        status = clip_text::kConvertStopped;
-    } else if (end == ConversionEnd::Incomplete) {
-        // The run's own warning says what is missing; it is not repeated.
-        outcome = ClipSourceOutcome::Incomplete;
-        status = clip_text::kConvertIncomplete;
-    } else {
-        outcome = ClipSourceOutcome::ConvertFailed;
-        status = clip_text::kConvertFailed;
-        // The run's own box says why; without one, its status.
-        failure_text = !msgbox_text.empty() ? msgbox_text
-                       : source_->job.status ? "status " + std::to_string(source_->job.status)
-                                             : std::string();
-    }
+    ConversionResult result = std::move(last_result_);
+    // The reader gives up when Stop is pressed, which a run may report as
+    // its failure.
+    if (result.end == ConversionEnd::Failed && stop_request)
+        result.end = ConversionEnd::Stopped;
+    result.messages = std::move(run_messages);
+    run_messages.clear();
+    if (result.end == ConversionEnd::Failed && result.messages.empty() && source_->job.status)
+        result.messages.push_back("status " + std::to_string(source_->job.status));
+    // The gauge shows where the run ended, never the busy animation of a
+    // run that announced no pictures: full after a complete run, else the
+    // pictures done.
+    MainGauge->setRange(0, std::max(run_total_, 1));
+    MainGauge->setValue(result.end == ConversionEnd::Complete ? MainGauge->maximum()
+                                                               : std::clamp(result.frames_done, 0, MainGauge->maximum()));
     // A file already had the output's name and was kept: the run's file
     // went beside it.
-    saved_as.clear();
-    if (!last_result_.output_path.empty() && last_result_.output_path != source_->job.output_path)
-        saved_as = last_result_.output_path;
+    std::string saved_as;
+    if (!result.output_path.empty() && result.output_path != source_->job.output_path)
+        saved_as = result.output_path;
     // A complete run's status came with its state message.
-    if (end != ConversionEnd::Complete || !saved_as.empty()) {
+    if (result.end != ConversionEnd::Complete || !saved_as.empty()) {
+        const char* status = end_status(result.end);
         const std::string name = fs::path(saved_as).filename().string();
         CapacityText->setText(saved_as.empty() ? QString::fromUtf8(status)
                                                : QString::asprintf(clip_text::kSavedAsFormat, status, name.c_str()));
         CapacityText->setToolTip(QString::fromStdString(saved_as));
     }
+    outcome = std::move(result);
 }
 
 void TKorvoDVD2VCDForm::JoinWorker()
@@ -315,6 +389,7 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
         break;
     case WM_CLIP_TOTAL:
         handled_messages.push_back(message);
+        run_total_ = int(lparam);
         MainGauge->setRange(0, int(lparam));
         MainGauge->setValue(0);
         MainGauge->setTextVisible(true);
@@ -335,8 +410,16 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
             convert_event.set();
             // Only a complete run closes an automatic window: after any
             // other end the user reads what the window and its boxes say.
-            if (automatic && !stop_request && outcome == ClipSourceOutcome::Done)
+            if (automatic && !stop_request && outcome->end == ConversionEnd::Complete) {
                 done(QDialog::Accepted);
+                return;
+            }
+            // The run may have left the title closed (its data ended, or
+            // could not be read): it is opened again, so that the window
+            // can go on (the worker's thread is done with the decoder).
+            JoinWorker();
+            if (!decoder_.is_open())
+                ReopenAfterRun();
             return;
         }
         break;
@@ -345,6 +428,7 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
         break;
     case WM_CLIP_MSGBOX: {
         handled_messages.push_back(message);
+        run_messages.push_back(msgbox_text);
         const int answer = services_.prompts.message_box(this, msgbox_text, msgbox_caption, msgbox_type);
         *reinterpret_cast<int*>(lparam) = answer;
         break;

@@ -27,8 +27,11 @@ struct ConversionClip {
     bool checked = true;
 };
 
-// How a run ended. Only a complete run may close an automatic window.
-enum class ConversionEnd { Complete, Incomplete, Stopped, Failed };
+// How a run ended. Only a complete run may close an automatic window. The
+// windows end a source with the last three when no run took place: its
+// title could not be opened, the user kept the file at the output's name,
+// or a stopped batch did not come to it.
+enum class ConversionEnd { Complete, Incomplete, Stopped, Failed, NotOpened, Skipped, NotRun };
 
 // What the run tells the window. Every call is synchronous: the run waits
 // for it to return before it decodes the next picture.

@@ -281,26 +281,38 @@ void TKorvoDVDMainForm::ConvertWizBtnClick()
 {
     if (busy_ || !runners_.convert)
         return;
-    std::vector<BatchEntry> entries;
-    bool stopped = false;
+    // The checked rows, taken once: their records and the names the summary
+    // gives them.
+    std::vector<_VOB_INFO*> records;
+    std::vector<std::string> paths;
     const int rows = vob_list_->rowCount();
     for (int row = 0; row < rows; ++row) {
         _VOB_INFO* record = vob_list_->record(row);
         if (!record || !vob_list_->checked(row))
             continue;
-        const std::string name = SourceCaption(record->source_path, drives_->mount_root_of(record->source_path));
+        records.push_back(record);
+        paths.push_back(record->source_path);
+    }
+    if (records.empty())
+        return;
+    const std::vector<std::string> names = BatchSourceNames(paths);
+    std::vector<BatchEntry> entries;
+    bool stopped = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        // A source on a mounted disc says which, as its list caption does.
+        const std::string root = drives_->mount_root_of(paths[i]);
+        const std::string name = root.empty() || root == "/" ? names[i] : names[i] + " (" + root + ")";
         // Stop ends the batch (a failure does not); the summary still names
         // the sources it did not come to.
         if (stopped) {
-            entries.push_back({name, {ConvertOutcome::NotRun, ""}});
+            ConversionResult not_run;
+            not_run.end = ConversionEnd::NotRun;
+            entries.push_back({name, not_run});
             continue;
         }
-        const ConvertResult result = runners_.convert->run(this, record, true);
-        entries.push_back({name, result});
-        stopped = result.outcome == ConvertOutcome::Stopped;
+        entries.push_back({name, runners_.convert->run(this, records[i], true)});
+        stopped = entries.back().result.end == ConversionEnd::Stopped;
     }
-    if (entries.empty())
-        return;
     const BatchReport report = SummariseBatch(entries);
     services_.prompts.message_box(this, report.text, report.caption, report.type);
 }

@@ -1,5 +1,7 @@
 #include "ui/list_commands.h"
 
+#include <QString>
+
 #include "base/callout_host.h"
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
@@ -54,18 +56,49 @@ std::string OutputFolderToOpen(const std::string& output_path, const std::string
 
 namespace {
 
-const char* outcome_text(ConvertOutcome outcome)
+const char* end_text(ConversionEnd end)
 {
-    switch (outcome) {
-    case ConvertOutcome::Completed: return ui_text::kOutcomeComplete;
-    case ConvertOutcome::Incomplete: return ui_text::kOutcomeIncomplete;
-    case ConvertOutcome::Failed: return ui_text::kOutcomeFailed;
-    case ConvertOutcome::NotOpened: return ui_text::kOutcomeNotOpened;
-    case ConvertOutcome::Stopped: return ui_text::kOutcomeStopped;
-    case ConvertOutcome::Skipped: return ui_text::kOutcomeSkipped;
-    case ConvertOutcome::NotRun: return ui_text::kOutcomeNotRun;
+    switch (end) {
+    case ConversionEnd::Complete: return ui_text::kOutcomeComplete;
+    case ConversionEnd::Incomplete: return ui_text::kOutcomeIncomplete;
+    case ConversionEnd::Failed: return ui_text::kOutcomeFailed;
+    case ConversionEnd::NotOpened: return ui_text::kOutcomeNotOpened;
+    case ConversionEnd::Stopped: return ui_text::kOutcomeStopped;
+    case ConversionEnd::Skipped: return ui_text::kOutcomeSkipped;
+    case ConversionEnd::NotRun: return ui_text::kOutcomeNotRun;
     }
     return ui_text::kOutcomeFailed;
+}
+
+// What follows a source's end in its line: why it failed, or where the
+// partial output went; empty when nothing needs saying.
+std::string end_detail(const ConversionResult& result)
+{
+    switch (result.end) {
+    case ConversionEnd::Failed:
+        return result.messages.empty() ? std::string() : result.messages.back();
+    case ConversionEnd::Incomplete:
+    case ConversionEnd::Stopped:
+        if (result.output_path.empty())
+            return {};
+        return QString::asprintf(ui_text::kKeptAsFormat, result.output_path.c_str()).toStdString();
+    default:
+        return {};
+    }
+}
+
+// The path's last `count` names with the separators between them; the
+// whole path when it has no more.
+std::string trailing_names(const std::string& path, size_t count)
+{
+    size_t at = path.size();
+    for (size_t taken = 0; taken < count; ++taken) {
+        const size_t separator = at == 0 ? std::string::npos : path.find_last_of("/\\", at - 1);
+        if (separator == std::string::npos)
+            return path;
+        at = separator;
+    }
+    return path.substr(at + 1);
 }
 
 }  // namespace
@@ -75,12 +108,31 @@ BatchReport SummariseBatch(const std::vector<BatchEntry>& entries)
     bool all_complete = true;
     std::string lines;
     for (const BatchEntry& entry : entries) {
-        all_complete = all_complete && entry.result.outcome == ConvertOutcome::Completed;
-        lines += "\n" + entry.name + ": " + outcome_text(entry.result.outcome);
-        if (!entry.result.message.empty())
-            lines += " (" + entry.result.message + ")";
+        all_complete = all_complete && entry.result.end == ConversionEnd::Complete;
+        lines += "\n" + entry.name + ": " + end_text(entry.result.end);
+        const std::string detail = end_detail(entry.result);
+        if (!detail.empty())
+            lines += " (" + detail + ")";
     }
     if (all_complete)
         return {ui_text::kConvertingDone, ui_text::kCaptionInformation, MB_OK | MB_ICONINFORMATION};
     return {std::string(ui_text::kBatchNotAllConverted) + lines, ui_text::kCaptionWarning, MB_OK | MB_ICONWARNING};
+}
+
+std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string name;
+        for (size_t count = 1;; ++count) {
+            name = trailing_names(paths[i], count);
+            bool shared = false;
+            for (size_t j = 0; j < paths.size() && !shared; ++j)
+                shared = j != i && trailing_names(paths[j], count) == name;
+            if (!shared || name == paths[i])
+                break;
+        }
+        names.push_back(name);
+    }
+    return names;
 }

@@ -27,11 +27,12 @@ const char* FocusComboOf(SetOutputValue value);
 std::string OutputFolderToOpen(const std::string& output_path, const std::string& current_folder);
 
 // The batch's closing words: "Converting Done!" when every source
-// completed, else a summary naming every source with its outcome (and why
-// one failed).
+// completed, else a summary naming every source with its end, why a failed
+// one failed, and where the partial output of an incomplete or stopped one
+// went.
 struct BatchEntry {
     std::string name;
-    ConvertResult result;
+    ConversionResult result;
 };
 struct BatchReport {
     std::string text;
@@ -39,3 +40,9 @@ struct BatchReport {
     unsigned type = 0;
 };
 BatchReport SummariseBatch(const std::vector<BatchEntry>& entries);
+
+// The names a batch's summary gives its sources: for each path the
+// shortest trailing part (whole folder and file names, "/" or "\") that no
+// other path of the batch ends with, so that title sets of the same name in
+// different folders read differently; the whole path when none is shorter.
+std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths);

@@ -20,7 +20,7 @@ private:
 class ConvertWindowRunner final : public ConvertRunner {
 public:
     ConvertWindowRunner(WindowServices& services, TitleDecoder& decoder) : services_(services), decoder_(decoder) {}
-    ConvertResult run(QWidget* owner, _VOB_INFO* record, bool automatic) override;
+    ConversionResult run(QWidget* owner, _VOB_INFO* record, bool automatic) override;
 
 private:
     WindowServices& services_;

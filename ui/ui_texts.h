@@ -72,7 +72,8 @@ inline constexpr const char* kConvertingDone = "Converting Done!";
 inline constexpr const char* kNoSelectedItemToClip =
     "There is no selected DVD video item to clip and convert! Please select DVD video item!";
 // The batch's summary when not every source completed: this line, then one
-// line "name: outcome (why)" per checked source, in list order.
+// line "name: outcome (why)" per checked source, in list order; the name is
+// as much of the source's path as tells it from the batch's others.
 inline constexpr const char* kBatchNotAllConverted = "Not every source was converted:";
 inline constexpr const char* kOutcomeComplete = "complete";
 inline constexpr const char* kOutcomeIncomplete = "incomplete";
@@ -81,6 +82,9 @@ inline constexpr const char* kOutcomeNotOpened = "could not be opened";
 inline constexpr const char* kOutcomeStopped = "stopped";
 inline constexpr const char* kOutcomeSkipped = "skipped";
 inline constexpr const char* kOutcomeNotRun = "not run";
+// After "incomplete" or "stopped": where the partial output went.
+// Argument: the file.
+inline constexpr const char* kKeptAsFormat = "kept as \"%s\"";
 inline constexpr const char* kCodecLogsCaption = "Codec Logs";
 // Stream menus.
 inline constexpr const char* kNoSubtitle = "None";

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "convert/transcoder.h"  // ConversionResult
+
 class QWidget;
 struct _VOB_INFO;
 
@@ -16,22 +18,14 @@ public:
     virtual int run(QWidget* owner, _VOB_INFO* record, const char* focus_combo) = 0;
 };
 
-// How one source of a batch fared. Incomplete: converted with part of the
-// source missing; Skipped: the user kept the file that had the output's
-// name; NotRun: the batch was stopped before it came to this source.
-enum class ConvertOutcome { Completed, Failed, NotOpened, Stopped, Incomplete, Skipped, NotRun };
-
-struct ConvertResult {
-    ConvertOutcome outcome = ConvertOutcome::Completed;
-    std::string message;  // what went wrong, for the batch's summary
-};
-
 class ConvertRunner {
 public:
     virtual ~ConvertRunner() = default;
     // The convert window on `record`: automatic (converts at once, closes
-    // itself when done) or manual (Clip & Convert).
-    virtual ConvertResult run(QWidget* owner, _VOB_INFO* record, bool automatic) = 0;
+    // itself when done) or manual (Clip & Convert). How the source fared:
+    // the last run's result as the window ended it (see
+    // TKorvoDVD2VCDForm::outcome).
+    virtual ConversionResult run(QWidget* owner, _VOB_INFO* record, bool automatic) = 0;
 };
 
 class PspTransferRunner {

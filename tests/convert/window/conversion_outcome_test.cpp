@@ -15,6 +15,10 @@
 #include <vector>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSlider>
 #include <QPushButton>
 
 #include "engine/callouts.h"
@@ -86,18 +90,18 @@ TEST(ConversionOutcome, AnExistingOutputIsReplacedOnlyWhenTheUserSaysYes)
         int answer;
         int runs;
         bool replace;
-        ClipSourceOutcome outcome;
+        ConversionEnd outcome;
         bool visible;        // the window after the run (or the answer)
         const char* output;  // the file's bytes afterwards
     };
     const Case cases[] = {
         // No keeps the file and skips the source; an automatic window goes
         // on to the batch's next source.
-        {"automatic no", true, IDNO, 0, false, ClipSourceOutcome::Skipped, false, "earlier output"},
-        {"automatic yes", true, IDYES, 1, true, ClipSourceOutcome::Done, false, "new output"},
+        {"automatic no", true, IDNO, 0, false, ConversionEnd::Skipped, false, "earlier output"},
+        {"automatic yes", true, IDYES, 1, true, ConversionEnd::Complete, false, "new output"},
         // A manual window stays for the user to choose another name.
-        {"manual no", false, IDNO, 0, false, ClipSourceOutcome::Skipped, true, "earlier output"},
-        {"manual yes", false, IDYES, 1, true, ClipSourceOutcome::Done, true, "new output"},
+        {"manual no", false, IDNO, 0, false, ConversionEnd::Skipped, true, "earlier output"},
+        {"manual yes", false, IDYES, 1, true, ConversionEnd::Complete, true, "new output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +124,7 @@ TEST(ConversionOutcome, AnExistingOutputIsReplacedOnlyWhenTheUserSaysYes)
         if (c.runs) {
             EXPECT_EQ(run.inputs[0].replace_existing, c.replace);
         }
-        EXPECT_EQ(w.form->outcome, c.outcome);
+        EXPECT_EQ(end_of(*w.form), c.outcome);
         EXPECT_EQ(w.form->isVisible(), c.visible);
         EXPECT_EQ(read_file(output), c.output);
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), fs::directory_iterator()), 1);
@@ -138,7 +142,7 @@ TEST(ConversionOutcome, ANewOutputNameIsNotAskedAbout)
     EXPECT_TRUE(w.fakes.prompts.asked.empty());
     ASSERT_EQ(run.inputs.size(), 1u);
     EXPECT_FALSE(run.inputs[0].replace_existing);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
     EXPECT_FALSE(w.form->isVisible());
 }
 
@@ -151,20 +155,21 @@ TEST(ConversionOutcome, TheStatusSaysHowTheRunEndedAndOnlyACompleteRunClosesTheW
         const char* name;
         ConversionEnd end;
         bool existing;  // a file had the output's name (the user said Yes)
-        ClipSourceOutcome outcome;
+        ConversionEnd outcome;
         const char* status;
         bool visible;
-        const char* saved_as;  // file name the run's output got, "" when the job's
+        const char* kept;  // file name of the run's output the window reports, "" none
     };
     const Case cases[] = {
-        {"complete", ConversionEnd::Complete, false, ClipSourceOutcome::Done, "Convert complete", false, ""},
-        {"complete over", ConversionEnd::Complete, true, ClipSourceOutcome::Done, "Convert complete", false, ""},
-        {"incomplete", ConversionEnd::Incomplete, false, ClipSourceOutcome::Incomplete, "Convert incomplete", true,
-         ""},
-        {"incomplete over", ConversionEnd::Incomplete, true, ClipSourceOutcome::Incomplete,
+        {"complete", ConversionEnd::Complete, false, ConversionEnd::Complete, "Convert complete", false, "clip.mp4"},
+        {"complete over", ConversionEnd::Complete, true, ConversionEnd::Complete, "Convert complete", false,
+         "clip.mp4"},
+        {"incomplete", ConversionEnd::Incomplete, false, ConversionEnd::Incomplete, "Convert incomplete", true,
+         "clip.mp4"},
+        {"incomplete over", ConversionEnd::Incomplete, true, ConversionEnd::Incomplete,
          "Convert incomplete; saved as \"clip (2).mp4\"", true, "clip (2).mp4"},
-        {"failed", ConversionEnd::Failed, false, ClipSourceOutcome::ConvertFailed, "Convert failed", true, ""},
-        {"failed over", ConversionEnd::Failed, true, ClipSourceOutcome::ConvertFailed, "Convert failed", true, ""},
+        {"failed", ConversionEnd::Failed, false, ConversionEnd::Failed, "Convert failed", true, ""},
+        {"failed over", ConversionEnd::Failed, true, ConversionEnd::Failed, "Convert failed", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,14 +188,75 @@ TEST(ConversionOutcome, TheStatusSaysHowTheRunEndedAndOnlyACompleteRunClosesTheW
         // The window asks only about the existing file; what a run says
         // (its warning or error) is the run's own box.
         EXPECT_EQ(w.fakes.prompts.asked.size(), c.existing ? 1u : 0u);
-        EXPECT_EQ(w.form->outcome, c.outcome);
+        EXPECT_EQ(end_of(*w.form), c.outcome);
         EXPECT_EQ(w.form->CapacityText->text().toStdString(), c.status);
         EXPECT_EQ(w.form->isVisible(), c.visible);
         EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
-        EXPECT_EQ(fs::path(w.form->saved_as).filename().string(), c.saved_as);
-        if (c.existing && c.end != ConversionEnd::Complete) {
-            EXPECT_EQ(read_file(output), "earlier output");
+        ASSERT_TRUE(w.form->outcome);
+        EXPECT_EQ(fs::path(w.form->outcome->output_path).filename().string(), c.kept);
+    }
+}
+
+// After every end a manual window can go on: a title the run left closed
+// (its data ended, or could not be read) is opened again at its start, the
+// controls follow it, and the gauge shows where the run ended -- never the
+// busy animation of a run that announced no pictures.
+TEST(ConversionOutcome, AfterEveryEndTheWindowIsUsableAgainAndTheGaugeShowsTheEnd)
+{
+    struct Case {
+        const char* name;
+        ConversionEnd end;
+        int total;           // pictures announced
+        int done;            // pictures taken
+        bool closes_title;   // the run leaves the title closed
+        bool opens_again;    // the title can be opened again
+        int gauge_maximum;
+        int gauge_value;
+    };
+    const Case cases[] = {
+        {"complete", ConversionEnd::Complete, 40, 40, false, true, 40, 40},
+        {"complete, title closed", ConversionEnd::Complete, 40, 39, true, true, 40, 40},
+        {"incomplete", ConversionEnd::Incomplete, 40, 25, true, true, 40, 25},
+        {"stopped", ConversionEnd::Stopped, 40, 10, true, true, 40, 10},
+        {"failed after pictures", ConversionEnd::Failed, 40, 12, false, true, 40, 12},
+        {"failed, none announced", ConversionEnd::Failed, 0, 0, true, true, 1, 0},
+        {"failed, the title does not open again", ConversionEnd::Failed, 0, 0, true, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerWindow w;
+        w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+            reporter.clip_total(c.total);
+            for (int i = 0; i < c.done; ++i)
+                reporter.progress(i + 1, 250);
+            if (c.closes_title) {
+                w.decoder.close();
+                w.decoder.opening_works = c.opens_again;
+                reporter.source_open(false);
+            }
+            if (c.end == ConversionEnd::Complete)
+                reporter.state(1, "Convert complete");
+            return ended(c.end, c.done);
+        });
+        w.open();
+        w.form->ConvertBtn->click();
+        w.wait_idle();
+        EXPECT_EQ(end_of(*w.form), c.end);
+        const bool usable = !c.closes_title || c.opens_again;
+        EXPECT_EQ(w.form->source_open, usable);
+        EXPECT_EQ(w.decoder.opens.size(), c.closes_title ? 2u : 1u);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{
+                 w.form->ConvertBtn, w.form->TrackBar1, w.form->PrevBtn, w.form->NextBtn, w.form->JumpToBtn,
+                 w.form->CreateClipBtn, w.form->ClipListBox, w.form->StartTimeEdit, w.form->SaveClipsBtn})
+            EXPECT_EQ(control->isEnabled(), usable) << control->objectName().toStdString();
+        if (c.closes_title) {
+            EXPECT_EQ(w.form->TrackBar1->value(), 0);
+            EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:00");
         }
+        EXPECT_EQ(w.form->MainGauge->minimum(), 0);
+        EXPECT_EQ(w.form->MainGauge->maximum(), c.gauge_maximum);
+        EXPECT_EQ(w.form->MainGauge->value(), c.gauge_value);
+        EXPECT_TRUE(w.form->isVisible());
     }
 }
 
@@ -214,7 +280,6 @@ TEST(ConversionOutcome, AfterStopTheStatusSaysStoppedAndWhereThePartialOutputWen
             // The partial output never takes an existing file's place.
             ConversionResult result = ended(ConversionEnd::Stopped, done);
             result.output_path = existing ? (scratch / "clip (2).mp4").string() : output.string();
-            write_file(result.output_path, "partial output");
             return result;
         });
         w.fakes.prompts.answers = {IDYES};
@@ -223,17 +288,16 @@ TEST(ConversionOutcome, AfterStopTheStatusSaysStoppedAndWhereThePartialOutputWen
         EXPECT_EQ(w.form->CapacityText->text(), "Converting frame 225 / 875");
         w.form->ConvertBtn->click();
         w.wait_idle();
-        EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Stopped);
+        ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
         EXPECT_TRUE(w.form->isVisible());
         if (existing) {
             EXPECT_EQ(w.form->CapacityText->text(), "Convert stopped; saved as \"clip (2).mp4\"");
             EXPECT_EQ(w.form->CapacityText->toolTip().toStdString(), (scratch / "clip (2).mp4").string());
-            EXPECT_EQ(w.form->saved_as, (scratch / "clip (2).mp4").string());
-            EXPECT_EQ(read_file(output), "earlier output");
+            EXPECT_EQ(w.form->outcome->output_path, (scratch / "clip (2).mp4").string());
         } else {
             EXPECT_EQ(w.form->CapacityText->text(), "Convert stopped");
-            EXPECT_EQ(w.form->saved_as, "");
-            EXPECT_EQ(read_file(output), "partial output");
+            EXPECT_EQ(w.form->CapacityText->toolTip(), "");
+            EXPECT_EQ(w.form->outcome->output_path, output.string());
         }
     }
 }
@@ -263,8 +327,9 @@ TEST(ConversionOutcome, AWorkerThreadThatCannotBeCreatedLeavesTheWindowIdle)
     EXPECT_TRUE(w.form->preview_ready);
     EXPECT_EQ(MessageBoxHook, nullptr);
     EXPECT_EQ(ActiveConvertForm.load(), nullptr);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
-    EXPECT_EQ(w.form->failure_text, "The conversion could not be started: no thread could be created.");
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
+    EXPECT_EQ(w.form->outcome->messages,
+              std::vector<std::string>{"The conversion could not be started: no thread could be created."});
     EXPECT_TRUE(w.form->isVisible());
     EXPECT_TRUE(w.form->ConvertBtn->isEnabled());
     // The window may be closed, and Convert works once threads can be made.
@@ -272,7 +337,7 @@ TEST(ConversionOutcome, AWorkerThreadThatCannotBeCreatedLeavesTheWindowIdle)
     w.form->ConvertBtn->click();
     w.wait_idle();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
     EXPECT_FALSE(w.form->isVisible());
 }
 
@@ -327,31 +392,27 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
         EXPECT_TRUE(run.inputs.empty());
         ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
         const std::string refusal =
-            "The output file \"" + output + "\" is one of the source's own files. Choose another output file name.";
+            "The output file \"" + output + "\" is one of the source files. Choose another output file name.";
         EXPECT_EQ(w.fakes.prompts.asked[0].text, refusal);
         EXPECT_EQ(w.fakes.prompts.asked[0].caption, "ERROR");
         EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
-        EXPECT_EQ(w.form->failure_text, refusal);
+        EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
+        ASSERT_TRUE(w.form->outcome);
+        EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{refusal});
         EXPECT_TRUE(w.form->isVisible());
         EXPECT_EQ(read_file(output), before);
     }
     // A name beside the sources that is none of them converts, and the run
-    // is told every file of the title set.
+    // is told the source and the VOB parts the window read (from which it
+    // protects the same files).
     WorkerWindow w(true, set.record_to((set.video_ts() / "VTS_01_2.mp4").string()));
     FileWritingRun run;
     w.form->set_conversion(run.function());
     w.open();
     w.wait_idle();
     ASSERT_EQ(run.inputs.size(), 1u);
-    std::vector<std::string> protected_files;
-    for (const std::string& file : run.inputs[0].input_files)
-        protected_files.push_back(fs::path(file).filename().string());
-    std::sort(protected_files.begin(), protected_files.end());
-    protected_files.erase(std::unique(protected_files.begin(), protected_files.end()), protected_files.end());
-    EXPECT_EQ(protected_files,
-              (std::vector<std::string>{"VTS_01_0.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_3.VOB"}));
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(run.inputs[0].input_files, std::vector<std::string>{(set.video_ts() / "VTS_01_1.VOB").string()});
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
 }
 
 }  // namespace

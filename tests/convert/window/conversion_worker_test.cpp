@@ -49,7 +49,7 @@ TEST(ConversionWorker, ARunSendsItsMessagesInOrderAndEndsIdle)
     EXPECT_EQ(w.form->MainGauge->value(), 3);
     EXPECT_EQ(w.form->TrackBar1->value(), 500);
     EXPECT_FALSE(w.form->converting);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
     EXPECT_EQ(MessageBoxHook, nullptr);
     EXPECT_EQ(ActiveConvertForm.load(), nullptr);
     // "Convert All" was checked: one clip over the whole title, exact times.
@@ -114,7 +114,7 @@ TEST(ConversionWorker, StopEndsTheRunAndAnAutomaticWindowStaysOpen)
     w.form->ConvertBtn->click();  // a second click while stopping changes nothing
     w.wait_idle();
     EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Stopped);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Stopped);
     EXPECT_TRUE(w.form->isVisible());
     EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), kState1), 0);
     w.form->close();
@@ -160,7 +160,7 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
     pump_until([&] { return started.load() && w.form->converting; });
     w.form->ConvertBtn->click();  // Stop
     w.wait_idle();
-    ASSERT_EQ(w.form->outcome, ClipSourceOutcome::Stopped);
+    ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
     EXPECT_EQ(w.form->MainGauge->value(), 1);
 
     g_decoder_stop = 1;  // a decoder stop left over from elsewhere is not this run's
@@ -171,7 +171,7 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
     EXPECT_FALSE(starts[1].stop_requested);
     EXPECT_EQ(starts[1].abort_read, 0);
     EXPECT_EQ(starts[1].decoder_stop, 0);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
     EXPECT_EQ(w.form->MainGauge->value(), 50);
     EXPECT_EQ(w.form->TrackBar1->value(), 500);
     EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_PROGRESS), 50);
@@ -190,7 +190,7 @@ TEST(ConversionWorker, AnAutomaticRunThatCompletesClosesTheWindow)
     });
     w.open();
     w.wait_idle();
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Done);
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_EQ(w.form->result(), QDialog::Accepted);
 }
@@ -227,6 +227,82 @@ TEST(ConversionWorker, BoxesOnTheWorkerAreShownByTheWindowAndAnswered)
     EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_MSGBOX), 2);
 }
 
+// Boxes of a run that ask nothing (the decoder's errors, the run's
+// warnings) are shown once it has ended; when it ended incomplete, the
+// decoder's errors before its last warning are that warning's reasons, in
+// one box. Anything that asks, or an error of the run, is shown at once,
+// after what was held.
+TEST(ConversionWorker, AnIncompleteRunSaysWhyInItsWarning)
+{
+    struct Box {
+        const char* caption;
+        const char* text;
+        unsigned type;
+    };
+    const unsigned warning = MB_OK | MB_ICONWARNING;
+    const unsigned error = MB_OK | MB_ICONERROR;
+    struct Case {
+        const char* name;
+        ConversionEnd end;
+        std::vector<Box> raised;
+        std::vector<std::string> shown;  // "caption: text", in order
+    };
+    const Case cases[] = {
+        {"incomplete",
+         ConversionEnd::Incomplete,
+         {{"Lumadra Error", "read error", error}, {"Lumadra Error", "seek error", error},
+          {"WARNING", "The output is incomplete.", warning}},
+         {"WARNING: The output is incomplete.\nReason: read error; seek error"}},
+        {"incomplete, a warning before",
+         ConversionEnd::Incomplete,
+         {{"WARNING", "silent", warning}, {"Lumadra Error", "read error", error},
+          {"WARNING", "The output is incomplete.", warning}, {"Lumadra Error", "late error", error}},
+         {"WARNING: silent", "WARNING: The output is incomplete.\nReason: read error", "Lumadra Error: late error"}},
+        {"complete with a warning", ConversionEnd::Complete,
+         {{"Lumadra Error", "read error", error}, {"WARNING", "silent", warning}},
+         {"Lumadra Error: read error", "WARNING: silent"}},
+        {"failed",
+         ConversionEnd::Failed,
+         {{"Lumadra Error", "read error", error}, {"ERROR", "Can't open the source again.", error}},
+         {"Lumadra Error: read error", "ERROR: Can't open the source again."}},
+        {"a question is shown at once",
+         ConversionEnd::Incomplete,
+         {{"Lumadra Error", "read error", error}, {"Warning", "DTS. Continue?", MB_YESNO},
+          {"WARNING", "The output is incomplete.", warning}},
+         {"Lumadra Error: read error", "Warning: DTS. Continue?", "WARNING: The output is incomplete."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerWindow w;
+        std::vector<int> answers;
+        w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+            for (const Box& box : c.raised)
+                answers.push_back(reporter.message_box(box.text, box.caption, box.type));
+            return ended(c.end);
+        });
+        // The question is the second box shown when there is one.
+        for (const Box& box : c.raised)
+            if (box.type == MB_YESNO)
+                w.fakes.prompts.answers = {IDOK, IDYES};
+        w.open();
+        w.form->ConvertBtn->click();
+        w.wait_idle();
+        std::vector<std::string> shown;
+        for (const PromptRecord& asked : w.fakes.prompts.asked)
+            shown.push_back(asked.caption + ": " + asked.text);
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_TRUE(w.form->outcome);
+        std::vector<std::string> texts;
+        for (const PromptRecord& asked : w.fakes.prompts.asked)
+            texts.push_back(asked.text);
+        EXPECT_EQ(w.form->outcome->messages, texts);
+        // The question's answer reaches the run; what asks nothing is OK.
+        ASSERT_EQ(answers.size(), c.raised.size());
+        for (size_t i = 0; i < c.raised.size(); ++i)
+            EXPECT_EQ(answers[i], c.raised[i].type == MB_YESNO ? IDYES : IDOK) << i;
+    }
+}
+
 TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsIdle)
 {
     WorkerWindow w;
@@ -238,8 +314,8 @@ TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsI
     w.open();
     w.form->ConvertBtn->click();
     w.wait_idle();
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
-    EXPECT_EQ(w.form->failure_text, "Could not open output file \"/x.mp4\".");
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
+    EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{"Could not open output file \"/x.mp4\"."});
     EXPECT_EQ(w.form->handled_messages, (std::vector<unsigned>{kState2, WM_CLIP_MSGBOX, kState0}));
 
     w.form->set_conversion([](const ConversionInput&, ConversionReporter&) -> ConversionResult {
@@ -247,8 +323,8 @@ TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsI
     });
     w.form->ConvertBtn->click();
     w.wait_idle();
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::ConvertFailed);
-    EXPECT_EQ(w.form->failure_text, "status 7");
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
+    EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{"status 7"});
     EXPECT_EQ(w.form->ConvertBtn->text(), "Convert");
 }
 

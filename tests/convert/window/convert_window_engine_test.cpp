@@ -53,9 +53,12 @@ std::unique_ptr<_VOB_INFO> record_for(const fs::path& path, bool single_file)
 }
 
 struct Window {
-    Window(_VOB_INFO* record, TitleDecoder& decoder)
+    // `shown`: on screen before it opens its source, as the program shows it.
+    Window(_VOB_INFO* record, TitleDecoder& decoder, bool shown = false)
         : form(std::make_unique<TKorvoDVD2VCDForm>(nullptr, false, record, fakes.services, decoder))
     {
+        if (shown)
+            form->show();
         QCoreApplication::processEvents();  // WM_CLIP_OPEN
     }
     FakeWindowServices fakes;
@@ -297,16 +300,23 @@ protected:
     fs::path dir;
 };
 
-// What every failed source must leave: no title, the navigation off, a
-// window that closes and keeps no clips in the source.
+// What every failed source must leave: no title, the navigation off, its
+// own box naming the source, the window gone at once, and no clips kept in
+// the source.
 void expect_usable_failure(Window& w, const _VOB_INFO& record)
 {
     EXPECT_FALSE(w.form->source_open);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Failed);
+    ASSERT_TRUE(w.form->outcome);
+    EXPECT_EQ(w.form->outcome->end, ConversionEnd::NotOpened);
     EXPECT_FALSE(w.form->TrackBar1->isEnabled());
     EXPECT_FALSE(dvd_title_is_open());
-    w.form->show();
-    EXPECT_TRUE(w.form->close());
+    const std::string said = "The source \"" + record.source_path + "\" could not be opened.";
+    ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.fakes.prompts.asked[0].text, said);
+    EXPECT_EQ(w.fakes.prompts.asked[0].caption, "ERROR");
+    EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{said});
+    EXPECT_FALSE(w.form->isVisible());
     w.form.reset();
     EXPECT_FALSE(record.saved_clips);
 }
@@ -316,7 +326,7 @@ TEST_F(BrokenTitleSet, MissingVobPart)
     ScriptedCallouts callouts;
     auto record = record_for(dir / "VTS_01_0.IFO", false);
     EngineTitleDecoder decoder;
-    Window w(record.get(), decoder);
+    Window w(record.get(), decoder, true);
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{"No corresponding vob file found."});
     expect_usable_failure(w, *record);
 }
@@ -327,7 +337,7 @@ TEST_F(BrokenTitleSet, TitleWithoutCells)
     ScriptedCallouts callouts;
     auto record = record_for(dir / "VTS_01_0.IFO", false);
     CellessDecoder decoder;
-    Window w(record.get(), decoder);
+    Window w(record.get(), decoder, true);
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{GetEngineMessage(kMsgCannotInitDecoder)});
     EXPECT_EQ(row_texts(w.form->ClipListBox), std::vector<std::string>{"Convert All"});
     expect_usable_failure(w, *record);
@@ -348,7 +358,7 @@ TEST_F(BrokenTitleSet, DamagedVob)
     ScriptedCallouts callouts;
     auto record = record_for(dir / "VTS_01_0.IFO", false);
     EngineTitleDecoder decoder;
-    Window w(record.get(), decoder);
+    Window w(record.get(), decoder, true);
     // The open ends with the decoder's message (the reader may have told
     // of the bad blocks before it).
     const auto texts = box_texts(callouts);

@@ -52,9 +52,13 @@ std::vector<std::string> row_texts(const QListWidget* list)
 }
 
 struct Window {
-    Window(_VOB_INFO* record, FakeTitleDecoder& decoder, bool automatic = false, QWidget* owner = nullptr)
+    // `shown`: on screen before it opens its source, as the program shows it.
+    Window(_VOB_INFO* record, FakeTitleDecoder& decoder, bool automatic = false, QWidget* owner = nullptr,
+           bool shown = false)
         : form(std::make_unique<TKorvoDVD2VCDForm>(owner, automatic, record, fakes.services, decoder))
     {
+        if (shown)
+            form->show();
         QCoreApplication::processEvents();  // WM_CLIP_OPEN
     }
     FakeWindowServices fakes;
@@ -113,7 +117,7 @@ TEST(ConvertWindow, OpensTheSourceAndListsClipRowsForItsCells)
     EXPECT_TRUE(w.form->ControlPanel->isEnabled());
     EXPECT_EQ(navigation_enabled(*w.form), std::vector<bool>(13, true));
     EXPECT_FALSE(w.form->DelClipBtn->isEnabled());  // no row selected
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Pending);
+    EXPECT_FALSE(w.form->outcome);  // nothing has ended yet
     // Selecting a row shows its range.
     w.form->ClipListBox->setCurrentRow(2);
     EXPECT_EQ(w.form->TotalStatusPanel->text(), "Clip: From 00:00:10 to 00:00:29");
@@ -310,26 +314,38 @@ TEST(ConvertWindow, RefusesToCloseWhileConverting)
     EXPECT_TRUE(w.form->close());
 }
 
-TEST(ConvertWindow, ASourceThatDoesNotOpenIsAFailureAndKeepsItsClips)
+// A source without a title says so at once, in the window's own box, and
+// the window goes (manual or automatic); the clips saved with the source
+// stay.
+TEST(ConvertWindow, ASourceThatDoesNotOpenSaysSoAndTheWindowCloses)
 {
-    for (const bool listing : {false, true}) {
-        auto record = loose_record();
-        record->saved_clips.emplace(1);
-        (*record->saved_clips)[0].caption = "Convert All";
-        FakeTitleDecoder decoder;
-        decoder.listing_works = listing;
-        decoder.opening_works = false;
-        {
-            Window w(record.get(), decoder, true);
-            EXPECT_FALSE(w.form->source_open);
-            EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Failed);
-            EXPECT_EQ(navigation_enabled(*w.form), std::vector<bool>(13, false));
-            EXPECT_FALSE(w.form->DelClipBtn->isEnabled());
-            EXPECT_TRUE(w.form->VideoShow->picture().isNull());
-            EXPECT_EQ(decoder.opens.size(), listing ? 1u : 0u);
+    for (const bool automatic : {false, true}) {
+        for (const bool listing : {false, true}) {
+            SCOPED_TRACE(std::string(automatic ? "automatic" : "manual") + (listing ? ", listed" : ""));
+            auto record = loose_record();
+            record->saved_clips.emplace(1);
+            (*record->saved_clips)[0].caption = "Convert All";
+            FakeTitleDecoder decoder;
+            decoder.listing_works = listing;
+            decoder.opening_works = false;
+            {
+                Window w(record.get(), decoder, automatic, nullptr, true);
+                EXPECT_FALSE(w.form->source_open);
+                ASSERT_TRUE(w.form->outcome);
+                EXPECT_EQ(w.form->outcome->end, ConversionEnd::NotOpened);
+                ASSERT_EQ(w.boxes(),
+                          std::vector<std::string>{"ERROR: The source \"/media/clip.mpg\" could not be opened."});
+                EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
+                EXPECT_EQ(w.form->outcome->messages,
+                          std::vector<std::string>{"The source \"/media/clip.mpg\" could not be opened."});
+                EXPECT_FALSE(w.form->isVisible());
+                EXPECT_EQ(navigation_enabled(*w.form), std::vector<bool>(13, false));
+                EXPECT_TRUE(w.form->VideoShow->picture().isNull());
+                EXPECT_EQ(decoder.opens.size(), listing ? 1u : 0u);
+            }
+            ASSERT_TRUE(record->saved_clips);
+            EXPECT_EQ(record->saved_clips->size(), 1u);
         }
-        ASSERT_TRUE(record->saved_clips);
-        EXPECT_EQ(record->saved_clips->size(), 1u);
     }
 }
 
@@ -520,17 +536,17 @@ TEST_F(TitleSetFolder, NoVobPartIsToldOnceAndOpensNothing)
     auto record = ifo_record();
     FakeTitleDecoder decoder;
     ScriptedCallouts callouts;
-    Window w(record.get(), decoder);
+    Window w(record.get(), decoder, false, nullptr, true);
     ASSERT_EQ(callouts.boxes.size(), 1u);
     EXPECT_EQ(callouts.boxes[0].text, "No corresponding vob file found.");
     EXPECT_TRUE(decoder.opens.empty());
     EXPECT_FALSE(w.form->source_open);
-    EXPECT_EQ(w.form->outcome, ClipSourceOutcome::Failed);
-    // The window stays usable: the list holds its first row and it closes.
-    EXPECT_EQ(row_texts(w.form->ClipListBox), (std::vector<std::string>{"Convert All [x]", "Chapter #0  [ ]",
-                                                                        "Chapter #1  [ ]", "Chapter #2  [ ]"}));
-    w.form->show();
-    EXPECT_TRUE(w.form->close());
+    ASSERT_TRUE(w.form->outcome);
+    EXPECT_EQ(w.form->outcome->end, ConversionEnd::NotOpened);
+    // The window says what the missing parts mean for it, and goes.
+    EXPECT_EQ(w.boxes(), std::vector<std::string>{"ERROR: The source \"" + record->source_path +
+                                                  "\" could not be opened."});
+    EXPECT_FALSE(w.form->isVisible());
 }
 
 TEST_F(TitleSetFolder, MoreThanTwentyPartsAreCutAndTold)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 
@@ -71,6 +72,12 @@ inline ConversionResult scripted_run(const ConversionInput& input, ConversionRep
     }
     reporter.state(1, "ignored text");
     return ended(ConversionEnd::Complete, pictures);
+}
+
+// How the window's source fared so far; empty until an end.
+inline std::optional<ConversionEnd> end_of(const TKorvoDVD2VCDForm& form)
+{
+    return form.outcome ? std::optional<ConversionEnd>(form.outcome->end) : std::nullopt;
 }
 
 constexpr unsigned kState2 = WM_CLIP_STATE * 16 + 2;

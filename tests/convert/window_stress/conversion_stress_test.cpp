@@ -86,14 +86,15 @@ TEST(ConversionStress, RandomConvertStopAndCloseEndInAStateEveryTime)
         ASSERT_TRUE(pump(120000, [&] { return !form.worker_running(); })) << "run " << run << " hangs";
         EXPECT_FALSE(form.converting) << run;
         EXPECT_EQ(form.ConvertBtn->text(), "Convert") << run;
-        switch (form.outcome) {
-        case ClipSourceOutcome::Done:
+        ASSERT_TRUE(form.outcome) << run;
+        switch (form.outcome->end) {
+        case ConversionEnd::Complete:
             ++complete;
             break;
-        case ClipSourceOutcome::Stopped:
+        case ConversionEnd::Stopped:
             ++stopped;
             break;
-        case ClipSourceOutcome::ConvertFailed:
+        case ConversionEnd::Failed:
             ++failed;
             break;
         default:

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ void when_open(std::function<void(TKorvoDVD2VCDForm&)> act)
 {
     QTimer::singleShot(0, [act] {
         auto* form = qobject_cast<TKorvoDVD2VCDForm*>(QApplication::activeModalWidget());
-        if (!form || (form->clips.empty() && form->outcome == ClipSourceOutcome::Pending))
+        if (!form || (form->clips.empty() && !form->outcome))
             return when_open(act);
         act(*form);
     });
@@ -67,7 +68,7 @@ void when_window(std::function<bool(TKorvoDVD2VCDForm&)> ready, std::function<vo
 // A run has ended in the window (it is idle again after converting).
 bool run_ended(TKorvoDVD2VCDForm& form)
 {
-    return !form.worker_running() && form.outcome != ClipSourceOutcome::Pending;
+    return !form.worker_running() && form.outcome.has_value();
 }
 
 // What the convert window shows once its run has ended, read before the
@@ -165,25 +166,28 @@ TEST_F(ConvertRunnerTest, ClipsComeBackAndNothingElseLeaks)
     EXPECT_TRUE(callouts.boxes.empty());
 }
 
-TEST_F(ConvertRunnerTest, ASourceThatDoesNotOpenIsNotConverted)
+TEST_F(ConvertRunnerTest, ASourceThatDoesNotOpenSaysSoAndTheBatchGoesOn)
 {
     // A title set whose VOB is gone after it was added.
     fs::create_directories(scratch / "VIDEO_TS");
     fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO"), scratch / "VIDEO_TS" / "VTS_01_0.IFO");
     fs::copy_file(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB"), scratch / "VIDEO_TS" / "VTS_01_1.VOB");
     ASSERT_EQ(window->AddSourceFile((scratch / "VIDEO_TS" / "VTS_01_0.IFO").string()), 0);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("vcd.mpg").string()), 1);
     fs::remove(scratch / "VIDEO_TS" / "VTS_01_1.VOB");
     fakes.prompts.asked.clear();
-    when_open([](TKorvoDVD2VCDForm& form) {
-        EXPECT_EQ(form.outcome, ClipSourceOutcome::Failed);
-        form.reject();
-    });
+    // No one closes the window: it goes by itself after its box.
     window->ConvertWizBtnClick();
     ASSERT_FALSE(callouts.boxes.empty());
     EXPECT_EQ(callouts.boxes.back().text, "No corresponding vob file found.");
-    ASSERT_FALSE(fakes.prompts.asked.empty());
-    EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: could not be opened");
-    EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
+    ASSERT_EQ(fakes.prompts.asked.size(), 2u);
+    EXPECT_EQ(fakes.prompts.asked[0].text,
+              "The source \"" + (scratch / "VIDEO_TS" / "VTS_01_0.IFO").string() + "\" could not be opened.");
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
+    EXPECT_EQ(fakes.prompts.asked[1].text,
+              "Not every source was converted:\nVTS_01_0.IFO: could not be opened\nvcd.mpg: complete");
+    EXPECT_EQ(fakes.prompts.asked[1].caption, "WARNING");
+    EXPECT_TRUE(probe_output((scratch / "out" / "vcd.mp4").string()).opened);
 }
 
 TEST_F(ConvertRunnerTest, ABatchConvertsEveryCheckedSourceToPlayableFiles)
@@ -235,15 +239,16 @@ TEST_F(ConvertRunnerTest, ABatchNamesTheSourceThatFailedAndGoesOn)
     // The first source's output folder cannot be written.
     window->vob_list()->record(0)->job.output_path = (scratch / "missing" / "vcd.mp4").string();
     fakes.prompts.asked.clear();
-    // The automatic window stays open after the failed run, saying so,
-    // until the user closes it; then the batch goes on.
+    // The name is refused before a run; the automatic window stays open,
+    // saying why, until the user closes it; then the batch goes on.
     WindowAtRunEnd at_end;
     at_end.close_when_read();
     window->ConvertWizBtn->click();
     EXPECT_TRUE(at_end.visible);
-    EXPECT_EQ(at_end.status, "Convert failed");
+    EXPECT_EQ(at_end.status, "");
     ASSERT_EQ(fakes.prompts.asked.size(), 2u);
-    const std::string box = "Could not open output file \"" + (scratch / "missing" / "vcd.mp4").string() + "\".";
+    const std::string box = "The folder of \"" + (scratch / "missing" / "vcd.mp4").string() +
+                            "\" does not exist. Choose another output file name.";
     EXPECT_EQ(fakes.prompts.asked[0].text, box);
     EXPECT_EQ(fakes.prompts.asked[0].caption, "ERROR");
     EXPECT_EQ(fakes.prompts.asked[1].text,
@@ -309,7 +314,8 @@ TEST_F(ConvertRunnerTest, StopOverAnExistingOutputKeepsItAndSaysWhereThePartialO
     EXPECT_GE(partial.first("video")->frames, 10);
     EXPECT_LT(partial.first("video")->frames, 119);
     ASSERT_FALSE(fakes.prompts.asked.empty());
-    EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: stopped");
+    EXPECT_EQ(fakes.prompts.asked.back().text, "Not every source was converted:\nVTS_01_0.IFO: stopped (kept as \"" +
+                                                   (scratch / "out" / "VTS_01_0 (2).mp4").string() + "\")");
 }
 
 TEST_F(ConvertRunnerTest, AFailedRunKeepsAnExistingOutputAndTheAutomaticWindowOpen)
@@ -338,12 +344,86 @@ TEST_F(ConvertRunnerTest, AFailedRunKeepsAnExistingOutputAndTheAutomaticWindowOp
     EXPECT_EQ(names, (std::vector<std::string>{"vcd.mp4"}));
 }
 
+// What the automatic window shows once its run has ended, read before the
+// test closes it.
+struct EndedWindow {
+    bool usable = false;  // title open, Convert and the clip controls enabled
+    int gauge_maximum = -1;
+    int gauge_value = -1;
+    std::string status;
+};
+
+void read_and_close_when_ended(EndedWindow& seen)
+{
+    when_window(run_ended, [&seen](TKorvoDVD2VCDForm& form) {
+        seen.usable = form.isVisible() && form.source_open && form.ConvertBtn->isEnabled() &&
+                      form.TrackBar1->isEnabled() && form.CreateClipBtn->isEnabled() && form.ClipListBox->isEnabled();
+        seen.gauge_maximum = form.MainGauge->maximum();
+        seen.gauge_value = form.MainGauge->value();
+        seen.status = form.CapacityText->text().toStdString();
+        form.reject();
+    });
+}
+
+// A title set whose VOB was cut short, alone in a batch, through the real
+// transcoder: one WARNING says what is missing and why, the window stays
+// open and can convert again, and the summary says where the partial output
+// went. Run again over that output with Yes, it stays as it was (only a
+// complete output replaces a file) and the new one goes beside it.
+TEST_F(ConvertRunnerTest, AnIncompleteSourceInABatchOfOneSaysWhyAndWhereItsOutputWent)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("damaged/truncated/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    const fs::path output = scratch / "out" / "VTS_01_0.mp4";
+    ASSERT_EQ(window->vob_list()->record(0)->job.output_path, output.string());
+    const std::string warning = "The output is incomplete: 00:01 of 00:03 of the source could not be read.\n"
+                                "Reason: Ocurred error while reading DVD video";
+    fakes.prompts.asked.clear();
+    EndedWindow first;
+    read_and_close_when_ended(first);
+    window->ConvertWizBtnClick();
+    ASSERT_EQ(fakes.prompts.asked.size(), 2u);
+    EXPECT_EQ(fakes.prompts.asked[0].text, warning);
+    EXPECT_EQ(fakes.prompts.asked[0].caption, "WARNING");
+    EXPECT_EQ(fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(fakes.prompts.asked[1].text,
+              "Not every source was converted:\nVTS_01_0.IFO: incomplete (kept as \"" + output.string() + "\")");
+    EXPECT_EQ(fakes.prompts.asked[1].caption, "WARNING");
+    EXPECT_TRUE(callouts.boxes.empty());
+    EXPECT_TRUE(first.usable);
+    EXPECT_EQ(first.status, "Convert incomplete");
+    EXPECT_EQ(first.gauge_maximum, 75);
+    EXPECT_EQ(first.gauge_value, 55);
+    const std::string partial = file_bytes(output);
+    // The 55 pictures read, at the profile's 30000/1001 a second.
+    ASSERT_EQ(probe_output(output.string()).first("video")->frames, 65);
+
+    fakes.prompts.asked.clear();
+    fakes.prompts.answers = {IDYES};
+    EndedWindow second;
+    read_and_close_when_ended(second);
+    window->ConvertWizBtnClick();
+    const fs::path beside = scratch / "out" / "VTS_01_0 (2).mp4";
+    ASSERT_EQ(fakes.prompts.asked.size(), 3u);
+    // The first run left its thumbnail beside its output: the question
+    // names both.
+    EXPECT_EQ(fakes.prompts.asked[0].text, "The files \"" + output.string() + "\" and \"" +
+                                               (scratch / "out" / "VTS_01_0.thm").string() +
+                                               "\" already exist. Replace them?");
+    EXPECT_EQ(fakes.prompts.asked[1].text, warning);
+    EXPECT_EQ(fakes.prompts.asked[2].text,
+              "Not every source was converted:\nVTS_01_0.IFO: incomplete (kept as \"" + beside.string() + "\")");
+    EXPECT_EQ(file_bytes(output), partial);
+    EXPECT_EQ(probe_output(beside.string()).first("video")->frames, 65);
+    EXPECT_TRUE(second.usable);
+    EXPECT_EQ(second.status, "Convert incomplete; saved as \"VTS_01_0 (2).mp4\"");
+}
+
 TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)
 {
     ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
     select_row(0);
     int stopped_at = 0;
-    ClipSourceOutcome outcome = ClipSourceOutcome::Pending;
+    std::optional<ConversionEnd> outcome;
     when_open([&](TKorvoDVD2VCDForm& form) {
         form.ConvertBtn->click();
         // Stop once about half of the pictures are done.
@@ -355,7 +435,7 @@ TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)
                 form.ConvertBtn->click();
             }
             if (stopped_at && !form.worker_running()) {
-                outcome = form.outcome;
+                outcome = form.outcome ? std::optional(form.outcome->end) : std::nullopt;
                 EXPECT_EQ(form.ConvertBtn->text(), "Convert");
                 EXPECT_TRUE(form.isVisible());
                 EXPECT_TRUE(form.source_open);
@@ -368,7 +448,7 @@ TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)
         (*watch)();
     });
     window->ClipBtnClick();
-    EXPECT_EQ(outcome, ClipSourceOutcome::Stopped);
+    EXPECT_EQ(outcome, ConversionEnd::Stopped);
     ASSERT_GE(stopped_at, 50);  // of the 100 pictures of 4 s at 25 a second
     const ProbedOutput probed = probe_output((scratch / "out" / "VTS_01_0.mp4").string());
     ASSERT_TRUE(probed.opened);

@@ -53,21 +53,34 @@ public:
     int answer = 1;
 };
 
+// A source's end as a window would report it: a failure with its reason,
+// an incomplete or stopped run with the file it kept.
+ConversionResult ended_as(ConversionEnd end, const std::string& source)
+{
+    ConversionResult result;
+    result.end = end;
+    if (end == ConversionEnd::Failed)
+        result.messages = {"codec not opened"};
+    if (end == ConversionEnd::Incomplete || end == ConversionEnd::Stopped)
+        result.output_path = "/out/" + fs::path(source).stem().string() + ".mp4";
+    return result;
+}
+
 class FakeConvert final : public ConvertRunner {
 public:
-    ConvertResult run(QWidget*, _VOB_INFO* record, bool automatic) override
+    ConversionResult run(QWidget*, _VOB_INFO* record, bool automatic) override
     {
         runs.push_back(record->source_path);
         automatic_runs.push_back(automatic);
         if (outcomes.empty())
-            return {};
-        const ConvertResult result = outcomes.front();
+            return ended_as(ConversionEnd::Complete, record->source_path);
+        const ConversionEnd end = outcomes.front();
         outcomes.erase(outcomes.begin());
-        return result;
+        return ended_as(end, record->source_path);
     }
     std::vector<std::string> runs;
     std::vector<bool> automatic_runs;
-    std::vector<ConvertResult> outcomes;
+    std::vector<ConversionEnd> outcomes;
 };
 
 std::vector<std::string> row_cells(const VobListModel* model, int row)
@@ -618,7 +631,7 @@ TEST_F(SourceList, OutputFileAndFolders)
 struct BatchCase {
     const char* name;
     std::vector<bool> checked;
-    std::vector<ConvertOutcome> outcomes;
+    std::vector<ConversionEnd> outcomes;
     std::vector<std::string> runs;
     std::string box;  // empty: no box
 };
@@ -633,8 +646,7 @@ TEST_P(Batch, RunsTheCheckedSourcesAndReportsHonestly)
         list()->add_row(record_with_streams(names[row]), {"", "", "", ""});
         list()->setData(list()->index(row, 0), c.checked[row] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     }
-    for (ConvertOutcome outcome : c.outcomes)
-        convert.outcomes.push_back({outcome, outcome == ConvertOutcome::Failed ? "codec not opened" : ""});
+    convert.outcomes = c.outcomes;
     window->ConvertWizBtn->click();
     EXPECT_EQ(convert.runs, c.runs);
     for (bool automatic : convert.automatic_runs)
@@ -647,28 +659,53 @@ TEST_P(Batch, RunsTheCheckedSourcesAndReportsHonestly)
     }
 }
 
-using O = ConvertOutcome;
+using O = ConversionEnd;
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Batch,
     testing::Values(
-        BatchCase{"all_done", {true, true, true, false}, {O::Completed, O::Completed, O::Completed},
+        BatchCase{"all_done", {true, true, true, false}, {O::Complete, O::Complete, O::Complete},
                   {"/m/a.vob", "/m/b.vob", "/m/c.vob"}, "Converting Done!"},
         // A stop ends the batch; the summary names every checked source,
         // those it did not come to as not run.
-        BatchCase{"stop_ends_the_batch", {true, true, true, true}, {O::Completed, O::Incomplete, O::Stopped},
+        BatchCase{"stop_ends_the_batch", {true, true, true, true}, {O::Complete, O::Incomplete, O::Stopped},
                   {"/m/a.vob", "/m/b.vob", "/m/c.vob"},
-                  "Not every source was converted:\na.vob: complete\nb.vob: incomplete\nc.vob: stopped\n"
-                  "d.vob: not run"},
-        BatchCase{"failure_goes_on", {true, true, true, false}, {O::Completed, O::Failed, O::Completed},
+                  "Not every source was converted:\na.vob: complete\nb.vob: incomplete (kept as \"/out/b.mp4\")\n"
+                  "c.vob: stopped (kept as \"/out/c.mp4\")\nd.vob: not run"},
+        BatchCase{"failure_goes_on", {true, true, true, false}, {O::Complete, O::Failed, O::Complete},
                   {"/m/a.vob", "/m/b.vob", "/m/c.vob"},
                   "Not every source was converted:\na.vob: complete\nb.vob: failed (codec not opened)\nc.vob: complete"},
-        BatchCase{"skipped_and_incomplete_go_on", {true, true, false, true}, {O::Skipped, O::Incomplete, O::Completed},
+        BatchCase{"skipped_and_incomplete_go_on", {true, true, false, true}, {O::Skipped, O::Incomplete, O::Complete},
                   {"/m/a.vob", "/m/b.vob", "/m/d.vob"},
-                  "Not every source was converted:\na.vob: skipped\nb.vob: incomplete\nd.vob: complete"},
+                  "Not every source was converted:\na.vob: skipped\nb.vob: incomplete (kept as \"/out/b.mp4\")\n"
+                  "d.vob: complete"},
         BatchCase{"unchecked_skipped", {false, true, false, false}, {O::NotOpened}, {"/m/b.vob"},
                   "Not every source was converted:\nb.vob: could not be opened"},
         BatchCase{"nothing_checked", {false, false, false, false}, {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Title sets of one name in different folders read differently: each is
+// named by as much of its path as no other source of the batch ends with,
+// and one on a mounted disc says which.
+TEST_F(SourceList, TheBatchSummaryTellsSourcesOfTheSameNameApart)
+{
+    drives.mounts = {"/other"};
+    const char* const sources[] = {"/films/a/VIDEO_TS/VTS_01_0.IFO", "/films/b/VIDEO_TS/VTS_01_0.IFO",
+                                   "/films/b/VIDEO_TS/VTS_02_0.IFO", "/other/a/VIDEO_TS/VTS_01_0.IFO"};
+    for (const char* source : sources) {
+        list()->add_row(record_with_streams(source), {"", "", "", ""});
+        list()->setData(list()->index(list()->rowCount() - 1, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    convert.outcomes = {ConversionEnd::Failed, ConversionEnd::Incomplete, ConversionEnd::Complete,
+                        ConversionEnd::NotOpened};
+    window->ConvertWizBtn->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text,
+              "Not every source was converted:\n"
+              "films/a/VIDEO_TS/VTS_01_0.IFO: failed (codec not opened)\n"
+              "b/VIDEO_TS/VTS_01_0.IFO: incomplete (kept as \"/out/VTS_01_0.mp4\")\n"
+              "VTS_02_0.IFO: complete\n"
+              "other/a/VIDEO_TS/VTS_01_0.IFO (/other): could not be opened");
+}
 
 TEST_F(SourceList, ClipAndConvertNeedsASelectedSource)
 {

@@ -126,33 +126,62 @@ TEST(ListCommands, OutputFolderToOpen)
     EXPECT_EQ(OutputFolderToOpen("C:\\film.avi", "/cwd"), "C:");
 }
 
+// A source's end as the convert window reports it.
+ConversionResult ended_as(ConversionEnd end, std::vector<std::string> messages = {}, std::string kept = "")
+{
+    ConversionResult result;
+    result.end = end;
+    result.messages = std::move(messages);
+    result.output_path = std::move(kept);
+    return result;
+}
+
 TEST(ListCommands, BatchSummary)
 {
     const auto report = [](std::vector<BatchEntry> entries) { return SummariseBatch(entries); };
-    const BatchReport all_done = report({{"a.vob", {ConvertOutcome::Completed, ""}},
-                                         {"b.vob", {ConvertOutcome::Completed, ""}}});
+    const BatchReport all_done = report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4")},
+                                         {"b.vob", ended_as(ConversionEnd::Complete)}});
     EXPECT_EQ(all_done.text, "Converting Done!");
     EXPECT_EQ(all_done.caption, "Information");
     EXPECT_EQ(all_done.type, unsigned(MB_OK | MB_ICONINFORMATION));
-    // Every source is named with its outcome, in the batch's order.
-    const BatchReport mixed = report({{"a.vob", {ConvertOutcome::Completed, ""}},
-                                      {"VTS_01_0.IFO (/media/cdrom)", {ConvertOutcome::Failed, "output file not opened"}},
-                                      {"c.vob", {ConvertOutcome::NotOpened, ""}},
-                                      {"e.vob", {ConvertOutcome::Incomplete, ""}},
-                                      {"f.vob", {ConvertOutcome::Skipped, ""}},
-                                      {"d.vob", {ConvertOutcome::Stopped, ""}},
-                                      {"g.vob", {ConvertOutcome::NotRun, ""}}});
+    // Every source is named with its end, in the batch's order; a failure
+    // with its last message, a partial output with where it went.
+    const BatchReport mixed =
+        report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4")},
+                {"VTS_01_0.IFO (/media/cdrom)",
+                 ended_as(ConversionEnd::Failed, {"Ocurred error while reading DVD video", "output file not opened"})},
+                {"c.vob", ended_as(ConversionEnd::NotOpened, {"The source \"/m/c.vob\" could not be opened."})},
+                {"e.vob", ended_as(ConversionEnd::Incomplete, {"The output is incomplete"}, "/o/e (2).mp4")},
+                {"h.vob", ended_as(ConversionEnd::Incomplete)},
+                {"f.vob", ended_as(ConversionEnd::Skipped)},
+                {"d.vob", ended_as(ConversionEnd::Stopped, {}, "/o/d.mp4")},
+                {"g.vob", ended_as(ConversionEnd::NotRun)}});
     EXPECT_EQ(mixed.text,
               "Not every source was converted:\n"
               "a.vob: complete\n"
               "VTS_01_0.IFO (/media/cdrom): failed (output file not opened)\n"
               "c.vob: could not be opened\n"
-              "e.vob: incomplete\n"
+              "e.vob: incomplete (kept as \"/o/e (2).mp4\")\n"
+              "h.vob: incomplete\n"
               "f.vob: skipped\n"
-              "d.vob: stopped\n"
+              "d.vob: stopped (kept as \"/o/d.mp4\")\n"
               "g.vob: not run");
     EXPECT_EQ(mixed.caption, "WARNING");
     EXPECT_EQ(mixed.type, unsigned(MB_OK | MB_ICONWARNING));
+}
+
+TEST(ListCommands, BatchSourceNamesAreTheShortestTrailingPathsThatDiffer)
+{
+    EXPECT_EQ(BatchSourceNames({}), std::vector<std::string>{});
+    EXPECT_EQ(BatchSourceNames({"/d/VIDEO_TS/VTS_01_0.IFO"}), std::vector<std::string>{"VTS_01_0.IFO"});
+    EXPECT_EQ(BatchSourceNames({"/a/VIDEO_TS/VTS_01_0.IFO", "/b/VIDEO_TS/VTS_01_0.IFO", "/c/VIDEO_TS/VTS_01_0.IFO",
+                                "/c/VIDEO_TS/VTS_02_0.IFO"}),
+              (std::vector<std::string>{"a/VIDEO_TS/VTS_01_0.IFO", "b/VIDEO_TS/VTS_01_0.IFO",
+                                        "c/VIDEO_TS/VTS_01_0.IFO", "VTS_02_0.IFO"}));
+    // A path that is the end of another is named whole; the same source
+    // twice stays its whole path; "\" separates too.
+    EXPECT_EQ(BatchSourceNames({"/x/y/f.vob", "/y/f.vob", "/m/f.vob", "/m/f.vob", "C:\\v\\f.vob", "g.vob"}),
+              (std::vector<std::string>{"x/y/f.vob", "/y/f.vob", "/m/f.vob", "/m/f.vob", "v\\f.vob", "g.vob"}));
 }
 
 TEST(ListCommands, SetOutputCopiesOnlyItsValue)
