@@ -29,6 +29,10 @@ double factor_of(int aspect_mode)
 
 bool is_band_mode(int aspect_mode) { return aspect_mode >= 0 && aspect_mode <= 2; }
 
+// DVD-Video pictures are shown at 4:3 or 16:9; a display aspect nearer the
+// first is taken as 4:3 (MPEG-1 sample aspects come out near, not at, it).
+constexpr double kWideFrom = (4.0 / 3.0 + 16.0 / 9.0) / 2;
+
 void fill_rows(uint8_t* target, int width, int from, int to, uint8_t fill)
 {
     if (to > from)
@@ -36,6 +40,12 @@ void fill_rows(uint8_t* target, int width, int from, int to, uint8_t fill)
 }
 
 }  // namespace
+
+int PreviewScaleMode(const PreviewGeometry& g)
+{
+    const bool four_three = g.display_aspect > 0 && g.display_aspect < kWideFrom;
+    return is_band_mode(g.aspect_mode) && four_three ? 3 : g.aspect_mode;
+}
 
 int SourceColumnAt(int source_width, double fraction) { return int(source_width * fraction + 1) / 4 * 4; }
 
@@ -73,7 +83,8 @@ void InitScalePlane(PreviewScalePlane* plane, bool chroma, const PreviewGeometry
     p.output_rows = int32_t(p.target_height);
     p.source_offset = 0;
     const double h = p.target_height, wt = p.target_width;
-    if (is_band_mode(g.aspect_mode)) {
+    const int mode = PreviewScaleMode(g);
+    if (is_band_mode(mode)) {
         const double f = factor;
         p.first_row = int32_t((f - 1) * 0.5 * h);
         p.end_row = int32_t((3 - f) * 0.5 * h);
@@ -87,7 +98,7 @@ void InitScalePlane(PreviewScalePlane* plane, bool chroma, const PreviewGeometry
         p.x_step = int32_t((sw - 3) * 65536 / wt);
         p.y_step = int32_t((sh - 1) * 65536 / h);
     }
-    if (g.aspect_mode == 4) {
+    if (mode == 4) {
         int top = SourceRowAt(g.source_height, g.rect[1]);
         int bottom = SourceRowAt(g.source_height, g.rect[2]);
         int left = SourceColumnAt(g.source_width, g.rect[0]);
@@ -118,15 +129,15 @@ std::optional<PreviewScaler> SetupPreviewScaler(const PreviewGeometry& g)
         return std::nullopt;
     PreviewScaler scaler;
     double sw = g.source_width, sh = g.source_height;
-    scaler.factor = factor_of(g.aspect_mode);
-    if (g.aspect_mode == 4) {
+    const int mode = PreviewScaleMode(g);
+    scaler.factor = factor_of(mode);
+    if (mode == 4) {
         sw = SourceColumnAt(g.source_width, g.rect[3]) - SourceColumnAt(g.source_width, g.rect[0]);
         sh = SourceRowAt(g.source_height, g.rect[2]) - SourceRowAt(g.source_height, g.rect[1]);
     }
     InitScalePlane(&scaler.luma, false, g, sw, sh, scaler.factor);
     InitScalePlane(&scaler.chroma, true, g, sw, sh, scaler.factor);
-    scaler.scaling_needed = !((g.aspect_mode == 3 || g.aspect_mode == 4) && sw == g.preview_width &&
-                              sh == g.preview_height);
+    scaler.scaling_needed = !((mode == 3 || mode == 4) && sw == g.preview_width && sh == g.preview_height);
     return scaler;
 }
 

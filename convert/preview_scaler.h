@@ -4,6 +4,8 @@
 //
 // Aspect modes: 0 letterbox (factor 1.32), 1 medium (1.16), 2 pan and scan
 // (1.0), 3 the whole picture, 4 the conversion settings' preview rectangle.
+// The letterbox, medium and pan-and-scan modes fit a wide picture into 4:3;
+// a 4:3 picture has nothing to fit, so they scale it whole (as mode 3).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,7 @@ struct PreviewGeometry {
     int source_width = 0;          // coded size of the picture
     int source_height = 0;
     int chroma_format = 1;         // kChroma420/422/444
+    double display_aspect = 0;     // shown width / height of the source; 0 unknown
     int aspect_mode = 0;
     double rect[4] = {0, 0, 1.0, 1.0};  // mode 4: left, top, bottom, right as fractions
 };
@@ -50,6 +53,11 @@ struct PreviewGeometry {
 // rectangle: trunc(size x fraction + 1), down to a multiple of 4 / 2.
 int SourceColumnAt(int source_width, double fraction);
 int SourceRowAt(int source_height, double fraction);
+
+// The aspect mode the scaler works in: 3 (the whole picture) for a source
+// shown at 4:3 in modes 0, 1 and 2, else the geometry's own. A source of
+// unknown display aspect keeps its mode.
+int PreviewScaleMode(const PreviewGeometry& geometry);
 
 // Nothing when the preview or the source has no size: then no preview step
 // may run.

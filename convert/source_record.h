@@ -74,6 +74,7 @@ struct _READ_OPTIONS {
     int picture_height = 0;
     int chroma_format = 0;
     int audio_format = 0;                    // format code of the chosen track
+    double display_aspect = 0;               // shown width / height; 0 unknown
 };
 
 struct _CONVERT_SETTINGS {

@@ -60,6 +60,7 @@ void StoreOpenResult(_READ_OPTIONS* reading, const TitleOpenResult& result)
     reading->chroma_format = result.chroma_format;
     reading->picture_width = result.width;
     reading->picture_height = result.height;
+    reading->display_aspect = result.display_aspect;
 }
 
 PreviewGeometry PreviewGeometryOf(const _READ_OPTIONS& reading, const _CONVERT_SETTINGS& settings,
@@ -71,6 +72,7 @@ PreviewGeometry PreviewGeometryOf(const _READ_OPTIONS& reading, const _CONVERT_S
     g.source_width = reading.picture_width;
     g.source_height = reading.picture_height;
     g.chroma_format = reading.chroma_format;
+    g.display_aspect = reading.display_aspect;
     g.aspect_mode = settings.aspect_mode;
     for (int i = 0; i < 4; ++i)
         g.rect[i] = settings.preview_rect[i];

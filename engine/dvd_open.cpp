@@ -216,6 +216,7 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
         result->frame_rate = g_source_frame_rate;
         result->width = g_title.session.width;
         result->height = g_title.session.height;
+        result->display_aspect = g_title.session.display_aspect;
     }
     return 1;
 }

@@ -68,6 +68,7 @@ struct TitleOpenResult {
     int32_t chroma_format = 0; // 1 4:2:0, 2 4:2:2, 3 4:4:4
     int32_t width = 0;         // coded width (a multiple of 16)
     int32_t height = 0;        // coded height
+    double display_aspect = 0; // shown width / height, as dvd_get_display_aspect; 0 unknown
 };
 
 // Opens args.title of g_title_list; 1 with the first pictures decoded and

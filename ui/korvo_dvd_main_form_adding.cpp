@@ -2,6 +2,8 @@
 // of the optical drives for title sets.
 #include <strings.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -171,7 +173,16 @@ void TKorvoDVDMainForm::OpenDVDRoot1Click()
 {
     if (busy_)
         return;
-    for (const std::string& mount : drives_->optical_mount_points())
+    const std::vector<std::string> mounts = drives_->optical_mount_points();
+    // No mounted disc, or none with title sets: said, so the command does
+    // not look as if it did nothing.
+    if (std::none_of(mounts.begin(), mounts.end(),
+                     [](const std::string& mount) { return !TitleSetFiles(mount).empty(); })) {
+        services_.prompts.message_box(this, ui_text::kNoDiscFound, ui_text::kCaptionInformation,
+                                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    for (const std::string& mount : mounts)
         AddTitleSetFolder(mount, true);
 }
 

@@ -1,5 +1,8 @@
 #include "ui/shell_open.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "base/callout_host.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
@@ -9,9 +12,14 @@
 
 bool OpenWithShell(WindowServices& services, QWidget* owner, const std::string& folder_or_url)
 {
-    if (services.shell.open(folder_or_url))
+    Prompts& prompts = services.prompts;
+    const QPointer<QWidget> box_owner(owner);
+    const auto tell = [&prompts, box_owner, folder_or_url] {
+        prompts.message_box(box_owner.data(), FormatWithText(ui_text::kCannotOpen, folder_or_url),
+                            ui_text::kCaptionError, MB_OK | MB_ICONERROR);
+    };
+    if (services.shell.open(folder_or_url, tell))
         return true;
-    services.prompts.message_box(owner, FormatWithText(ui_text::kCannotOpen, folder_or_url), ui_text::kCaptionError,
-                                 MB_OK | MB_ICONERROR);
+    tell();
     return false;
 }

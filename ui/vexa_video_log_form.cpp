@@ -1,6 +1,7 @@
 #include "ui/vexa_video_log_form.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -68,4 +69,15 @@ void TVexaVideoLogForm::Timer1Timer()
     cursor.movePosition(QTextCursor::StartOfBlock);
     VideoCodecMemo->setTextCursor(cursor);
     VideoCodecMemo->ensureCursorVisible();
+}
+
+void TVexaVideoLogForm::keyPressEvent(QKeyEvent* event)
+{
+    // A plain window, not a dialog: nothing else gives Esc its meaning. The
+    // read-only memo leaves the key to its window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

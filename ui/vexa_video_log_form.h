@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPlainTextEdit;
 class QTimer;
 
@@ -25,6 +26,10 @@ public:
     void Timer1Timer();
     // Lines shown so far.
     std::size_t shown() const { return shown_; }
+
+protected:
+    // Esc closes (hides) it, as it closes every other window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const std::vector<std::string>& lines_;

@@ -24,6 +24,7 @@ public:
     bool listing_works = true;         // parse and scan succeed
     bool opening_works = true;
     int width = 720, height = 576;
+    double display_aspect = 0;         // what the open reports; 0 unknown
     uint8_t luma = 180, cb = 90, cr = 160;  // the queued picture's flat planes
     std::function<void()> inside_seek; // runs within every seek
 
@@ -65,6 +66,7 @@ public:
         result->chroma_format = kChroma420;
         result->width = width;
         result->height = height;
+        result->display_aspect = display_aspect;
         y_.assign(size_t(width) * height, luma);
         u_.assign(size_t(width / 2) * (height / 2), cb);
         v_.assign(u_.size(), cr);

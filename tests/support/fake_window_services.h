@@ -73,7 +73,7 @@ public:
 
 class RecordingShell final : public Shell {
 public:
-    bool open(const std::string& folder_or_url) override
+    bool open(const std::string& folder_or_url, Failed) override
     {
         opened.push_back(folder_or_url);
         return !refuse;

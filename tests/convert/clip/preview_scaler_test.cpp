@@ -71,6 +71,41 @@ TEST(PreviewScaler, LetterboxOf720x480Into448x368)
     }
 }
 
+// The letterbox, medium and pan-and-scan modes band and crop a wide source
+// only: a 4:3 source is scaled whole, as the full mode scales it; a source
+// whose display aspect is unknown keeps its mode. 720 x 576 into 448 x 368.
+TEST(PreviewScaler, LetterboxModesBandOnlyAWideSource)
+{
+    struct Row {
+        double display_aspect;
+        int mode;
+        int scale_mode;
+        std::vector<int32_t> luma;  // first row, end row, x start, x step, y step
+    };
+    const std::vector<int32_t> whole{0, 368, 65537, 104886, 102400};
+    const Row rows[] = {
+        {4.0 / 3.0, 0, 3, whole},
+        {4.0 / 3.0, 1, 3, whole},
+        {4.0 / 3.0, 2, 3, whole},
+        {4.0 / 3.0, 3, 3, whole},
+        {16.0 / 9.0, 0, 0, {58, 309, 378721, 103488, 150588}},
+        {16.0 / 9.0, 1, 1, {29, 338, 4137866, 86706, 121904}},
+        {16.0 / 9.0, 2, 2, {0, 368, 7897011, 69924, 102400}},
+        {16.0 / 9.0, 3, 3, whole},
+        {0.0, 0, 0, {58, 309, 378721, 103488, 150588}},
+    };
+    for (const Row& row : rows) {
+        PreviewGeometry g = geometry(448, 368, 720, 576, row.mode);
+        g.display_aspect = row.display_aspect;
+        SCOPED_TRACE(testing::Message() << "aspect " << row.display_aspect << ", mode " << row.mode);
+        EXPECT_EQ(PreviewScaleMode(g), row.scale_mode);
+        const auto scaler = SetupPreviewScaler(g);
+        ASSERT_TRUE(scaler);
+        const PreviewScalePlane& p = scaler->luma;
+        EXPECT_EQ((std::vector<int32_t>{p.first_row, p.end_row, p.x_start, p.x_step, p.y_step}), row.luma);
+    }
+}
+
 TEST(PreviewScaler, FlatPlanesStayFlatInEveryMode)
 {
     for (int mode = 0; mode <= 4; ++mode) {

@@ -137,39 +137,37 @@ TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
     const QImage shown = w.form->VideoShow->picture();
     ASSERT_EQ(shown.size(), QSize(448, 368));
 
+    // The title set is 4:3: the default letterbox mode has nothing to band
+    // and shows the whole picture.
+    EXPECT_EQ(w.form->reading.display_aspect, 4.0 / 3.0);
     PreviewGeometry g;
     g.preview_width = 448;
     g.preview_height = 368;
     g.source_width = 720;
     g.source_height = 576;
+    g.display_aspect = 4.0 / 3.0;
     const auto scaler = SetupPreviewScaler(g);
     ASSERT_TRUE(scaler);
-    ASSERT_EQ(scaler->luma.first_row, 58);    // trunc(0.16 x 368)
-    ASSERT_EQ(scaler->luma.end_row, 309);     // trunc(0.84 x 368)
-    // The letterbox bands are the black of Y 16.
-    // The letterbox bands are the black of Y 16 with neutral chroma. Row 57
-    // is black too, but the RGB conversion's chroma interpolation draws
-    // the band's first chroma row into it.
+    ASSERT_EQ(scaler->luma.first_row, 0);
+    ASSERT_EQ(scaler->luma.end_row, 368);
+    // No row is the black of a letterbox band (Y 16).
     const QRgb band_colour = qRgb(16, 16, 16);
-    int band_rows_black = 0;
+    int black_rows = 0;
     for (int row = 0; row < 368; ++row) {
         bool black = true;
         for (int x = 0; x < 448; ++x)
             black = black && shown.pixel(x, row) == band_colour;
-        if (row < 57 || row >= 309) {
-            EXPECT_TRUE(black) << row;
-        }
-        band_rows_black += row >= 58 && row < 309 && black;
+        black_rows += black;
     }
-    EXPECT_EQ(band_rows_black, 0);
+    EXPECT_EQ(black_rows, 0);
     // The oracle's picture that matches best, near the time sought.
     const OracleMedia media = oracle_decode(fixture_path("dvd1/VIDEO_TS/VTS_01_1.VOB").string(), -1);
     ASSERT_GT(media.pictures.size(), 90u);
-    const auto ours = band_bytes(shown, 58, 309);
+    const auto ours = band_bytes(shown, 0, 368);
     double best = 0;
     int best_index = -1;
     for (int i = 0; i < 100 && i < int(media.pictures.size()); ++i) {
-        const auto theirs = band_bytes(oracle_preview(media.pictures[i], *scaler), 58, 309);
+        const auto theirs = band_bytes(oracle_preview(media.pictures[i], *scaler), 0, 368);
         const double psnr = plane_psnr(ours.data(), theirs.data(), ours.size());
         if (psnr > best) {
             best = psnr;
@@ -180,8 +178,6 @@ TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
                 best_index / 25.0, best);
     EXPECT_GE(best, 30.0);
     EXPECT_NEAR(best_index / 25.0, seconds, 0.6);   // within the GOP the seek lands in
-    // The band rows of libavcodec's picture are the same black.
-    EXPECT_EQ(oracle_preview(media.pictures[best_index], *scaler).pixel(0, 0), band_colour);
 
     // lumadra-dump preview draws the same picture.
     const std::string png = test_temp_path("preview.png");
@@ -189,11 +185,58 @@ TEST(ConvertWindowEngine, DvdTitleOpensSeeksAndPreviewsLikeLibavcodec)
                                          " --title 1 --seconds 2 --png " + png);
     EXPECT_EQ(summary, "{\"title_seconds\": 4.000, \"sector\": " + std::to_string(w.form->position) +
                            ", \"source_width\": 720, \"source_height\": 576, \"width\": 448, \"height\": 368, "
-                           "\"first_row\": 58, \"end_row\": 309}\n");
+                           "\"first_row\": 0, \"end_row\": 368}\n");
     const QImage drawn(QString::fromStdString(png));
     ASSERT_EQ(drawn.size(), QSize(448, 368));
     EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
     std::remove(png.c_str());
+}
+
+// The engine's display aspect, from the title set's video attributes or a
+// loose file's sequence header, decides the default letterbox: a 16:9 title
+// is banded (rows 0-56 and 309-367 black; row 57 takes colour from the
+// band's first chroma row), a 4:3 one is shown whole.
+TEST(ConvertWindowEngine, TheDisplayAspectDecidesTheLetterbox)
+{
+    struct Row {
+        const char* path;
+        bool single_file;
+        double aspect;
+        int black_rows;
+    };
+    const Row rows[] = {
+        {"aspect/wide/VIDEO_TS/VTS_01_0.IFO", false, 16.0 / 9.0, 116},
+        {"aspect/narrow/VIDEO_TS/VTS_01_0.IFO", false, 4.0 / 3.0, 0},
+        {"aspect/wide.mpg", true, 16.0 / 9.0, 116},
+        {"aspect/narrow.mpg", true, 4.0 / 3.0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        ScriptedCallouts callouts;
+        auto record = record_for(fixture_path(row.path), row.single_file);
+        EngineTitleDecoder decoder;
+        Window w(record.get(), decoder);
+        ASSERT_TRUE(w.form->source_open) << LastErrorText;
+        EXPECT_EQ(w.form->settings.aspect_mode, 0);
+        EXPECT_EQ(w.form->reading.display_aspect, row.aspect);
+        const QImage shown = w.form->VideoShow->picture();
+        ASSERT_EQ(shown.size(), QSize(448, 368));
+        std::vector<int> black;
+        for (int y = 0; y < shown.height(); ++y) {
+            bool all = true;
+            for (int x = 0; x < shown.width() && all; ++x)
+                all = shown.pixel(x, y) == qRgb(16, 16, 16);
+            if (all)
+                black.push_back(y);
+        }
+        EXPECT_EQ(int(black.size()), row.black_rows);
+        if (row.black_rows > 0) {
+            EXPECT_EQ(black.front(), 0);
+            EXPECT_EQ(black[56], 56);
+            EXPECT_EQ(black[57], 309);
+            EXPECT_EQ(black.back(), 367);
+        }
+    }
 }
 
 TEST(ConvertWindowEngine, LooseFileOpensAndSeeks)

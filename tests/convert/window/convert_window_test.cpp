@@ -411,6 +411,18 @@ TEST(ConvertWindow, PreviewIsTheLetterboxedQueuedPicture)
     EXPECT_TRUE(w.form->VideoShow->picture().isNull());
 }
 
+// The window over the decoder's picture made flat and bright (Y 235,
+// neutral chroma), its video area resized to `area`.
+std::unique_ptr<Window> bright_preview(_VOB_INFO* record, FakeTitleDecoder& decoder, QSize area)
+{
+    decoder.luma = 235;
+    decoder.cb = decoder.cr = 128;
+    auto w = std::make_unique<Window>(record, decoder);
+    w->form->VideoShow->setMinimumSize(0, 0);
+    w->form->VideoShow->setFixedSize(area);
+    return w;
+}
+
 // A box of another shape than the picture (the layout's) shows 4:3 and 16:9
 // sources at their own proportions, centred on black.
 TEST(ConvertWindow, PreviewKeepsThePicturesProportionsInABoxOfAnotherShape)
@@ -426,12 +438,9 @@ TEST(ConvertWindow, PreviewKeepsThePicturesProportionsInABoxOfAnotherShape)
         FakeTitleDecoder decoder;
         decoder.width = row.width;
         decoder.height = row.height;
-        decoder.luma = 235;
-        decoder.cb = decoder.cr = 128;
-        Window w(record.get(), decoder);
+        const auto window = bright_preview(record.get(), decoder, QSize(720, 250));
+        Window& w = *window;
         ASSERT_FALSE(w.form->VideoShow->picture().isNull());
-        w.form->VideoShow->setMinimumSize(0, 0);
-        w.form->VideoShow->setFixedSize(720, 250);
         const QRect at = w.form->VideoShow->picture_rect();
         EXPECT_LE(std::abs(at.width() - at.height() * row.aspect), 1.0) << at.width() << "x" << at.height();
         EXPECT_EQ(at.height(), 250);
@@ -444,6 +453,50 @@ TEST(ConvertWindow, PreviewKeepsThePicturesProportionsInABoxOfAnotherShape)
         EXPECT_EQ(shown.pixel(at.right() + 1, mid), qRgb(0, 0, 0));
         EXPECT_EQ(shown.pixel(at.left() + 1, mid), qRgb(235, 235, 235));
         EXPECT_EQ(shown.pixel(at.right() - 1, mid), qRgb(235, 235, 235));
+    }
+}
+
+// The smallest rectangle holding every bright pixel: the picture of Y 235,
+// not the letterbox bands of Y 16 nor the black around the preview.
+QRect lit_rect(const QImage& image)
+{
+    QRect lit;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGreen(image.pixel(x, y)) > 128)
+                lit |= QRect(x, y, 1, 1);
+    return lit;
+}
+
+// What the preview shows of a 720 x 576 source in a 640 x 368 area: a 4:3
+// source whole at 4:3 in the letterbox, medium and pan-and-scan modes; a
+// 16:9 one in the band of its mode; the full mode at the coded shape.
+TEST(ConvertWindow, PreviewShowsAFourThreeSourceWholeAndAWideOneInItsBand)
+{
+    struct Row {
+        double aspect;
+        int mode;
+        QRect lit;
+    };
+    const Row rows[] = {
+        {4.0 / 3.0, 0, QRect(74, 0, 491, 368)},  {4.0 / 3.0, 1, QRect(74, 0, 491, 368)},
+        {4.0 / 3.0, 2, QRect(74, 0, 491, 368)},  {4.0 / 3.0, 3, QRect(90, 0, 460, 368)},
+        {16.0 / 9.0, 0, QRect(74, 58, 491, 251)}, {16.0 / 9.0, 1, QRect(74, 29, 491, 309)},
+        {16.0 / 9.0, 2, QRect(74, 0, 491, 368)}, {16.0 / 9.0, 3, QRect(90, 0, 460, 368)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "aspect " << row.aspect << ", mode " << row.mode);
+        auto record = loose_record();
+        record->settings.aspect_mode = row.mode;
+        FakeTitleDecoder decoder;
+        decoder.display_aspect = row.aspect;
+        const auto window = bright_preview(record.get(), decoder, QSize(640, 368));
+        Window& w = *window;
+        ASSERT_FALSE(w.form->VideoShow->picture().isNull());
+        const QImage shown = w.form->VideoShow->grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(640, 368));
+        EXPECT_EQ(lit_rect(shown), row.lit);
+        EXPECT_EQ(shown.pixel(row.lit.center()), qRgb(235, 235, 235));
     }
 }
 

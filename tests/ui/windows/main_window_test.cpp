@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTimer>
 #include <QTreeView>
@@ -263,6 +264,24 @@ TEST(MainWindow, CodecLogWindowFollowsTheLogAndIsKeptWhenClosed)
     window.ViewCodecLogs1->trigger();
     EXPECT_EQ(window.log_window.data(), log);
     EXPECT_TRUE(log->isVisible());
+}
+
+// Esc closes the codec-log window, as it closes every other window, from
+// the memo that has the focus; the window is kept to be shown again.
+TEST(MainWindow, EscClosesTheCodecLogWindow)
+{
+    FakeWindowServices fakes;
+    TKorvoDVDMainForm window(fakes.services);
+    window.ViewCodecLogs1->trigger();
+    auto* log = qobject_cast<TVexaVideoLogForm*>(window.log_window.data());
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->isVisible());
+    QTest::keyClick(log->VideoCodecMemo, Qt::Key_A);
+    QTest::keyClick(log->VideoCodecMemo, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(log->isVisible());
+    QTest::keyClick(log->VideoCodecMemo, Qt::Key_Escape);
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_EQ(window.log_window.data(), log);
 }
 
 TEST(MainWindow, RemovingARowReleasesItsRecord)

@@ -421,6 +421,42 @@ TEST_F(SourceList, DriveScanWizardCancelledCopiesNothing)
     EXPECT_NE(fresh.video_bit_rate, 5);
 }
 
+// Open DVD Root says when no drive holds a disc with title sets: no optical
+// drive mounted, or only a disc without a video folder. A disc with title
+// sets is added without a box.
+TEST_F(SourceList, OpenDvdRootWithoutADiscSaysSo)
+{
+    fs::create_directories(scratch / "audio-cd");
+    make_title_set(scratch / "dvd" / "VIDEO_TS", 1, false);
+    struct Row {
+        std::vector<std::string> mounts;
+        std::vector<std::string> boxes;
+        int rows;
+    };
+    const Row rows[] = {
+        {{}, {"Information: No DVD was found in any drive."}, 0},
+        {{(scratch / "audio-cd").string()}, {"Information: No DVD was found in any drive."}, 0},
+        {{(scratch / "audio-cd").string(), (scratch / "dvd").string()}, {}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mounts.size());
+        drives.mounts = row.mounts;
+        fakes.prompts.asked.clear();
+        window->OpenDVDRoot1->trigger();
+        std::vector<std::string> boxes;
+        for (const PromptRecord& asked : fakes.prompts.asked)
+            boxes.push_back(asked.caption + ": " + asked.text);
+        EXPECT_EQ(boxes, row.boxes);
+        EXPECT_EQ(list()->rowCount(), row.rows);
+    }
+    // The tool button runs the same command.
+    drives.mounts.clear();
+    fakes.prompts.asked.clear();
+    window->bsSkinButton2->click();
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text, "No DVD was found in any drive.");
+}
+
 // A record with a hand-made title of two audio tracks and one subtitle.
 std::unique_ptr<_VOB_INFO> record_with_streams(const std::string& source)
 {
