@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>

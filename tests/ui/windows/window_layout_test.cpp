@@ -4,19 +4,17 @@
 // and beside its icon or indicator), lies inside its window, and every
 // window fits the screen. The screen is the offscreen platform's, given
 // that size through its configuration file before the application starts.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
