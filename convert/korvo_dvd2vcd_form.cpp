@@ -74,6 +74,22 @@ QPushButton* make_button(const char* text, const char* name, QWidget* parent)
     return button;
 }
 
+// The window's layout, never narrower than its controls' whole widths. A
+// skin's min-width becomes a button's minimum, down to which a layout
+// squeezes the button and cuts its text when the window is narrower than
+// its controls, as a window first shown is (at most two thirds of the
+// screen's width).
+class WholeWidthLayout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    QSize minimumSize() const override
+    {
+        QSize size = QVBoxLayout::minimumSize();
+        size.setWidth(std::max(size.width(), sizeHint().width()));
+        return size;
+    }
+};
+
 QLineEdit* make_time_edit(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -299,7 +315,7 @@ void TKorvoDVD2VCDForm::build_controls()
     status_row->addWidget(CapacityText);
     status_row->addWidget(MainGauge, 1);
 
-    auto* window = new QVBoxLayout(this);
+    auto* window = new WholeWidthLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
     window->addWidget(VideoShow, 1);

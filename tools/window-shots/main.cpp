@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -49,6 +50,10 @@ void save(QWidget& window, const QString& path)
     window.show();
     window.raise();
     QCoreApplication::processEvents();
+    // The window system may report the first size after the grab would
+    // run: the layout's size is set now.
+    if (window.layout())
+        window.layout()->activate();
     if (!window.grab().save(path))
         std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(path));
 }

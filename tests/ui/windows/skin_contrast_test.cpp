@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +37,12 @@
 #include "tests/support/fake_title_decoder.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/ui/windows/skinned_main_window.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/korvo_iso_output_option_form.h"
 #include "ui/psp_video_form.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
-#include "ui/vob_list_model.h"
 
 namespace {
 
@@ -273,23 +274,159 @@ void measure_disabled(Findings& out, const std::string& what, QWidget* control)
             std::max(contrast(enabled.ground, disabled.ground), contrast(enabled.mark, disabled.mark)), 1.3);
 }
 
-// The focused control's look against its unfocused one, and the focus mark
-// against the ground.
+// The control and `margin` pixels around it as it appears in its window.
+QImage shot_around(QWidget* control, int margin)
+{
+    QWidget* window = control->window();
+    QCoreApplication::processEvents();
+    const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+    return window->grab(at.adjusted(-margin, -margin, margin, margin).intersected(window->rect()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Focus: the control's look changes by 3:1 when it takes the focus, and
+// the changed pixels in their most frequent colour, its indicator, go round
+// what they mark (as many pixels as the perimeter of the box they span, not
+// a dot or a line) and stand 3:1 against the colours beside them on either
+// side of a ring (the field inside and the window outside; a border of the
+// same colour that it thickens is part of it). The lowest tenth of the
+// pixels beside is left to the smoothing of rounded corners.
 void measure_focus(Findings& out, const std::string& what, QWidget* control)
 {
+    constexpr int kMargin = 3;
     QApplication::setActiveWindow(control->window());
     control->clearFocus();
-    const QImage before = shot(control);
+    const QImage before = shot_around(control, kMargin);
     control->setFocus(Qt::TabFocusReason);
-    const QImage after = shot(control);
-    std::vector<double> changed;
+    // Tabbing into an editor selects its text; the selection is not what
+    // shows the focus.
+    for (QLineEdit* edit : control->findChildren<QLineEdit*>())
+        edit->deselect();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->deselect();
+    const QImage after = shot_around(control, kMargin);
+    control->clearFocus();
+    std::vector<QRgb> changed;
+    std::vector<double> change;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)
-            if (after.pixel(x, y) != before.pixel(x, y))
-                changed.push_back(contrast(after.pixel(x, y), before.pixel(x, y)));
-    // Enough of the control changes (a border, not one pixel) by 3:1.
-    const double share = double(changed.size()) / double(after.width() * after.height());
-    out.add(what + " focus", share < 0.03 ? 0 : percentile(changed, 0.97));
+            if (after.pixel(x, y) != before.pixel(x, y)) {
+                changed.push_back(after.pixel(x, y));
+                change.push_back(contrast(after.pixel(x, y), before.pixel(x, y)));
+            }
+    if (changed.empty()) {
+        out.add(what + " focus shown", 0);
+        return;
+    }
+    const QRgb indicator = most_frequent(changed);
+    const auto is_indicator = [&](int x, int y) {
+        return after.rect().contains(x, y) && (after.pixel(x, y) & 0xFFFFFF) == indicator &&
+               after.pixel(x, y) != before.pixel(x, y);
+    };
+    std::vector<double> beside;
+    QRect span;
+    int indicator_pixels = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (is_indicator(x, y)) {
+                ++indicator_pixels;
+                span |= QRect(x, y, 1, 1);
+            } else if (after.pixel(x, y) == before.pixel(x, y) && (after.pixel(x, y) & 0xFFFFFF) != indicator &&
+                       (is_indicator(x - 1, y) || is_indicator(x + 1, y) || is_indicator(x, y - 1) ||
+                        is_indicator(x, y + 1))) {
+                beside.push_back(contrast(indicator, after.pixel(x, y)));
+            }
+        }
+    }
+    const double perimeter = 2.0 * (span.width() + span.height()) - 4;
+    out.add(what + " focus goes round", indicator_pixels / perimeter, 0.9);
+    out.add(what + " focus changes", percentile(change, 0.97));
+    out.add(what + " focus beside", percentile(beside, 0.1));
+}
+
+std::string kind_of(const QWidget* control)
+{
+    return std::string(control->metaObject()->className()) + "/" + control->parentWidget()->metaObject()->className();
+}
+
+// One control of each kind (its class and its parent's: the skins style by
+// class and the parent decides what lies around it) that the keyboard
+// reaches, less the editors inside spin and combo boxes and the widgets
+// that hand their focus on (their box and the receiver are measured).
+std::vector<QWidget*> focusable_controls(QWidget* window)
+{
+    std::vector<QWidget*> controls;
+    std::set<std::string> kinds;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible() || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus) ||
+            control->window() != window || control->focusProxy())
+            continue;
+        if (qobject_cast<QAbstractSpinBox*>(control->parentWidget()) ||
+            qobject_cast<QComboBox*>(control->parentWidget()))
+            continue;
+        if (kinds.insert(kind_of(control)).second)
+            controls.push_back(control);
+    }
+    return controls;
+}
+
+std::string control_name(const std::string& window, const QWidget* control)
+{
+    const QString name = control->objectName();
+    return window + " " + (name.isEmpty() ? std::string(control->metaObject()->className()) : name.toStdString());
+}
+
+// The ground of a button face: the most frequent colour of each row of its
+// middle half (a gradient changes by row, the text takes less than half of
+// a row), the median of those rows by luminance.
+double face_luminance(const QImage& image)
+{
+    std::vector<double> rows;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        std::vector<QRgb> row;
+        for (int x = 0; x < image.width(); ++x)
+            row.push_back(image.pixel(x, y));
+        rows.push_back(luminance(most_frequent(row)));
+    }
+    return percentile(rows, 0.5);
+}
+
+// A disabled button is drawn lighter than (or as light as) the enabled one,
+// never darker, and looks more like the enabled button than the pressed
+// one, so it is not taken for pressed or active.
+void measure_disabled_button(Findings& out, const std::string& what, QAbstractButton* button)
+{
+    const bool was = button->isEnabled();
+    button->setEnabled(true);
+    QCoreApplication::processEvents();
+    const double enabled = face_luminance(button->grab().toImage());
+    button->setDown(true);
+    const double pressed = face_luminance(button->grab().toImage());
+    button->setDown(false);
+    button->setEnabled(false);
+    const double disabled = face_luminance(button->grab().toImage());
+    button->setEnabled(was);
+    const auto ratio = [](double a, double b) { return (a + 0.05) / (b + 0.05); };
+    const auto apart = [&](double a, double b) { return std::max(ratio(a, b), ratio(b, a)); };
+    out.add(what + " disabled not darker", ratio(disabled, enabled), 1.0);
+    out.add(what + " disabled unlike pressed", apart(disabled, pressed) / apart(disabled, enabled), 1.0);
+}
+
+// Every control the keyboard reaches shows its focus, and every button its
+// disabled state.
+void measure_window(Findings& out, const std::string& window_name, QWidget* window)
+{
+    for (QWidget* control : focusable_controls(window))
+        measure_focus(out, control_name(window_name, control), control);
+    // Tool buttons with an icon are measured by their icon.
+    std::set<std::string> kinds;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->window() == window && button->icon().isNull() &&
+            (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) &&
+            kinds.insert(kind_of(button)).second)
+            measure_disabled_button(out, control_name(window_name, button), button);
+    }
 }
 
 // The progress text over the bar's filled and empty parts.
@@ -321,14 +458,9 @@ void measure_progress(Findings& out, const std::string& what, QProgressBar* bar)
 Findings measure_skin(const char* sheet)
 {
     Findings out;
-    FakeWindowServices fakes;
-
-    TKorvoDVDMainForm main_window(fakes.services);
-    // The main window loads the stored skin as it is made.
-    LoadSkinSheet(sheet);
-    auto record = std::make_unique<_VOB_INFO>();
-    record->source_path = "/videos/film/VTS_01_0.IFO";
-    main_window.vob_list()->add_row(std::move(record), {"VTS_01_0.IFO", "PSP Video Format", "00:00:04", "a.mp4"});
+    SkinnedMainWindow skinned(sheet);
+    TKorvoDVDMainForm& main_window = skinned.window;
+    FakeWindowServices& fakes = skinned.fakes;
     main_window.resize(640, 480);
     main_window.show();
     for (QToolButton* button : {main_window.bsSkinButton1, main_window.bsSkinButton2, main_window.ClipBtn,
@@ -340,7 +472,7 @@ Findings measure_skin(const char* sheet)
     measure_view_checks(out, "main source list", main_window.VobListView, 0);
     measure_disabled(out, "main OutputProfileComboBox", main_window.OutputProfileComboBox);
     measure_disabled(out, "main source list", main_window.VobListView);
-    measure_focus(out, "main OutputProfileComboBox", main_window.OutputProfileComboBox);
+    measure_window(out, "main", &main_window);
     main_window.MainGauge->show();
     measure_progress(out, "main gauge", main_window.MainGauge);
 
@@ -355,9 +487,7 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "convert Jump to", convert.JumpToBtn);
     measure_disabled(out, "convert time edit", convert.JumpToTimeEdit);
     measure_progress(out, "convert gauge", convert.MainGauge);
-    measure_focus(out, "convert Jump to", convert.JumpToBtn);
-    measure_focus(out, "convert time edit", convert.JumpToTimeEdit);
-    measure_focus(out, "convert Hide Main Window", convert.MainHideCheckBox);
+    measure_window(out, "convert", &convert);
 
     _VOB_INFO wizard_source;
     wizard_source.job.source_path = "/videos/film/VTS_01_0.IFO";
@@ -367,21 +497,17 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "wizard Back", wizard.BackBtn);
     measure_disabled(out, "wizard Next", wizard.NextBtn);
     measure_check_box(out, "wizard Dolby", wizard.DolbyCheckBox);
+    measure_window(out, "wizard reading", &wizard);
     wizard.NextBtnClick();
     measure_disabled(out, "wizard Target", wizard.TargetComboBox);
     measure_disabled(out, "wizard output name", wizard.findChild<QLineEdit*>("OutputVideoFileEdit"));
-    measure_focus(out, "wizard output name", wizard.findChild<QLineEdit*>("OutputVideoFileEdit"));
-    QToolButton* opener = wizard.findChild<QToolButton*>("PadEditButton");
     for (int tab = 0; tab < wizard.OutputPageControl->count(); ++tab) {
         wizard.OutputPageControl->setCurrentIndex(tab);
-        if (opener->isVisible())
-            break;
+        measure_window(out, "wizard tab " + std::to_string(tab), &wizard);
     }
-    measure_focus(out, "wizard pad opener", opener);
     for (QAbstractSpinBox* spin : wizard.OutputPageControl->currentWidget()->findChildren<QAbstractSpinBox*>()) {
         if (spin->isVisible() && spin->isEnabled()) {
             measure_disabled(out, "wizard spin " + spin->objectName().toStdString(), spin);
-            measure_focus(out, "wizard spin " + spin->objectName().toStdString(), spin);
             break;
         }
     }
@@ -393,6 +519,7 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "psp Copy to", psp.CopyToBtn);
     measure_check_box(out, "psp thumbnail", psp.GenThumCheckBox);
     measure_disabled(out, "psp thumbnail", psp.GenThumCheckBox);
+    measure_window(out, "psp", &psp);
     return out;
 }
 
