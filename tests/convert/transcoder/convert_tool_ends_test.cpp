@@ -83,7 +83,7 @@ TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
     EXPECT_EQ(end.code, 1);
     const std::string json = read_file(summary);
     EXPECT_EQ(json.rfind("{\"status\": \"failed\", \"job_status\": 0, ", 0), 0u) << json;
-    const std::string ending = "\"output\": \"\", \"messages\": [\"Ocurred error while writing file\"]}\n";
+    const std::string ending = "\"output\": \"\", \"messages\": [\"Ocurred error while writing file: File too large\"]}\n";
     EXPECT_TRUE(json.ends_with(ending)) << json;
     EXPECT_EQ(names_in(folder), std::vector<std::string>{});
 }
