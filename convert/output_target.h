@@ -3,9 +3,8 @@
 // files, or not usable at all -- for the output alone or together with its
 // PSP thumbnail. The convert window asks it before its question, the
 // command-line tool before its refusal, and the run before its final
-// rename, so the three cannot disagree. Also the two file steps every
-// written file takes: a temporary name beside the target, and a rename that
-// never replaces.
+// rename, so the three cannot disagree. How the files are then written and
+// put in place is platform/output_files.h.
 #pragma once
 
 #include <cstdint>
@@ -75,12 +74,3 @@ OutputVerdict JudgeOutputFile(const std::string& path, const ProtectedFiles& pro
 // (Protected, Unusable, Taken, Free), replaceable only when both are, and
 // Unusable when the output would be its own thumbnail ("clip.thm").
 OutputVerdict JudgeOutput(const std::string& output, const ProtectedFiles& protect, bool psp_thumbnail);
-
-// A new empty file ".NAME.part-XXXXXX" in the folder of `target` (NAME
-// shortened so that the name fits the file system), mode 0666 less the
-// umask. Returns its descriptor and fills `temporary`; -1 with errno set.
-int CreateTemporaryBeside(const std::string& target, std::string* temporary);
-
-// Renames `from` to `to` only when nothing is at `to`; false with errno
-// EEXIST when something is, or another errno.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to);

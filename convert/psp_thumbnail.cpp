@@ -1,4 +1,5 @@
 #include "convert/psp_thumbnail.h"
+#include "platform/output_files.h"
 
 #include "convert/output_target.h"
 
@@ -266,32 +267,6 @@ ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>*
     return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::WriteFailed;
 }
 
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* temporary)
-{
-    const int descriptor = CreateTemporaryBeside(path, temporary);
-    if (descriptor < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += size_t(wrote);
-    }
-    const int write_error = done == bytes.size() ? 0 : (errno ? errno : EIO);
-    const bool closed = ::close(descriptor) == 0;
-    if (write_error || !closed) {
-        const int error = write_error ? write_error : errno;
-        ::unlink(temporary->c_str());
-        temporary->clear();
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
 ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail, int width, int height)
 {
     std::vector<uint8_t> jpeg;
@@ -302,7 +277,7 @@ ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& th
     // Written like every output: whole, under a temporary name, then given
     // the name only when nothing is there.
     std::string temporary;
-    if (!WriteNewFile(path, jpeg, &temporary))
+    if (!WriteWholeFileBeside(path, jpeg.data(), jpeg.size(), &temporary))
         return ThumbnailResult::WriteFailed;
     if (!RenameWithoutReplacing(temporary, path)) {
         ::unlink(temporary.c_str());

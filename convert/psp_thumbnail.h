@@ -37,10 +37,6 @@ enum class ThumbnailResult {
 ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width = 160,
                                  int height = 120);
 
-// `bytes` in a new file beside `path` (CreateTemporaryBeside), named in
-// `temporary`; false with errno set and nothing left on failure.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* temporary);
-
 // Writes the thumbnail of `video` to `thumbnail` (empty: PspThumbnailPath)
 // through a temporary file and a rename that replaces nothing: WriteFailed
 // when something is already at that name.

@@ -25,6 +25,7 @@ extern "C" {
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "platform/output_files.h"
 
 namespace fs = std::filesystem;
 using namespace transcoder_text;
@@ -463,7 +464,7 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
         const ThumbnailResult made = PspThumbnailJpeg(run.write_path, &jpeg);
         if (made == ThumbnailResult::WriteFailed)
             thumbnail_error = kThumbnailNotMade;
-        else if (made == ThumbnailResult::Written && !WriteNewFile(PspThumbnailPath(wanted), jpeg, &thumbnail_file))
+        else if (made == ThumbnailResult::Written && !WriteWholeFileBeside(PspThumbnailPath(wanted), jpeg.data(), jpeg.size(), &thumbnail_file))
             thumbnail_error = std::strerror(errno);
     }
     kept.thumbnail_failed = !thumbnail_error.empty();

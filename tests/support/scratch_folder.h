@@ -39,6 +39,12 @@ inline std::string read_file(const std::filesystem::path& path)
     return text.str();
 }
 
+// A file holding `text`, made or overwritten.
+inline void touch(const std::filesystem::path& path, const std::string& text = "data")
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 // The names in `folder`, sorted.
 inline std::vector<std::string> names_in(const std::filesystem::path& folder)
 {

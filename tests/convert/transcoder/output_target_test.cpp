@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const fs::path& path, const char* text = "data")
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
-
 struct VerdictRow {
     std::string name;       // in the scratch folder
     bool thumbnail;         // judged with its PSP thumbnail
@@ -119,52 +112,6 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
         EXPECT_EQ(verdict.existing, existing);
     }
     EXPECT_EQ(JudgeOutput("", protect, true).reason, "No output file name.");
-}
-
-// The temporary name says whose it is and still fits the file system.
-TEST(OutputTarget, TemporaryNamesShowTheirOutput)
-{
-    const ScratchFolder scratch("temporary-names");
-    const fs::path& folder = scratch.path;
-    // "é" is two bytes; a cut must not split it.
-    const std::string accented = std::string(242, 'a') + "\xc3\xa9" + ".mp4";
-    const struct {
-        std::string output;
-        std::string prefix;  // the temporary name without its six random letters
-    } rows[] = {
-        {"film.mp4", ".film.mp4.part-"},
-        {std::string(251, 'n') + ".mpg", "." + std::string(242, 'n') + ".part-"},
-        {accented, "." + std::string(242, 'a') + ".part-"},
-        {std::string(241, 'b') + "\xc3\xa9" + ".mp4", "." + std::string(241, 'b') + ".part-"},
-        {std::string(240, 'c') + "\xc3\xa9" + ".mp4", "." + std::string(240, 'c') + "\xc3\xa9" + ".part-"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.output.size());
-        std::string temporary;
-        const int descriptor = CreateTemporaryBeside((folder / row.output).string(), &temporary);
-        ASSERT_GE(descriptor, 0);
-        ::close(descriptor);
-        const std::string name = fs::path(temporary).filename().string();
-        EXPECT_EQ(fs::path(temporary).parent_path(), folder);
-        EXPECT_EQ(name.substr(0, name.size() - 6), row.prefix);
-        EXPECT_LE(name.size(), 255u);
-        EXPECT_TRUE(fs::is_regular_file(temporary));
-        fs::remove(temporary);
-    }
-}
-
-TEST(OutputTarget, RenameNeverReplaces)
-{
-    const ScratchFolder scratch("rename");
-    const fs::path& folder = scratch.path;
-    touch(folder / "new", "new");
-    touch(folder / "old", "old");
-    EXPECT_FALSE(RenameWithoutReplacing((folder / "new").string(), (folder / "old").string()));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(read_file(folder / "old"), "old");
-    EXPECT_TRUE(RenameWithoutReplacing((folder / "new").string(), (folder / "free").string()));
-    EXPECT_EQ(read_file(folder / "free"), "new");
-    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"free", "old"}));
 }
 
 }  // namespace

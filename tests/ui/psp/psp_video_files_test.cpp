@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const fs::path& file)
-{
-    std::ofstream(file) << "x";
-}
-
 struct PspCase {
     const char* vendor;
     const char* model;

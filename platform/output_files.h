@@ -1,0 +1,47 @@
+// How every file the program writes reaches its name: written first under a
+// private name beside the target, then put in place by a rename that never
+// replaces, or -- where the user agreed -- by an exchange of names that can
+// be undone, so a file that cannot be put in place whole leaves what was
+// there as it was. The video, its thumbnail, the two-pass log and the PSP
+// window's copies all take these steps.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A new empty file ".NAME.part-XXXXXX" in the folder of `target` (NAME
+// shortened so that the name fits the file system; a UTF-8 character is
+// never cut), created exclusively (never through a link), with the usual
+// permissions of a new file (0666 less the process's umask, applied by the
+// system). Returns its descriptor and fills `temporary`; -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, std::string* temporary);
+
+// Renames `from` to `to` only when nothing is at `to`; false with errno
+// EEXIST when something is, or another errno.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// `size` bytes in a new file beside `target` (CreateTemporaryBeside), named
+// in `temporary`; false with errno set and nothing left on failure.
+bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary);
+
+// One written file and the name it is to take.
+struct FilePlacement {
+    std::string temporary;  // the finished file, beside `target`
+    std::string target;
+};
+
+// Puts every temporary at its target as one step. Without `replace`, a
+// target that holds anything fails the step. With it, a file at a target
+// is replaced (its name exchanged with the temporary's, then removed).
+// Either every target now holds its new file, or -- on failure, errno set
+// -- every target holds what it held before and every temporary is still
+// at its own name for the caller to keep or remove.
+bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace);
+
+// A test's hook on the renames PlaceFiles makes: called with the target
+// before each one; a non-zero return is taken as that rename's errno.
+// Empty (the default) in the program.
+using PlaceFaultHook = std::function<int(const std::string& target)>;
+void SetPlaceFaultHookForTesting(PlaceFaultHook hook);

@@ -1,0 +1,200 @@
+// The writer every output goes through: private names beside the target,
+// the rename that never replaces, and putting files in place as one step,
+// on files made here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/output_files.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary name says whose it is and still fits the file system.
+TEST(OutputFiles, TemporaryNamesShowTheirOutput)
+{
+    const ScratchFolder scratch("temporary-names");
+    const fs::path& folder = scratch.path;
+    // "é" is two bytes; a cut must not split it.
+    const std::string accented = std::string(242, 'a') + "\xc3\xa9" + ".mp4";
+    const struct {
+        std::string output;
+        std::string prefix;  // the temporary name without its six random letters
+    } rows[] = {
+        {"film.mp4", ".film.mp4.part-"},
+        {std::string(251, 'n') + ".mpg", "." + std::string(242, 'n') + ".part-"},
+        {accented, "." + std::string(242, 'a') + ".part-"},
+        {std::string(241, 'b') + "\xc3\xa9" + ".mp4", "." + std::string(241, 'b') + ".part-"},
+        {std::string(240, 'c') + "\xc3\xa9" + ".mp4", "." + std::string(240, 'c') + "\xc3\xa9" + ".part-"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output.size());
+        std::string temporary;
+        const int descriptor = CreateTemporaryBeside((folder / row.output).string(), &temporary);
+        ASSERT_GE(descriptor, 0);
+        ::close(descriptor);
+        const std::string name = fs::path(temporary).filename().string();
+        EXPECT_EQ(fs::path(temporary).parent_path(), folder);
+        EXPECT_EQ(name.substr(0, name.size() - 6), row.prefix);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(fs::is_regular_file(temporary));
+        fs::remove(temporary);
+    }
+}
+
+TEST(OutputFiles, RenameNeverReplaces)
+{
+    const ScratchFolder scratch("rename");
+    const fs::path& folder = scratch.path;
+    touch(folder / "new", "new");
+    touch(folder / "old", "old");
+    EXPECT_FALSE(RenameWithoutReplacing((folder / "new").string(), (folder / "old").string()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file(folder / "old"), "old");
+    EXPECT_TRUE(RenameWithoutReplacing((folder / "new").string(), (folder / "free").string()));
+    EXPECT_EQ(read_file(folder / "free"), "new");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"free", "old"}));
+}
+
+// A temporary has the mode of any new file, and making one never touches
+// the process's umask: a file another thread makes meanwhile keeps the
+// usual mode.
+TEST(OutputFiles, TemporariesLeaveTheUmaskAlone)
+{
+    const ScratchFolder scratch("umask");
+    const mode_t before = ::umask(022);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000; ++i) {
+            std::string temporary;
+            const int descriptor = CreateTemporaryBeside((scratch / "out.mp4").string(), &temporary);
+            ASSERT_GE(descriptor, 0);
+            struct stat s {};
+            ::fstat(descriptor, &s);
+            EXPECT_EQ(s.st_mode & 07777, 0644u);
+            ::close(descriptor);
+            ::unlink(temporary.c_str());
+        }
+        done = true;
+    });
+    int made = 0;
+    std::vector<mode_t> wrong;
+    while (!done) {
+        const std::string name = (scratch / ("other-" + std::to_string(made++))).string();
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(descriptor, 0);
+        struct stat s {};
+        ::fstat(descriptor, &s);
+        if ((s.st_mode & 07777) != 0644)
+            wrong.push_back(s.st_mode & 07777);
+        ::close(descriptor);
+        ::unlink(name.c_str());
+    }
+    writer.join();
+    ::umask(before);
+    EXPECT_EQ(wrong, std::vector<mode_t>{});
+}
+
+struct PlaceRow {
+    const char* name;
+    bool video_there;      // "old video" at out.mp4 before
+    bool thumbnail_there;  // "old thumbnail" at out.thm before
+    bool replace;
+    const char* fail_at;   // the target whose rename the hook fails, or ""
+    bool placed;
+    const char* video_after;
+    const char* thumbnail_after;
+    std::vector<std::string> names_after;  // the whole folder
+};
+
+// Either both files are in place or both earlier ones are as they were,
+// with the new pair still at its temporary names for the caller.
+TEST(OutputFiles, APairIsPlacedWholeOrNotAtAll)
+{
+    const PlaceRow rows[] = {
+        {"both free", false, false, false, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
+        {"both free, replacing", false, false, true, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
+        {"both there, replacing", true, true, true, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
+        {"only the thumbnail there, replacing", false, true, true, "", true, "new video", "new thumbnail",
+         {"out.mp4", "out.thm"}},
+        {"only the thumbnail there, not replacing", false, true, false, "", false, "", "old thumbnail",
+         {"new.mp4", "new.thm", "out.thm"}},
+        {"video there, not replacing", true, false, false, "", false, "old video", "",
+         {"new.mp4", "new.thm", "out.mp4"}},
+        {"thumbnail's rename fails after the video's", true, true, true, "out.thm", false, "old video",
+         "old thumbnail", {"new.mp4", "new.thm", "out.mp4", "out.thm"}},
+        {"video's rename fails", true, true, true, "out.mp4", false, "old video", "old thumbnail",
+         {"new.mp4", "new.thm", "out.mp4", "out.thm"}},
+        {"thumbnail's rename fails, nothing there", false, false, false, "out.thm", false, "", "",
+         {"new.mp4", "new.thm"}},
+    };
+    for (const PlaceRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchFolder scratch("place");
+        touch(scratch / "new.mp4", "new video");
+        touch(scratch / "new.thm", "new thumbnail");
+        if (row.video_there)
+            touch(scratch / "out.mp4", "old video");
+        if (row.thumbnail_there)
+            touch(scratch / "out.thm", "old thumbnail");
+        const std::string fail_at = row.fail_at[0] ? (scratch / row.fail_at).string() : std::string();
+        SetPlaceFaultHookForTesting([&](const std::string& target) { return target == fail_at ? EPERM : 0; });
+        errno = 0;
+        const bool placed = PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()},
+                                        {(scratch / "new.thm").string(), (scratch / "out.thm").string()}},
+                                       row.replace);
+        const int error = errno;
+        SetPlaceFaultHookForTesting({});
+        EXPECT_EQ(placed, row.placed);
+        if (!placed) {
+            EXPECT_EQ(error, row.fail_at[0] ? EPERM : EEXIST);
+        }
+        EXPECT_EQ(read_file(scratch / "out.mp4"), row.video_after);
+        EXPECT_EQ(read_file(scratch / "out.thm"), row.thumbnail_after);
+        if (!placed) {
+            EXPECT_EQ(read_file(scratch / "new.mp4"), "new video");
+            EXPECT_EQ(read_file(scratch / "new.thm"), "new thumbnail");
+        }
+        EXPECT_EQ(names_in(scratch), row.names_after);
+    }
+}
+
+// Only a regular file is replaced: a folder that came to the name stays.
+TEST(OutputFiles, AFolderAtTheNameIsNeverReplaced)
+{
+    const ScratchFolder scratch("place-folder");
+    touch(scratch / "new.mp4", "new video");
+    fs::create_directory(scratch / "out.mp4");
+    EXPECT_FALSE(PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()}}, true));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(fs::is_directory(scratch / "out.mp4"));
+    EXPECT_EQ(read_file(scratch / "new.mp4"), "new video");
+}
+
+TEST(OutputFiles, AWholeFileIsWrittenBesideItsTarget)
+{
+    const ScratchFolder scratch("whole-file");
+    std::string temporary;
+    ASSERT_TRUE(WriteWholeFileBeside((scratch / "log.txt").string(), "statistics", 10, &temporary));
+    EXPECT_EQ(fs::path(temporary).parent_path(), scratch.path);
+    EXPECT_EQ(read_file(temporary), "statistics");
+    EXPECT_FALSE(fs::exists(scratch / "log.txt"));
+    // Into a folder that is not there: nothing made, the reason kept.
+    std::string none;
+    EXPECT_FALSE(WriteWholeFileBeside((scratch / "missing" / "log.txt").string(), "x", 1, &none));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(none, "");
+}
+
+}  // namespace
