@@ -63,8 +63,10 @@ bool cannot_exchange(int error) { return error == EINVAL || error == ENOSYS || e
 // How one file was put in place, so that the step can be undone.
 struct Placed {
     const FilePlacement* file = nullptr;
-    enum class How { Moved, Exchanged, MovedAside } how = How::Moved;
-    std::string aside;  // MovedAside: where the earlier file waits
+    // TakenAway: a removal's file moved aside; NothingThere: a removal
+    // with nothing to remove.
+    enum class How { Moved, Exchanged, MovedAside, TakenAway, NothingThere } how = How::Moved;
+    std::string aside;  // MovedAside, TakenAway: where the earlier file waits
 };
 
 // Puts back what `placed` changed, last first; errno is kept for the
@@ -81,23 +83,69 @@ void undo(std::vector<Placed>& placed)
             ::rename(file.target.c_str(), file.temporary.c_str());
             ::rename(it->aside.c_str(), file.target.c_str());
             break;
+        case Placed::How::TakenAway: RenameWithoutReplacing(it->aside, file.target); break;
+        case Placed::How::NothingThere: break;
         }
     }
     placed.clear();
     errno = error;
 }
 
+// Only a regular file is ever replaced or removed: never a folder, a link
+// or a device that came to the name. False with errno set for anything
+// else at `target`.
+bool nothing_but_a_file_at(const std::string& target)
+{
+    struct stat there {};
+    if (::lstat(target.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        errno = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+        return false;
+    }
+    return true;
+}
+
+// The file at `target` steps aside under a private name of its own, from
+// where it comes back if the step fails; false with errno set.
+bool move_aside(const std::string& target, std::string* aside)
+{
+    const int descriptor = CreateTemporaryBeside(target, aside);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    if (::rename(target.c_str(), aside->c_str()) != 0) {
+        const int error = errno;
+        ::unlink(aside->c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+// What is at a removal's target set aside; fills `placed` with how.
+bool take_away(const FilePlacement& file, bool replace, Placed* placed)
+{
+    placed->file = &file;
+    struct stat there {};
+    if (::lstat(file.target.c_str(), &there) != 0) {
+        placed->how = Placed::How::NothingThere;
+        return errno == ENOENT;
+    }
+    if (!replace) {
+        errno = EEXIST;
+        return false;
+    }
+    if (!nothing_but_a_file_at(file.target) || !move_aside(file.target, &placed->aside))
+        return false;
+    placed->how = Placed::How::TakenAway;
+    return true;
+}
+
 // One file in place over what is at its target; fills `placed` with how.
 bool replace_one(const FilePlacement& file, Placed* placed)
 {
     placed->file = &file;
-    // Only a regular file is ever replaced: never a folder, a link or a
-    // device that came to the name.
-    struct stat there {};
-    if (::lstat(file.target.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-        errno = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+    if (!nothing_but_a_file_at(file.target))
         return false;
-    }
     if (exchange(file.temporary, file.target)) {
         placed->how = Placed::How::Exchanged;
         return true;
@@ -108,19 +156,11 @@ bool replace_one(const FilePlacement& file, Placed* placed)
     }
     if (!cannot_exchange(errno))
         return false;
-    // No exchange on this file system: the earlier file steps aside under a
-    // private name of its own first, and comes back if anything fails.
+    // No exchange on this file system: the earlier file steps aside first,
+    // and comes back if anything fails.
     std::string aside;
-    const int descriptor = CreateTemporaryBeside(file.target, &aside);
-    if (descriptor < 0)
+    if (!move_aside(file.target, &aside))
         return false;
-    ::close(descriptor);
-    if (::rename(file.target.c_str(), aside.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(aside.c_str());
-        errno = error;
-        return false;
-    }
     if (!RenameWithoutReplacing(file.temporary, file.target)) {
         const int error = errno;
         ::rename(aside.c_str(), file.target.c_str());
@@ -232,7 +272,9 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace)
         }
         Placed step;
         step.file = &file;
-        const bool done = replace ? replace_one(file, &step) : RenameWithoutReplacing(file.temporary, file.target);
+        const bool done = file.temporary.empty() ? take_away(file, replace, &step)
+                          : replace              ? replace_one(file, &step)
+                                                 : RenameWithoutReplacing(file.temporary, file.target);
         if (!done) {
             undo(placed);
             return false;
@@ -243,7 +285,7 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace)
     for (const Placed& step : placed) {
         if (step.how == Placed::How::Exchanged)
             ::unlink(step.file->temporary.c_str());
-        else if (step.how == Placed::How::MovedAside)
+        else if (step.how == Placed::How::MovedAside || step.how == Placed::How::TakenAway)
             ::unlink(step.aside.c_str());
     }
     return true;

@@ -26,18 +26,22 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 // in `temporary`; false with errno set and nothing left on failure.
 bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary);
 
-// One written file and the name it is to take.
+// One written file and the name it is to take; without a temporary, the
+// file at `target` is to go (a thumbnail whose video is replaced by one
+// that has none).
 struct FilePlacement {
-    std::string temporary;  // the finished file, beside `target`
+    std::string temporary;  // the finished file, beside `target`; empty: remove
     std::string target;
 };
 
 // Puts every temporary at its target as one step. Without `replace`, a
 // target that holds anything fails the step. With it, a file at a target
-// is replaced (its name exchanged with the temporary's, then removed).
-// Either every target now holds its new file, or -- on failure, errno set
-// -- every target holds what it held before and every temporary is still
-// at its own name for the caller to keep or remove.
+// is replaced (its name exchanged with the temporary's, then removed), and
+// a file at a target without a temporary is removed (nothing to do when
+// nothing is there). Either every target now holds its new file (or none),
+// or -- on failure, errno set -- every target holds what it held before and
+// every temporary is still at its own name for the caller to keep or
+// remove.
 bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace);
 
 // A test's hook on the renames PlaceFiles makes: called with the target

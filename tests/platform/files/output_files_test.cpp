@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,55 @@ TEST(OutputFiles, APairIsPlacedWholeOrNotAtAll)
             EXPECT_EQ(read_file(scratch / "new.thm"), "new thumbnail");
         }
         EXPECT_EQ(names_in(scratch), row.names_after);
+    }
+}
+
+// A placement without a temporary takes what is at its target away, in
+// the same step as the files placed with it: only when replacing, and it
+// comes back when the step fails.
+TEST(OutputFiles, ARemovalGoesWithTheStep)
+{
+    const struct {
+        const char* name;
+        bool thumbnail_there;
+        bool replace;
+        bool removal_first;
+        const char* fail_at;
+        bool placed;
+        int error;
+        std::vector<std::string> names_after;  // the whole folder
+        const char* thumbnail_after;
+    } rows[] = {
+        {"nothing to remove", false, false, false, "", true, 0, {"out.mp4"}, ""},
+        {"removed", true, true, false, "", true, 0, {"out.mp4"}, ""},
+        {"removed first", true, true, true, "", true, 0, {"out.mp4"}, ""},
+        {"not replacing", true, false, false, "", false, EEXIST, {"new.mp4", "out.thm"}, "old thumbnail"},
+        {"the removal fails", true, true, false, "out.thm", false, EPERM, {"new.mp4", "out.thm"}, "old thumbnail"},
+        {"the video fails after the removal", true, true, true, "out.mp4", false, EPERM, {"new.mp4", "out.thm"},
+         "old thumbnail"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchFolder scratch("place-removal");
+        touch(scratch / "new.mp4", "new video");
+        if (row.thumbnail_there)
+            touch(scratch / "out.thm", "old thumbnail");
+        const std::string fail_at = row.fail_at[0] ? (scratch / row.fail_at).string() : std::string();
+        SetPlaceFaultHookForTesting([&](const std::string& target) { return target == fail_at ? EPERM : 0; });
+        errno = 0;
+        std::vector<FilePlacement> files = {{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()},
+                                            {"", (scratch / "out.thm").string()}};
+        if (row.removal_first)
+            std::swap(files[0], files[1]);
+        const bool placed = PlaceFiles(files, row.replace);
+        const int error = errno;
+        SetPlaceFaultHookForTesting({});
+        EXPECT_EQ(placed, row.placed);
+        if (!placed) {
+            EXPECT_EQ(error, row.error);
+        }
+        EXPECT_EQ(names_in(scratch), row.names_after);
+        EXPECT_EQ(read_file(scratch / "out.thm"), row.thumbnail_after);
     }
 }
 
