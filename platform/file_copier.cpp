@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/output_files.h"
+
 namespace {
 
 // Chunk size: large enough that the progress calls cost nothing, small
@@ -15,7 +17,7 @@ constexpr size_t kChunk = 1 << 20;
 
 CopyOutcome failed(int error)
 {
-    return {CopyStatus::Failed, std::strerror(error)};
+    return {CopyStatus::Failed, std::strerror(error), {}};
 }
 
 bool write_all(int fd, const uint8_t* data, size_t length)
@@ -60,12 +62,7 @@ private:
 
 }  // namespace
 
-std::string CopyScratchPath(const std::string& target)
-{
-    return target + ".part";
-}
-
-CopyOutcome PosixFileCopier::copy(const std::string& source, const std::string& target, const Progress& progress)
+CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::string& target, const Progress& progress)
 {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -76,11 +73,11 @@ CopyOutcome PosixFileCopier::copy(const std::string& source, const std::string& 
     if (!S_ISREG(status.st_mode))
         return failed(EISDIR);
     const uint64_t total = uint64_t(status.st_size);
-    const std::string scratch = CopyScratchPath(target);
-    Fd out(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    std::string temporary;
+    Fd out(CreateTemporaryBeside(target, &temporary));
     if (out.get() < 0)
         return failed(errno);
-    CopyOutcome outcome{CopyStatus::Copied, {}};
+    CopyOutcome outcome{CopyStatus::Copied, {}, {}};
     std::vector<uint8_t> buffer(kChunk);
     uint64_t done = 0;
     bool go_on = !progress || progress(done, total);
@@ -98,12 +95,12 @@ CopyOutcome PosixFileCopier::copy(const std::string& source, const std::string& 
         go_on = !progress || progress(done, total);
     }
     if (!go_on)
-        outcome = {CopyStatus::Cancelled, {}};
+        outcome = {CopyStatus::Cancelled, {}, {}};
     if (!out.close() && outcome.status == CopyStatus::Copied)
         outcome = failed(errno);
-    if (outcome.status == CopyStatus::Copied && ::rename(scratch.c_str(), target.c_str()) != 0)
-        outcome = failed(errno);
-    if (outcome.status != CopyStatus::Copied)
-        ::unlink(scratch.c_str());
+    if (outcome.status == CopyStatus::Copied)
+        outcome.temporary = temporary;
+    else
+        ::unlink(temporary.c_str());
     return outcome;
 }

@@ -1,7 +1,8 @@
-// Copying one file with progress and cancel. A copy goes to a scratch file
-// beside the target that replaces the target only once it is whole, so a
-// failed or cancelled copy leaves no partial file and an existing target
-// untouched.
+// Copying one file with progress and cancel. The copy is written under a
+// private name beside its target (CreateTemporaryBeside) and never at the
+// target itself: the caller puts it in place with PlaceFiles, alone or with
+// the files that belong with it, once the user's answer is known. A failed
+// or cancelled copy leaves nothing behind.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ enum class CopyStatus { Copied, Cancelled, Failed };
 
 struct CopyOutcome {
     CopyStatus status = CopyStatus::Failed;
-    std::string error;  // the system's reason when Failed
+    std::string error;      // the system's reason when Failed
+    std::string temporary;  // Copied: the whole copy, beside the target, for the caller to place or remove
 };
 
 class FileCopier {
@@ -21,13 +23,11 @@ public:
     // copied so far; returning false cancels the copy.
     using Progress = std::function<bool(uint64_t done, uint64_t total)>;
     virtual ~FileCopier() = default;
-    virtual CopyOutcome copy(const std::string& source, const std::string& target, const Progress& progress) = 0;
+    virtual CopyOutcome copy_beside(const std::string& source, const std::string& target,
+                                    const Progress& progress) = 0;
 };
 
 class PosixFileCopier final : public FileCopier {
 public:
-    CopyOutcome copy(const std::string& source, const std::string& target, const Progress& progress) override;
+    CopyOutcome copy_beside(const std::string& source, const std::string& target, const Progress& progress) override;
 };
-
-// The scratch file a copy to `target` writes before it is renamed.
-std::string CopyScratchPath(const std::string& target);

@@ -1,9 +1,6 @@
 #include "ui/psp_video_form.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,8 +26,6 @@
 #include "ui/psp_video_list_model.h"
 #include "ui/psp_video_texts.h"
 #include "ui/psp_video_transfer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -395,7 +390,8 @@ void TPSPVideoForm::CopyToBtnClick()
             break;
         }
         show_copying(source);
-        CopyVideoWithThumbnail(copier_, source, *target, GenThumCheckBox->isChecked(), progress_routine(),
+        // A free number: nothing of that name is there to replace.
+        CopyVideoWithThumbnail(copier_, source, *target, {GenThumCheckBox->isChecked(), false}, progress_routine(),
                                &failures);
     }
     end_copy();
@@ -417,13 +413,12 @@ void TPSPVideoForm::CopyFromBtnClick()
     for (const std::string& source : sources) {
         if (cancel_)
             break;
-        const std::string name = PathFileName(source);
-        const std::string target = JoinPath(folder, name);
-        std::error_code error;
-        if (fs::exists(target, error)) {
-            char question[1024];
-            std::snprintf(question, sizeof question, psp_text::kReplaceQuestion, name.c_str());
-            const int answer = services_.prompts.message_box(this, question, psp_text::kCaptionQuery,
+        const std::string target = JoinPath(folder, PathFileName(source));
+        // The question names the video and the thumbnail the copy would
+        // replace or remove; without Yes neither is touched.
+        const std::vector<std::string> taken = TakenTargetNames(target);
+        if (!taken.empty()) {
+            const int answer = services_.prompts.message_box(this, ReplaceQuestion(taken), psp_text::kCaptionQuery,
                                                              MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 break;
@@ -432,7 +427,7 @@ void TPSPVideoForm::CopyFromBtnClick()
         }
         show_copying(source);
         // No thumbnail is made on the computer's side.
-        CopyVideoWithThumbnail(copier_, source, target, false, progress_routine(), &failures);
+        CopyVideoWithThumbnail(copier_, source, target, {false, !taken.empty()}, progress_routine(), &failures);
     }
     end_copy();
     report(psp_text::kCopyFailed, failures);

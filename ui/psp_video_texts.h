@@ -27,8 +27,13 @@ inline constexpr const char* kCaptionError = "ERROR";
 inline constexpr const char* kCaptionQuery = "Query";
 inline constexpr const char* kCantMoveToPsp = "Can't move file to PSP!";
 inline constexpr const char* kDeleteQuestion = "Do you realy want to delete video file?";
-// Copying from the player onto a file of the same name. Argument: the name.
-inline constexpr const char* kReplaceQuestion = "\"%s\" already exists in the folder. Do you want to replace it?";
+// Copying from the player onto a video or a thumbnail of the same name.
+// Argument: the name. The question has a line of its own, so that the box
+// never breaks it after a word or two.
+inline constexpr const char* kReplaceQuestion = "\"%s\" already exists in the folder.\nDo you want to replace it?";
+// The video and its thumbnail are both there. Arguments: the two names.
+inline constexpr const char* kReplaceBothQuestion =
+    "\"%s\" and \"%s\" already exist in the folder.\nDo you want to replace them?";
 // One box after a copy or delete with every file that failed, one
 // "name: reason" line each.
 inline constexpr const char* kCopyFailed = "These files could not be copied:";

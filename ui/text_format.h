@@ -1,6 +1,7 @@
-// A box text with one "%s" filled in; the text may be of any length.
+// A box text with its "%s" filled in (one, or two with `second`); the text
+// may be of any length.
 #pragma once
 
 #include <string>
 
-std::string FormatWithText(const char* format, const std::string& text);
+std::string FormatWithText(const char* format, const std::string& text, const std::string& second = {});

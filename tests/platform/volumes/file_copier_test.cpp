@@ -1,9 +1,8 @@
-// Copying with progress: exact bytes and progress calls, and every way a
-// copy can end short leaves no partial file and the old target as it was.
+// Copying with progress: exact bytes and progress calls into a private file
+// beside the target, the target itself never written, and every way a
+// copy can end short leaves nothing behind.
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -14,24 +13,13 @@
 
 #include "platform/file_copier.h"
 #include "tests/support/file_permissions.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string random_bytes(size_t size)
 {
@@ -42,75 +30,94 @@ std::string random_bytes(size_t size)
     return bytes;
 }
 
+// The temporary's name without its six random letters.
+std::string temporary_prefix(const std::string& temporary)
+{
+    const std::string name = fs::path(temporary).filename().string();
+    return name.size() < 6 ? name : name.substr(0, name.size() - 6);
+}
+
 class FileCopierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = test_temp_path("copier");
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ + "/to");
-        source_ = dir_ + "/source.mp4";
-        target_ = dir_ + "/to/target.mp4";
-        bytes_ = random_bytes(3 * kMiB + 5);
-        write_all(source_, bytes_);
+        fs::create_directories(to_);
+        touch(source_, bytes_);
     }
-    void TearDown() override
-    {
-        fs::permissions(dir_ + "/to", fs::perms::owner_all);
-        fs::remove_all(dir_);
-    }
-    std::vector<std::string> target_folder() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_ + "/to"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    void TearDown() override { fs::permissions(to_, fs::perms::owner_all); }
 
+    const ScratchFolder scratch_{"copier"};
+    const fs::path to_ = scratch_ / "to";
+    const std::string source_ = (scratch_ / "source.mp4").string();
+    const std::string target_ = (to_ / "target.mp4").string();
+    const std::string bytes_ = random_bytes(3 * kMiB + 5);
     PosixFileCopier copier_;
-    std::string dir_, source_, target_, bytes_;
 };
 
-TEST_F(FileCopierTest, CopiesEveryByteAndReportsProgressPerMebibyte)
+TEST_F(FileCopierTest, CopiesEveryByteBesideTheTargetAndReportsProgressPerMebibyte)
 {
     std::vector<std::pair<uint64_t, uint64_t>> calls;
-    const CopyOutcome outcome = copier_.copy(source_, target_, [&](uint64_t done, uint64_t total) {
+    const CopyOutcome outcome = copier_.copy_beside(source_, target_, [&](uint64_t done, uint64_t total) {
         calls.emplace_back(done, total);
         return true;
     });
     EXPECT_EQ(outcome.status, CopyStatus::Copied);
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(read_all(target_), bytes_);
+    EXPECT_EQ(fs::path(outcome.temporary).parent_path(), to_);
+    EXPECT_EQ(temporary_prefix(outcome.temporary), ".target.mp4.part-");
+    EXPECT_EQ(read_file(outcome.temporary), bytes_);
     const uint64_t total = 3 * kMiB + 5;
     EXPECT_EQ(calls, (std::vector<std::pair<uint64_t, uint64_t>>{
                          {0, total}, {kMiB, total}, {2 * kMiB, total}, {3 * kMiB, total}, {total, total}}));
-    EXPECT_EQ(target_folder(), (std::vector<std::string>{"target.mp4"}));
+    // The target is the caller's to place.
+    EXPECT_EQ(names_in(to_), (std::vector<std::string>{fs::path(outcome.temporary).filename().string()}));
 }
 
 TEST_F(FileCopierTest, AnEmptyFileIsCopied)
 {
-    write_all(source_, "");
-    EXPECT_EQ(copier_.copy(source_, target_, {}).status, CopyStatus::Copied);
-    EXPECT_TRUE(fs::exists(target_));
-    EXPECT_EQ(fs::file_size(target_), 0u);
+    touch(source_, "");
+    const CopyOutcome outcome = copier_.copy_beside(source_, target_, {});
+    EXPECT_EQ(outcome.status, CopyStatus::Copied);
+    EXPECT_TRUE(fs::is_regular_file(outcome.temporary));
+    EXPECT_EQ(fs::file_size(outcome.temporary), 0u);
 }
 
-TEST_F(FileCopierTest, CancelLeavesNoFileAndTheOldTargetAsItWas)
+// Whatever is at the target's name, or at the name the copy once wrote
+// ("TARGET.part"), stays as it was: a link there leads to a user's file.
+TEST_F(FileCopierTest, NothingAtTheTargetOrItsOldScratchNameIsWritten)
+{
+    touch(scratch_ / "notes.txt", "my notes");
+    touch(target_, "old video");
+    fs::create_symlink(scratch_ / "notes.txt", target_ + ".part");
+    const CopyOutcome first = copier_.copy_beside(source_, target_, {});
+    const CopyOutcome second = copier_.copy_beside(source_, target_, {});
+    ASSERT_EQ(first.status, CopyStatus::Copied);
+    ASSERT_EQ(second.status, CopyStatus::Copied);
+    // Two copies to one name never share a file.
+    EXPECT_NE(first.temporary, second.temporary);
+    EXPECT_EQ(read_file(first.temporary), bytes_);
+    EXPECT_EQ(read_file(second.temporary), bytes_);
+    EXPECT_EQ(read_file(scratch_ / "notes.txt"), "my notes");
+    EXPECT_EQ(read_file(target_), "old video");
+    EXPECT_EQ(fs::read_symlink(target_ + ".part"), scratch_ / "notes.txt");
+}
+
+TEST_F(FileCopierTest, CancelLeavesNothingAndTheTargetAsItWas)
 {
     for (int cancel_at : {0, 1, 3}) {
-        write_all(target_, "old video");
+        touch(target_, "old video");
         int calls = 0;
         const CopyOutcome outcome =
-            copier_.copy(source_, target_, [&](uint64_t, uint64_t) { return calls++ < cancel_at; });
+            copier_.copy_beside(source_, target_, [&](uint64_t, uint64_t) { return calls++ < cancel_at; });
         EXPECT_EQ(outcome.status, CopyStatus::Cancelled) << cancel_at;
+        EXPECT_EQ(outcome.temporary, "") << cancel_at;
         EXPECT_EQ(calls, cancel_at + 1);
-        EXPECT_EQ(read_all(target_), "old video") << cancel_at;
-        EXPECT_EQ(target_folder(), (std::vector<std::string>{"target.mp4"})) << cancel_at;
+        EXPECT_EQ(read_file(target_), "old video") << cancel_at;
+        EXPECT_EQ(names_in(to_), (std::vector<std::string>{"target.mp4"})) << cancel_at;
         fs::remove(target_);
-        EXPECT_EQ(copier_.copy(source_, target_, [&](uint64_t, uint64_t) { return false; }).status,
+        EXPECT_EQ(copier_.copy_beside(source_, target_, [&](uint64_t, uint64_t) { return false; }).status,
                   CopyStatus::Cancelled);
-        EXPECT_EQ(target_folder(), std::vector<std::string>{}) << cancel_at;
+        EXPECT_EQ(names_in(to_), std::vector<std::string>{}) << cancel_at;
     }
 }
 
@@ -118,7 +125,7 @@ TEST_F(FileCopierTest, CancelLeavesNoFileAndTheOldTargetAsItWas)
 // than 1.5 MiB, so the write after the first chunk fails as on a full disk.
 TEST_F(FileCopierTest, AFullTargetFailsWithTheReasonAndLeavesNoPartialFile)
 {
-    write_all(target_, "old video");
+    touch(target_, "old video");
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -126,7 +133,7 @@ TEST_F(FileCopierTest, AFullTargetFailsWithTheReasonAndLeavesNoPartialFile)
     small.rlim_cur = 3 * kMiB / 2;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<uint64_t> done_seen;
-    const CopyOutcome outcome = copier_.copy(source_, target_, [&](uint64_t done, uint64_t) {
+    const CopyOutcome outcome = copier_.copy_beside(source_, target_, [&](uint64_t done, uint64_t) {
         done_seen.push_back(done);
         return true;
     });
@@ -134,37 +141,38 @@ TEST_F(FileCopierTest, AFullTargetFailsWithTheReasonAndLeavesNoPartialFile)
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(outcome.status, CopyStatus::Failed);
     EXPECT_EQ(outcome.error, "File too large");
+    EXPECT_EQ(outcome.temporary, "");
     EXPECT_EQ(done_seen, (std::vector<uint64_t>{0, kMiB}));
-    EXPECT_EQ(read_all(target_), "old video");
-    EXPECT_EQ(target_folder(), (std::vector<std::string>{"target.mp4"}));
-    EXPECT_EQ(read_all(source_), bytes_);
+    EXPECT_EQ(read_file(target_), "old video");
+    EXPECT_EQ(names_in(to_), (std::vector<std::string>{"target.mp4"}));
+    EXPECT_EQ(read_file(source_), bytes_);
 }
 
 TEST_F(FileCopierTest, AReadOnlyFolderFailsWithTheReason)
 {
-    fs::permissions(dir_ + "/to", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(to_, fs::perms::owner_read | fs::perms::owner_exec);
     CopyOutcome outcome;
     {
         PermissionsEnforced enforced;
-        outcome = copier_.copy(source_, target_, {});
+        outcome = copier_.copy_beside(source_, target_, {});
     }
     EXPECT_EQ(outcome.status, CopyStatus::Failed);
     EXPECT_EQ(outcome.error, "Permission denied");
-    EXPECT_EQ(target_folder(), std::vector<std::string>{});
+    EXPECT_EQ(names_in(to_), std::vector<std::string>{});
 }
 
 TEST_F(FileCopierTest, AMissingOrFolderSourceFailsWithTheReason)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {dir_ + "/missing.mp4", "No such file or directory"},
-        {dir_ + "/to", "Is a directory"},
+        {(scratch_ / "missing.mp4").string(), "No such file or directory"},
+        {to_.string(), "Is a directory"},
     };
     for (const auto& [source, reason] : cases) {
-        const CopyOutcome outcome = copier_.copy(source, target_, {});
+        const CopyOutcome outcome = copier_.copy_beside(source, target_, {});
         EXPECT_EQ(outcome.status, CopyStatus::Failed) << source;
         EXPECT_EQ(outcome.error, reason) << source;
     }
-    EXPECT_EQ(target_folder(), std::vector<std::string>{});
+    EXPECT_EQ(names_in(to_), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // made by ffmpeg.
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -36,6 +34,7 @@ extern "C" {
 #include "tests/support/fake_window_services.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
 
@@ -43,19 +42,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every file below `folder` with its bytes.
 std::map<std::string, std::string> tree(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = read_all(entry.path().string());
+            files[fs::relative(entry.path(), folder).string()] = read_file(entry.path().string());
     }
     return files;
 }
@@ -116,10 +109,10 @@ void select_rows(QListView* list, std::initializer_list<int> rows)
 // The real copier with a hook into its progress calls.
 class HookedCopier final : public FileCopier {
 public:
-    CopyOutcome copy(const std::string& source, const std::string& target, const Progress& progress) override
+    CopyOutcome copy_beside(const std::string& source, const std::string& target, const Progress& progress) override
     {
         copied.push_back(fs::path(target).filename().string());
-        return real_.copy(source, target, [&](uint64_t done, uint64_t total) {
+        return real_.copy_beside(source, target, [&](uint64_t done, uint64_t total) {
             if (on_progress)
                 on_progress(calls);
             ++calls;
@@ -138,8 +131,6 @@ class PspForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = test_temp_path("psp-form");
-        fs::remove_all(dir_);
         computer_ = dir_ + "/computer";
         root_ = dir_ + "/psp/";
         videos_ = root_ + "MP_ROOT/100MNV01";
@@ -152,9 +143,9 @@ protected:
         put(film_, computer_ + "/film.mp4");
         put(film_thm_, computer_ + "/film.thm");
         put(plain_, computer_ + "/plain.mp4");
-        std::ofstream(computer_ + "/broken.mp4") << "not a video";
+        touch(computer_ + "/broken.mp4", "not a video");
         put(film_thm_, computer_ + "/broken.thm");
-        std::ofstream(computer_ + "/nothing.psp") << "not a video either";
+        touch(computer_ + "/nothing.psp", "not a video either");
         put(plain_, videos_ + "/M4V00001.MP4");
         put(film_thm_, videos_ + "/M4V00001.thm");
         put(film_, root_ + "MP_ROOT/101MNV01/M4V00005.MP4");
@@ -166,7 +157,6 @@ protected:
         form_.reset();
         std::error_code ignored;
         fs::permissions(videos_, fs::perms::owner_all, ignored);
-        fs::remove_all(dir_);
     }
     void put(const std::string& from, const std::string& to) { fs::copy_file(from, to); }
     TPSPVideoForm& open()
@@ -176,7 +166,9 @@ protected:
     }
     std::vector<PromptRecord>& asked() { return services_.prompts.asked; }
 
-    std::string dir_, computer_, root_, videos_, film_, film_thm_, plain_;
+    const ScratchFolder scratch_{"psp-form"};
+    const std::string dir_ = scratch_.string();
+    std::string computer_, root_, videos_, film_, film_thm_, plain_;
     FakeWindowServices services_;
     FakeVolumeProvider volumes_;
     HookedCopier copier_;
@@ -300,9 +292,9 @@ TEST_F(PspForm, CopyToThePlayerNamesEachVideoAndGivesItAThumbnail)
         listed.push_back(name);
     EXPECT_EQ(listed, (std::vector<std::string>{"M4V00001.MP4", "M4V00001.thm", "M4V00002.MP4", "M4V00002.thm",
                                                 "M4V00003.MP4", "M4V00003.thm"}));
-    EXPECT_EQ(files.at("M4V00002.MP4"), read_all(film_));
-    EXPECT_EQ(files.at("M4V00002.thm"), read_all(film_thm_));
-    EXPECT_EQ(files.at("M4V00003.MP4"), read_all(plain_));
+    EXPECT_EQ(files.at("M4V00002.MP4"), read_file(film_));
+    EXPECT_EQ(files.at("M4V00002.thm"), read_file(film_thm_));
+    EXPECT_EQ(files.at("M4V00003.MP4"), read_file(plain_));
     QImageReader made(QString::fromStdString(videos_ + "/M4V00003.thm"));
     EXPECT_EQ(made.format(), "jpeg");
     const QImage thumbnail = made.read();
@@ -339,7 +331,7 @@ TEST_F(PspForm, AFileInPlaceOfTheVideoFolderStopsTheCopy)
         fs::remove_all(root_ + "MP_ROOT");
         if (std::string(blocker) != "MP_ROOT")
             fs::create_directories(root_ + "MP_ROOT");
-        std::ofstream(root_ + blocker) << "in the way";
+        touch(root_ + blocker, "in the way");
         TPSPVideoForm& form = open();
         asked().clear();
         select_rows(form.PSPVideoListBox, {1});
@@ -404,18 +396,18 @@ TEST_F(PspForm, ClosingDuringACopyCancelsItAndKeepsTheWindow)
 
 TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
 {
-    std::ofstream(computer_ + "/M4V00001.MP4") << "my own video";
+    touch(computer_ + "/M4V00001.MP4", "my own video");
     TPSPVideoForm& form = open();
     select_rows(form.OnPSPListBox, {0, 1});
     services_.prompts.answers = {IDNO};
     form.CopyFromBtn->click();
     ASSERT_EQ(asked().size(), 1u);
-    EXPECT_EQ(asked()[0].text, "\"M4V00001.MP4\" already exists in the folder. Do you want to replace it?");
+    EXPECT_EQ(asked()[0].text, "\"M4V00001.MP4\" already exists in the folder.\nDo you want to replace it?");
     EXPECT_EQ(asked()[0].caption, "Query");
     EXPECT_EQ(asked()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
-    EXPECT_EQ(read_all(computer_ + "/M4V00001.MP4"), "my own video");
+    EXPECT_EQ(read_file(computer_ + "/M4V00001.MP4"), "my own video");
     EXPECT_FALSE(fs::exists(computer_ + "/M4V00001.thm"));
-    EXPECT_EQ(read_all(computer_ + "/M4V00005.MP4"), read_all(film_));
+    EXPECT_EQ(read_file(computer_ + "/M4V00005.MP4"), read_file(film_));
     EXPECT_FALSE(fs::exists(computer_ + "/M4V00005.thm"));
 
     asked().clear();
@@ -431,10 +423,96 @@ TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
     select_rows(form.OnPSPListBox, {0});
     form.CopyFromBtn->click();
     EXPECT_EQ(asked().size(), 1u);
-    EXPECT_EQ(read_all(computer_ + "/M4V00001.MP4"), read_all(plain_));
-    EXPECT_EQ(read_all(computer_ + "/M4V00001.thm"), read_all(film_thm_));
+    EXPECT_EQ(read_file(computer_ + "/M4V00001.MP4"), read_file(plain_));
+    EXPECT_EQ(read_file(computer_ + "/M4V00001.thm"), read_file(film_thm_));
     EXPECT_EQ(names(form.PSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4", "broken.mp4",
                                                                   "film.mp4", "plain.mp4", "nothing.psp"}));
+}
+
+// A video's thumbnail at the target is named in the question even when the
+// video is not there, and is replaced or removed only with the video after
+// Yes; No keeps both as they were. A source without a thumbnail takes the
+// target's old one away with the video it replaces.
+TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
+{
+    const std::string kOne = "\"M4V00001.thm\" already exists in the folder.\nDo you want to replace it?";
+    const std::string kFive = "\"M4V00005.thm\" already exists in the folder.\nDo you want to replace it?";
+    const std::string kBoth =
+        "\"M4V00001.MP4\" and \"M4V00001.thm\" already exist in the folder.\nDo you want to replace them?";
+    const std::string mine = "my thumbnail";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> before;  // the computer's folder
+        int row;                                     // 0: M4V00001.MP4 with a thumbnail; 1: M4V00005.MP4 without
+        int answer;
+        std::vector<std::string> boxes;
+        std::map<std::string, std::string> after;
+    };
+    const std::string plain = read_file(plain_), film = read_file(film_), film_thm = read_file(film_thm_);
+    const Case cases[] = {
+        {"thumbnail alone, No", {{"M4V00001.thm", mine}}, 0, IDNO, {kOne}, {{"M4V00001.thm", mine}}},
+        {"thumbnail alone, Yes", {{"M4V00001.thm", mine}}, 0, IDYES, {kOne},
+         {{"M4V00001.MP4", plain}, {"M4V00001.thm", film_thm}}},
+        {"source without thumbnail, No", {{"M4V00005.thm", mine}}, 1, IDNO, {kFive}, {{"M4V00005.thm", mine}}},
+        {"source without thumbnail, Yes", {{"M4V00005.thm", mine}}, 1, IDYES, {kFive}, {{"M4V00005.MP4", film}}},
+        {"both there, No", {{"M4V00001.MP4", "my video"}, {"M4V00001.thm", mine}}, 0, IDNO, {kBoth},
+         {{"M4V00001.MP4", "my video"}, {"M4V00001.thm", mine}}},
+        {"both there, Yes", {{"M4V00001.MP4", "my video"}, {"M4V00001.thm", mine}}, 0, IDYES, {kBoth},
+         {{"M4V00001.MP4", plain}, {"M4V00001.thm", film_thm}}},
+        {"a folder at the thumbnail's name, Yes", {{"M4V00001.thm/inside", mine}}, 0, IDYES,
+         {kOne, "These files could not be copied:\nM4V00001.MP4: Is a directory"}, {{"M4V00001.thm/inside", mine}}},
+    };
+    TPSPVideoForm& form = open();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = computer_ + "/case" + std::to_string(number++);
+        for (const auto& [name, bytes] : c.before) {
+            fs::create_directories(fs::path(folder + "/" + name).parent_path());
+            touch(folder + "/" + name, bytes);
+        }
+        form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
+        asked().clear();
+        services_.prompts.answers = {c.answer};
+        select_rows(form.OnPSPListBox, {c.row});
+        form.CopyFromBtn->click();
+        std::vector<std::string> boxes;
+        for (const PromptRecord& box : asked())
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(tree(folder), c.after);
+        // Nothing left beside the target: no temporary, nothing set aside.
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : c.after)
+            names.push_back(fs::path(name).begin()->string());
+        EXPECT_EQ(names_in(folder), names);
+    }
+}
+
+// A link at the name a copy once wrote first ("TARGET.part") leads to a
+// user's file: the copies are done, and that file stays as it was.
+TEST_F(PspForm, ALinkAtTheOldScratchNameIsNeverWrittenThrough)
+{
+    const std::string notes = dir_ + "/notes.txt";
+    touch(notes, "my notes");
+    for (const std::string& link :
+         {videos_ + "/M4V00002.MP4.part", videos_ + "/M4V00002.thm.part", computer_ + "/M4V00005.MP4.part"})
+        fs::create_symlink(notes, link);
+    TPSPVideoForm& form = open();
+    select_rows(form.PSPVideoListBox, {1});  // film.mp4 and film.thm
+    form.CopyToBtn->click();
+    ASSERT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00002.MP4", "M4V00005.MP4"}));
+    select_rows(form.OnPSPListBox, {2});
+    form.CopyFromBtn->click();
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(read_file(notes), "my notes");
+    EXPECT_EQ(read_file(videos_ + "/M4V00002.MP4"), read_file(film_));
+    EXPECT_EQ(read_file(videos_ + "/M4V00002.thm"), read_file(film_thm_));
+    EXPECT_EQ(read_file(computer_ + "/M4V00005.MP4"), read_file(film_));
+    EXPECT_FALSE(fs::is_symlink(videos_ + "/M4V00002.MP4"));
+    EXPECT_EQ(names_in(videos_), (std::vector<std::string>{"M4V00001.MP4", "M4V00001.thm", "M4V00002.MP4",
+                                                           "M4V00002.MP4.part", "M4V00002.thm", "M4V00002.thm.part"}));
+    EXPECT_EQ(fs::read_symlink(computer_ + "/M4V00005.MP4.part"), notes);
 }
 
 TEST_F(PspForm, DeleteOnThePlayerAsksAndTakesTheThumbnailWithTheVideo)
@@ -462,7 +540,7 @@ TEST_F(PspForm, DeleteOnThePlayerAsksAndTakesTheThumbnailWithTheVideo)
     form.GenThumCheckBox->setChecked(false);
     select_rows(form.PSPVideoListBox, {2});
     form.CopyToBtn->click();
-    EXPECT_EQ(tree(videos_), (std::map<std::string, std::string>{{"M4V00001.MP4", read_all(plain_)}}));
+    EXPECT_EQ(tree(videos_), (std::map<std::string, std::string>{{"M4V00001.MP4", read_file(plain_)}}));
     EXPECT_EQ(colours(form.OnPSPImageList), (std::vector<std::string>{"blue", "green"}));
 }
 

@@ -1,10 +1,15 @@
-// One video and its thumbnail copied or deleted: which thumbnail the target
+// One video and its thumbnail copied or deleted: which files the target
 // ends with, and the failure lines, for every way a copy can end.
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,7 +18,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "platform/output_files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/psp_video_transfer.h"
 
 namespace fs = std::filesystem;
@@ -23,17 +30,12 @@ namespace {
 // What folder_files gives for a folder.
 constexpr const char* kFolder = "<folder>";
 
-std::map<std::string, std::string> folder_files(const std::string& folder)
+// Every name in `folder` with its bytes: a temporary left behind shows.
+std::map<std::string, std::string> folder_files(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_directory()) {
-            files[entry.path().filename().string()] = kFolder;
-            continue;
-        }
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = entry.is_directory() ? kFolder : read_file(entry.path());
     return files;
 }
 
@@ -41,16 +43,32 @@ class Transfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = test_temp_path("psp-transfer");
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ + "/from");
-        fs::create_directories(dir_ + "/to");
+        fresh();
         av_log_set_level(AV_LOG_QUIET);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    void put(const std::string& path, const std::string& bytes) { std::ofstream(dir_ + "/" + path) << bytes; }
+    // An empty "from" and "to", the earlier ones gone first.
+    void fresh()
+    {
+        scratch_.reset();
+        scratch_ = std::make_unique<ScratchFolder>("psp-transfer");
+        fs::create_directories(from_());
+        fs::create_directories(to_());
+    }
+    fs::path from_() const { return *scratch_ / "from"; }
+    fs::path to_() const { return *scratch_ / "to"; }
+    void put(const fs::path& folder, const std::map<std::string, std::string>& files)
+    {
+        for (const auto& [name, bytes] : files) {
+            if (bytes == kFolder) {
+                fs::create_directories(folder / name);
+                touch(folder / name / "inside", "x");
+            } else {
+                touch(folder / name, bytes);
+            }
+        }
+    }
 
-    std::string dir_;
+    std::unique_ptr<ScratchFolder> scratch_;
     PosixFileCopier copier_;
     std::vector<std::string> failures_;
 };
@@ -61,55 +79,83 @@ struct TransferCase {
     std::map<std::string, std::string> to;    // target folder before
     const char* source;
     bool make_thumbnail;
-    bool cancel;
+    bool replace;
+    int cancel_at;        // the progress call that cancels, or -1
+    const char* fail_at;  // the target name whose placing the hook fails, or ""
     CopyStatus status;
     std::map<std::string, std::string> to_after;
     std::vector<std::string> failures;
 };
 
-TEST_F(Transfer, TheTargetEndsWithTheSourcesThumbnailOrNone)
+TEST_F(Transfer, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
 {
     const TransferCase cases[] = {
-        {"thumbnail copied", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false,
+        {"thumbnail copied", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false, -1, "",
          CopyStatus::Copied, {{"v.MP4", "video"}, {"v.thm", "picture"}}, {}},
-        {"old thumbnail replaced", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}},
-         "a.mp4", false, false, CopyStatus::Copied, {{"v.MP4", "video"}, {"v.thm", "picture"}}, {}},
-        {"old thumbnail dropped", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", false, false,
+        {"old pair replaced", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}},
+         "a.mp4", false, true, -1, "", CopyStatus::Copied, {{"v.MP4", "video"}, {"v.thm", "picture"}}, {}},
+        {"old thumbnail goes with its video", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4",
+         false, true, -1, "", CopyStatus::Copied, {{"v.MP4", "video"}}, {}},
+        {"a thumbnail alone, replaced", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.thm", "old"}}, "a.mp4",
+         false, true, -1, "", CopyStatus::Copied, {{"v.MP4", "video"}, {"v.thm", "picture"}}, {}},
+        {"a thumbnail alone, removed", {{"a.mp4", "video"}}, {{"v.thm", "old"}}, "a.mp4", false, true, -1, "",
          CopyStatus::Copied, {{"v.MP4", "video"}}, {}},
-        {"undecodable video: no thumbnail made, no failure", {{"a.mp4", "video"}}, {}, "a.mp4", true, false,
+        // Without the user's agreement nothing at the target changes.
+        {"pair there, not agreed", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}},
+         "a.mp4", false, false, -1, "", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", "old"}},
+         {"a.mp4: File exists"}},
+        {"a thumbnail alone, not agreed", {{"a.mp4", "video"}}, {{"v.thm", "old"}}, "a.mp4", true, false, -1, "",
+         CopyStatus::Failed, {{"v.thm", "old"}}, {"a.mp4: File exists"}},
+        {"a folder at the thumbnail's name", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", kFolder}}, "a.mp4",
+         false, true, -1, "", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", kFolder}}, {"a.mp4: Is a directory"}},
+        // The video is in place when removing the old thumbnail fails: the
+        // old video comes back.
+        {"old thumbnail cannot go", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", false, true,
+         -1, "v.thm", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.mp4: Operation not permitted"}},
+        {"new thumbnail cannot be placed", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false, -1,
+         "v.thm", CopyStatus::Failed, {}, {"a.mp4: Operation not permitted"}},
+        {"undecodable video: no thumbnail made, no failure", {{"a.mp4", "video"}}, {}, "a.mp4", true, false, -1, "",
          CopyStatus::Copied, {{"v.MP4", "video"}}, {}},
-        {"missing source", {}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true, false, CopyStatus::Failed,
+        {"missing source", {}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true, true, -1, "", CopyStatus::Failed,
          {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.mp4: No such file or directory"}},
         {"cancelled", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true,
-         true, CopyStatus::Cancelled, {{"v.MP4", "old"}, {"v.thm", "old"}}, {}},
+         true, 0, "", CopyStatus::Cancelled, {{"v.MP4", "old"}, {"v.thm", "old"}}, {}},
+        // The video is whole (two progress calls); the thumbnail's copy is
+        // cancelled, so the video is not placed either.
+        {"thumbnail's copy cancelled", {{"a.mp4", "video"}, {"a.thm", "picture"}},
+         {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true, true, 2, "", CopyStatus::Cancelled,
+         {{"v.MP4", "old"}, {"v.thm", "old"}}, {}},
     };
     for (const TransferCase& c : cases) {
-        TearDown();
-        SetUp();
+        SCOPED_TRACE(c.name);
+        fresh();
         failures_.clear();
-        for (const auto& [name, bytes] : c.from)
-            put("from/" + name, bytes);
-        for (const auto& [name, bytes] : c.to)
-            put("to/" + name, bytes);
-        const CopyStatus status =
-            CopyVideoWithThumbnail(copier_, dir_ + "/from/" + c.source, dir_ + "/to/v.MP4", c.make_thumbnail,
-                                   [&](uint64_t, uint64_t) { return !c.cancel; }, &failures_);
-        EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(folder_files(dir_ + "/to"), c.to_after) << c.name;
-        EXPECT_EQ(failures_, c.failures) << c.name;
-        EXPECT_EQ(folder_files(dir_ + "/from"), c.from) << c.name;
+        put(from_(), c.from);
+        put(to_(), c.to);
+        const std::string fail_at = c.fail_at[0] ? (to_() / c.fail_at).string() : std::string();
+        SetPlaceFaultHookForTesting([&](const std::string& target) { return target == fail_at ? EPERM : 0; });
+        int calls = 0;
+        const CopyStatus status = CopyVideoWithThumbnail(
+            copier_, (from_() / c.source).string(), (to_() / "v.MP4").string(), {c.make_thumbnail, c.replace},
+            [&](uint64_t, uint64_t) { return calls++ != c.cancel_at; }, &failures_);
+        SetPlaceFaultHookForTesting({});
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(folder_files(to_()), c.to_after);
+        EXPECT_EQ(failures_, c.failures);
+        EXPECT_EQ(folder_files(from_()), c.from);
     }
 }
 
 TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
 {
-    const std::string video = fixture_path("psp/plain.mp4").string();
-    fs::copy_file(video, dir_ + "/from/plain.mp4");
-    EXPECT_EQ(CopyVideoWithThumbnail(copier_, dir_ + "/from/plain.mp4", dir_ + "/to/v.MP4", true, {}, &failures_),
+    fs::copy_file(fixture_path("psp/plain.mp4"), from_() / "plain.mp4");
+    EXPECT_EQ(CopyVideoWithThumbnail(copier_, (from_() / "plain.mp4").string(), (to_() / "v.MP4").string(),
+                                     {true, false}, {}, &failures_),
               CopyStatus::Copied);
     EXPECT_EQ(failures_, std::vector<std::string>{});
-    const auto files = folder_files(dir_ + "/to");
+    const auto files = folder_files(to_());
     ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.at("v.MP4"), read_file(from_() / "plain.mp4"));
     // JPEG start of image, then a baseline frame of 120 rows of 160.
     const std::string& jpeg = files.at("v.thm");
     ASSERT_GE(jpeg.size(), 4u);
@@ -120,6 +166,121 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
     ASSERT_GE(jpeg.size(), frame + 9);
     EXPECT_EQ((uint8_t(jpeg[frame + 5]) << 8) | uint8_t(jpeg[frame + 6]), 120);
     EXPECT_EQ((uint8_t(jpeg[frame + 7]) << 8) | uint8_t(jpeg[frame + 8]), 160);
+}
+
+std::string random_bytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+// Two copies to one name at once, each in its own thread: both hold their
+// copy beside the target at the same moment (no file is shared), then the
+// first ends before the second goes on. The target ends as one whole copy,
+// and no temporary is left.
+TEST_F(Transfer, TwoCopiesOfOneNameAtOnceShareNothing)
+{
+    constexpr size_t kSize = 3 * (1 << 20) + 11;
+    const std::string first_bytes = random_bytes(kSize, 1);
+    const std::string second_bytes = random_bytes(kSize, 2);
+    struct Case {
+        bool replace;
+        std::vector<std::string> first_failures, second_failures;
+        const std::string* target_after;
+    };
+    const Case cases[] = {
+        {true, {}, {}, &second_bytes},
+        {false, {}, {"second.mp4: File exists"}, &first_bytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replace);
+        fresh();
+        touch(from_() / "first.mp4", first_bytes);
+        touch(from_() / "second.mp4", second_bytes);
+        const std::string target = (to_() / "M4V00001.MP4").string();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool first_waiting = false, second_seen = false, first_done = false;
+        std::vector<std::string> seen;  // the target folder while both copy
+        const auto wait_for = [&](std::unique_lock<std::mutex>& lock, const bool& flag) {
+            return changed.wait_for(lock, std::chrono::seconds(20), [&] { return flag; });
+        };
+        std::vector<std::string> first_failures, second_failures;
+        std::thread first([&] {
+            CopyVideoWithThumbnail(copier_, (from_() / "first.mp4").string(), target, {false, c.replace},
+                                   [&, call = 0](uint64_t, uint64_t) mutable {
+                                       if (call++ == 1) {
+                                           std::unique_lock<std::mutex> lock(mutex);
+                                           first_waiting = true;
+                                           changed.notify_all();
+                                           EXPECT_TRUE(wait_for(lock, second_seen));
+                                       }
+                                       return true;
+                                   },
+                                   &first_failures);
+            std::lock_guard<std::mutex> lock(mutex);
+            first_done = true;
+            changed.notify_all();
+        });
+        std::thread second([&] {
+            CopyVideoWithThumbnail(copier_, (from_() / "second.mp4").string(), target, {false, c.replace},
+                                   [&, call = 0](uint64_t, uint64_t) mutable {
+                                       if (call++ == 1) {
+                                           std::unique_lock<std::mutex> lock(mutex);
+                                           EXPECT_TRUE(wait_for(lock, first_waiting));
+                                           seen = names_in(to_());
+                                           second_seen = true;
+                                           changed.notify_all();
+                                           EXPECT_TRUE(wait_for(lock, first_done));
+                                       }
+                                       return true;
+                                   },
+                                   &second_failures);
+        });
+        first.join();
+        second.join();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].substr(0, seen[0].size() - 6), ".M4V00001.MP4.part-");
+        EXPECT_EQ(seen[1].substr(0, seen[1].size() - 6), ".M4V00001.MP4.part-");
+        EXPECT_EQ(first_failures, c.first_failures);
+        EXPECT_EQ(second_failures, c.second_failures);
+        EXPECT_EQ(names_in(to_()), (std::vector<std::string>{"M4V00001.MP4"}));
+        EXPECT_TRUE(read_file(target) == *c.target_after) << "the target is not one whole copy";
+    }
+}
+
+TEST_F(Transfer, TheQuestionNamesWhatIsAtTheTarget)
+{
+    struct Case {
+        std::map<std::string, std::string> to;
+        std::vector<std::string> taken;
+        const char* question;
+    };
+    const Case cases[] = {
+        {{}, {}, ""},
+        {{{"v.MP4", "old"}}, {"v.MP4"}, "\"v.MP4\" already exists in the folder.\nDo you want to replace it?"},
+        {{{"v.thm", "old"}}, {"v.thm"}, "\"v.thm\" already exists in the folder.\nDo you want to replace it?"},
+        {{{"v.MP4", "old"}, {"v.thm", kFolder}},
+         {"v.MP4", "v.thm"},
+         "\"v.MP4\" and \"v.thm\" already exist in the folder.\nDo you want to replace them?"},
+        {{{"w.MP4", "other"}, {"v.MP4.part", "old scratch"}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        put(to_(), c.to);
+        const std::vector<std::string> taken = TakenTargetNames((to_() / "v.MP4").string());
+        EXPECT_EQ(taken, c.taken);
+        if (!taken.empty()) {
+            EXPECT_EQ(ReplaceQuestion(taken), c.question);
+        }
+    }
+    // A link to nothing still takes the name.
+    fresh();
+    fs::create_symlink(*scratch_ / "nowhere", to_() / "v.thm");
+    EXPECT_EQ(TakenTargetNames((to_() / "v.MP4").string()), std::vector<std::string>{"v.thm"});
 }
 
 TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
@@ -143,20 +304,13 @@ TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
          {{"v.MP4", kFolder}, {"v.thm", "picture"}}, {"v.MP4: Directory not empty"}},
     };
     for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+        SCOPED_TRACE(c.name);
+        fresh();
         failures_.clear();
-        for (const auto& [name, bytes] : c.before) {
-            if (bytes == kFolder) {
-                fs::create_directories(dir_ + "/to/" + name);
-                put("to/" + name + "/inside", "x");
-            } else {
-                put("to/" + name, bytes);
-            }
-        }
-        DeleteVideoWithThumbnail(dir_ + "/to/" + c.video, &failures_);
-        EXPECT_EQ(folder_files(dir_ + "/to"), c.after) << c.name;
-        EXPECT_EQ(failures_, c.failures) << c.name;
+        put(to_(), c.before);
+        DeleteVideoWithThumbnail((to_() / c.video).string(), &failures_);
+        EXPECT_EQ(folder_files(to_()), c.after);
+        EXPECT_EQ(failures_, c.failures);
     }
 }
 
