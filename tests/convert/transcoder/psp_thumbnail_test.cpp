@@ -10,18 +10,17 @@
 #include "convert/psp_thumbnail.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string scratch_copy(const std::string& fixture, const std::string& name)
+// A copy of the fixture in the test's own folder, without a thumbnail.
+std::string scratch_copy(const ScratchFolder& folder, const std::string& fixture, const std::string& name)
 {
-    const fs::path folder = test_temp_path("thumbnails");
-    fs::create_directories(folder);
     const fs::path copy = folder / name;
-    fs::copy_file(fixture_path(fixture), copy, fs::copy_options::overwrite_existing);
-    fs::remove(PspThumbnailPath(copy.string()));
+    fs::copy_file(fixture_path(fixture), copy);
     return copy.string();
 }
 
@@ -33,6 +32,7 @@ struct ColourArea {
 
 TEST(PspThumbnail, VideosGiveA160x120Jpeg)
 {
+    const ScratchFolder folder("thumbnails");
     struct Row {
         const char* fixture;
         std::vector<ColourArea> areas;
@@ -55,7 +55,7 @@ TEST(PspThumbnail, VideosGiveA160x120Jpeg)
     constexpr double kLevelTolerance = 5.0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
-        const std::string video = scratch_copy(row.fixture, fs::path(row.fixture).filename().string());
+        const std::string video = scratch_copy(folder, row.fixture, fs::path(row.fixture).filename().string());
         ASSERT_EQ(MakePspThumbnail(video), ThumbnailResult::Written);
         const std::string thumbnail = PspThumbnailPath(video);
         std::ifstream in(thumbnail, std::ios::binary);
@@ -80,7 +80,8 @@ TEST(PspThumbnail, VideosGiveA160x120Jpeg)
 
 TEST(PspThumbnail, StartsWithAJfifHeaderOfSquareSamples)
 {
-    const std::string video = scratch_copy("transcoder/mpeg2.mpg", "jfif.mpg");
+    const ScratchFolder folder("thumbnails");
+    const std::string video = scratch_copy(folder, "transcoder/mpeg2.mpg", "jfif.mpg");
     ASSERT_EQ(MakePspThumbnail(video), ThumbnailResult::Written);
     const std::string thumbnail = PspThumbnailPath(video);
     std::ifstream in(thumbnail, std::ios::binary);
@@ -101,6 +102,7 @@ TEST(PspThumbnail, StartsWithAJfifHeaderOfSquareSamples)
 
 TEST(PspThumbnail, NoPictureNoFile)
 {
+    const ScratchFolder folder("thumbnails");
     struct Row {
         const char* fixture;
         int64_t duration;  // -7: left alone
@@ -111,7 +113,7 @@ TEST(PspThumbnail, NoPictureNoFile)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
-        const std::string video = scratch_copy(row.fixture, fs::path(row.fixture).filename().string());
+        const std::string video = scratch_copy(folder, row.fixture, fs::path(row.fixture).filename().string());
         int64_t duration = -7;
         ThumbnailPicture picture;
         EXPECT_FALSE(DecodeFirstFrame(video, 160, 120, &picture, &duration));
@@ -134,7 +136,8 @@ TEST(PspThumbnail, DurationInWholeSeconds)
 
 TEST(PspThumbnail, UnwritablePathFailsWithoutThrowing)
 {
-    const std::string video = scratch_copy("transcoder/red-bframes.mp4", "film.mp4");
+    const ScratchFolder folder("thumbnails");
+    const std::string video = scratch_copy(folder, "transcoder/red-bframes.mp4", "film.mp4");
     EXPECT_EQ(MakePspThumbnail(video, video + ".missing/film.thm"), ThumbnailResult::WriteFailed);
     // No video: nothing to write, and nothing failed.
     EXPECT_TRUE(WritePspThumbnail(video + "-no-such-file"));
@@ -142,7 +145,8 @@ TEST(PspThumbnail, UnwritablePathFailsWithoutThrowing)
 
 TEST(PspThumbnail, WrittenFromAnotherThread)
 {
-    const std::string video = scratch_copy("transcoder/red-bframes.mp4", "threaded.mp4");
+    const ScratchFolder folder("thumbnails");
+    const std::string video = scratch_copy(folder, "transcoder/red-bframes.mp4", "threaded.mp4");
     const std::string thumbnail = (fs::path(video).parent_path() / "chosen name.thm").string();
     fs::remove(thumbnail);
     ThumbnailResult result = ThumbnailResult::NoPicture;

@@ -1,15 +1,13 @@
 // Disk identity from a sysfs tree laid out like the kernel's: partitions
 // inside their disk's folder, class/block links to both.
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/block_device_identity.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +17,6 @@ class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = test_temp_path("sysfs");
-        fs::remove_all(root_);
         // A PSP on USB: removable, mounted through its first partition.
         disk("usb1/1-1/host6/sdb", "1", "SONY    \n", "PSP             \n");
         partition("usb1/1-1/host6/sdb", "sdb1");
@@ -32,12 +28,10 @@ protected:
         // A fixed disk without identity.
         disk("virtio/vda", "0", nullptr, nullptr);
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     void write(const fs::path& path, const char* text)
     {
         fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        touch(path, text);
     }
     void disk(const std::string& place, const char* removable, const char* vendor, const char* model)
     {
@@ -60,7 +54,8 @@ protected:
         fs::create_symlink(fs::path("../../devices") / place, fs::path(root_) / "class" / "block" / name);
     }
 
-    std::string root_;
+    const ScratchFolder sysfs_{"sysfs"};
+    const std::string root_ = sysfs_.string();
 };
 
 struct IdentityCase {

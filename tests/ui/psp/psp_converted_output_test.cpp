@@ -2,8 +2,6 @@
 // transfer window: its picture is the thumbnail the transcoder wrote, and
 // it goes to the player with that thumbnail.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <QApplication>
@@ -21,18 +19,13 @@ extern "C" {
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The container's duration in whole seconds as libavformat reads it.
 int64_t probed_seconds(const std::string& path)
@@ -97,12 +90,11 @@ TEST(PspConvertedOutput, TheTranscodersThumbnailIsTheListPictureAndGoesToThePlay
     form.PSPVideoListBox->selectionModel()->select(form.PSPImageList->index(0), QItemSelectionModel::Select);
     form.CopyToBtn->click();
     const fs::path copied = player / "MP_ROOT" / "100MNV01";
-    EXPECT_EQ(read_all(copied / "M4V00001.MP4"), read_all(computer / "title.mp4"));
-    EXPECT_EQ(read_all(copied / "M4V00001.thm"), read_all(thm));
+    EXPECT_EQ(read_file(copied / "M4V00001.MP4"), read_file(computer / "title.mp4"));
+    EXPECT_EQ(read_file(copied / "M4V00001.thm"), read_file(thm));
     ASSERT_EQ(form.OnPSPImageList->rowCount(), 1);
     EXPECT_EQ(form.OnPSPImageList->row(0).picture, shown);
     EXPECT_TRUE(services.prompts.asked.empty());
-    fs::remove_all(folder);
 }
 
 }  // namespace
