@@ -108,6 +108,10 @@ struct ConversionResult {
     std::string thumbnail_path;
     // Every text the run showed in a box (errors and warnings), in order.
     std::vector<std::string> messages;
+    // Seconds of the ranges the source's data did not cover (unreadable,
+    // zeroed or garbage sectors, files ending early, a range not reached);
+    // above 0 only for an incomplete run.
+    double missing_seconds = 0;
 };
 
 ConversionResult RunConversion(const ConversionInput& input, ConversionReporter& reporter);

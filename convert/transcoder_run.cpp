@@ -1,6 +1,7 @@
 // A whole conversion run: preparation, the loop over the ranges, the end of
 // the file and the clean-up that every way out of the run goes through.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -13,9 +14,17 @@ extern "C" {
 #include "engine/callouts.h"
 #include "engine/dvd_internal.h"
 #include "engine/engine_globals.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 
 using namespace transcoder_text;
+
+namespace {
+
+// The system clock of MPEG program streams.
+constexpr double kClockHz = 90000.0;
+
+}  // namespace
 
 _OUTPUT_STREAM::~_OUTPUT_STREAM()
 {
@@ -107,7 +116,7 @@ public:
             const int frames = SecondsToFrames(range.end_second - range.start_second, input.frame_rate_choice);
             const int first = SecondsToFrames(range.start_second, input.frame_rate_choice);
             if (!seek(range)) {
-                run_.missing_frames += frames;
+                run_.missing_seconds += range.end_second - range.start_second;
                 continue;
             }
             const bool error_before = dvd_title_ended_by_error() != 0;
@@ -127,13 +136,16 @@ public:
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
-            // Short only when source data is missing: the title ended by a
-            // read error (sectors absent or unreadable, the files ending
-            // before the cells). A range that ends with the title's data is
-            // whole, though rate conversion gives a picture fewer than its
-            // nominal seconds.
-            if (!error_before && dvd_title_ended_by_error())
-                run_.missing_frames += std::max<int64_t>(frames - j, lost_after_last_picture(range, frames));
+            // Short by the source's data alone: a range that ends with the
+            // title's data is whole, though rate conversion gives a picture
+            // fewer than its nominal seconds, and one that got every picture
+            // still misses what its damaged sectors held.
+            double missing = missing_in(range);
+            // A decoding fault that ended the title names no sectors: the
+            // pictures it did not deliver are all there is to go by.
+            if (missing == 0 && !error_before && dvd_title_ended_by_error())
+                missing = std::max(frames - j, 1) * FramePeriodMicroseconds(input.frame_rate_choice) * 1e-6;
+            run_.missing_seconds += missing;
         }
         return ConversionEnd::Complete;
     }
@@ -141,17 +153,42 @@ public:
 private:
     enum class Step { Done, SourceEnded, Failed };
 
-    // The source ended by a read error inside the range's sectors (its
-    // last sector missing, say), though every picture may have come: the
-    // part of the range from the missing sector on, at least one picture.
-    static int64_t lost_after_last_picture(const ConversionClip& range, int frames)
+    // The seconds of `range` that the reader found no data for since the
+    // seek: each gap by the source's clock on either side of it, or where
+    // one side has none (the range's head or tail, data cut off) by the
+    // cells' sector-to-time map, which also places the gap in the title's
+    // time (a range's sectors need not reach its end: the window's whole
+    // title ends at the sector of its last second). A gap of readable
+    // sectors shorter than two pictures of the source costs no picture (the
+    // decoder bridges it); one that could not be read at all counts as a
+    // picture at least.
+    static double missing_in(const ConversionClip& range)
     {
-        const int64_t bad = dvd_read_bad_sector();
-        if (bad <= 0 || bad < range.start_sector || bad > range.end_sector)
-            return 0;
-        const int64_t span = int64_t(range.end_sector) - range.start_sector + 1;
-        const int64_t lost = (int64_t(frames) * (int64_t(range.end_sector) - bad + 1) + span - 1) / span;
-        return std::max<int64_t>(lost, 1);
+        const double seconds = range.end_second - range.start_second;
+        const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
+        double missing = 0;
+        ReadGap gap;
+        for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
+            const double from = dvd_read_map_time(gap.first_sector);
+            const double to = dvd_read_map_time(gap.end_sector < 0 ? INT32_MAX : gap.end_sector);
+            const double start = std::max(from, range.start_second);
+            const double end = std::min(to, range.end_second);
+            if (end <= start)
+                continue;
+            double lost = end - start;
+            if (start == from && end == to && gap.clock_before >= 0 && gap.clock_after >= gap.clock_before) {
+                // A clock that jumps by more than the range is no measure
+                // (a new clock base inside the gap).
+                const double clocked = double(gap.clock_after - gap.clock_before) / kClockHz;
+                if (clocked <= seconds)
+                    lost = clocked;
+            }
+            if (gap.unreadable)
+                missing += std::max(lost, picture);
+            else if (lost >= 2 * picture)
+                missing += lost;
+        }
+        return std::min(missing, seconds);
     }
 
     void report_source(bool open)
@@ -336,12 +373,12 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
         }
         RunWarning(run, kSilentOutput);
     }
-    if (end == ConversionEnd::Complete && run.missing_frames > 0) {
-        const double period = double(FramePeriodMicroseconds(run.input->frame_rate_choice)) * 1e-6;
+    if (end == ConversionEnd::Complete && run.missing_seconds > 0) {
         char text[2048];
-        std::snprintf(text, sizeof text, kIncomplete, minutes_seconds(double(run.missing_frames) * period).c_str(),
+        std::snprintf(text, sizeof text, kIncomplete, minutes_seconds(run.missing_seconds).c_str(),
                       minutes_seconds(seconds).c_str());
         RunWarning(run, text);
+        result.missing_seconds = run.missing_seconds;
         end = ConversionEnd::Incomplete;
     }
     return end;

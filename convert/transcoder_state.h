@@ -98,7 +98,7 @@ struct TranscodeRun {
     int64_t clock = 0;                     // microseconds
     bool audio_start = true;
     bool failed = false;
-    int64_t missing_frames = 0;            // of the ranges, not delivered by the source
+    double missing_seconds = 0;            // of the ranges, that the source's data does not cover
 
     // -- scratch kept for the run -----------------------------------------------------------
     std::vector<int16_t> pcm;              // the picture's PCM after the volume

@@ -8,6 +8,7 @@
 #include "engine/dvd_title.h"
 #include "engine/dvd_title_state.h"
 #include "engine/engine_globals.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/subpic/subpic.h"
 #include "engine/video/mpeg2_headers.h"
@@ -61,5 +62,8 @@ int32_t dvd_seek_sector(int32_t sector)
     if (!g_title.session.open)
         return 0;
     g_bulk_read = 0;
+    // What is missing is counted from here; the decoder's own resyncs
+    // (the skip-ahead after a read error) keep the log.
+    dvd_read_gaps_clear();
     return dvd_resync(sector, 1);
 }

@@ -57,8 +57,7 @@ void start_accepting(int32_t type)
 }
 
 // Reads the pack header's clock reference; the stuffing after it is passed
-// by the next start-code search. MPEG-2 packs begin with the bits 01,
-// MPEG-1 packs with 0010 (their clock reference is laid out like a PTS).
+// by the next start-code search.
 void read_pack_header()
 {
     uint8_t b[kPackHeaderSkip];
@@ -68,12 +67,10 @@ void read_pack_header()
     st.dsi_count = 0;
     if (g_fault >= kFaultFatal)
         return;
-    if ((b[0] & 0xC0) == 0x40)
-        st.scr = scr_from_mpeg2_pack(b);
-    else if ((b[0] & 0xF0) == 0x20)
-        st.scr = pts_from_bytes(b);
-    else
+    const int64_t clock = pack_clock_reference(b);
+    if (clock < 0)
         return;
+    st.scr = clock;
     st.has_scr = 1;
 }
 

@@ -22,6 +22,18 @@ inline int64_t scr_from_mpeg2_pack(const uint8_t* b)
            int64_t(b[4] >> 3);
 }
 
+// The clock reference of a pack header from the bytes after its start
+// code: MPEG-2 packs begin with the bits 01, MPEG-1 packs with 0010 (their
+// clock reference is laid out like a PTS). -1 for neither.
+inline int64_t pack_clock_reference(const uint8_t* b)
+{
+    if ((b[0] & 0xC0) == 0x40)
+        return scr_from_mpeg2_pack(b);
+    if ((b[0] & 0xF0) == 0x20)
+        return pts_from_bytes(b);
+    return -1;
+}
+
 // a - b in ticks, taking the shorter way round the 33-bit wrap.
 inline int64_t pts_difference(int64_t a, int64_t b)
 {

@@ -7,7 +7,9 @@
 
 #include "engine/callouts.h"
 #include "engine/demux/pes_header.h"
+#include "engine/demux/ps_pts.h"
 #include "engine/io/pack_stripper_report.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
 
@@ -70,6 +72,7 @@ void resync_at_next_pack(_STRIP_STATE* state)
     }
     // Packets of this sector kept before the damage still go out with it;
     // the demultiplexer's start-code search passes over the rest.
+    const int32_t first = dvd_read_input_sector();
     uint32_t skipped = 0;
     do {
         ++skipped;
@@ -77,7 +80,18 @@ void resync_at_next_pack(_STRIP_STATE* state)
         fio_block_next(reader);
     } while (reader->status == kFioBlockReading && !starts_with_pack_header(reader));
     state->skipped_sectors += skipped;
+    read_gaps_note_skipped(first, int32_t(skipped));
     strip_report_skipped(skipped, reader->count);
+}
+
+// The pack header's clock for the gap log (the reader stands after its
+// start code).
+void note_pack_clock(_FIO_BLOCK* reader)
+{
+    uint8_t bytes[6];
+    for (int32_t i = 0; i < 6; ++i)
+        bytes[i] = fio_block_peek_byte(i, reader);
+    read_gaps_note_pack(dvd_read_input_sector(), pack_clock_reference(bytes));
 }
 
 void mark_kept(_STRIP_STATE* state, _STREAM_ENTRY* entry, uint8_t* id_byte, bool* stop)
@@ -269,6 +283,7 @@ int32_t strip_process_pack(_STRIP_STATE* state, _STREAM_ENTRY* streams, _STREAM_
             // Program end: nothing more is read.
         } else if (code == kPackStartCode) {
             ++state->packs;
+            note_pack_clock(reader);
             if ((fio_block_peek_byte(0, reader) & 0xF0) == 0x20) {
                 skip(reader, 8);   // MPEG-1 pack header: SCR and mux rate
             } else {

@@ -10,7 +10,9 @@
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/block_file.h"
+#include "engine/demux/ps_pts.h"
 #include "engine/io/pack_stripper.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
 
@@ -39,6 +41,7 @@ void bad_block()
     ReadSessionPosition& p = g_read_session.position;
     p.bad_sector = dvd_read_input_sector();
     p.bad_block_met = 1;
+    read_gaps_note_unreadable(p.bad_sector);
     if (g_bulk_read)
         p.bad_pending = 1;
     else
@@ -56,6 +59,7 @@ void data_missing(int32_t sector)
     p.bad_sector = sector;
     p.bad_pending = 1;
     p.data_missing = 1;
+    read_gaps_note_unreadable(sector);
     p.ended = 1;
 }
 
@@ -65,6 +69,28 @@ int64_t files_sectors()
     for (const int32_t size : g_read_session.files.file_sizes)
         total += size;
     return total;
+}
+
+// What a copied block tells the gap log. Packs need not line up with the
+// blocks here (MPEG-1 packs of 2324 bytes), so a block counts as holding
+// no pack only when not even a start code prefix is in it: zeros, or
+// garbage.
+void note_raw_block(const uint8_t* data, uint32_t size)
+{
+    const int32_t sector = dvd_read_input_sector();
+    if (size >= 10 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA) {
+        read_gaps_note_pack(sector, pack_clock_reference(data + 4));
+        return;
+    }
+    for (uint32_t i = 0; i + 2 < size; ++i) {
+        if (data[i + 2] > 1) {
+            i += 2;   // no prefix can end at i + 2
+        } else if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            read_gaps_note_data(sector);
+            return;
+        }
+    }
+    read_gaps_note_skipped(sector, 1);
 }
 
 // Read mode 4: the reader's current pack copied as it is.
@@ -77,6 +103,7 @@ int32_t copy_raw_pack()
         return kStripLost;
     if (reader->status != kFioBlockReading || reader->size == 0)
         return kStripEnd;
+    note_raw_block(reader->data, reader->size);
     ReadSessionPosition& p = g_read_session.position;
     g_memcpy_hook(g_read_session.files.output.get() + p.out_count, reader->data, reader->size);
     p.out_count += reader->size;

@@ -1,0 +1,3 @@
+#include "engine/io/read_gaps_state.h"
+
+ReadGapLog g_read_gaps;

@@ -1,0 +1,315 @@
+// Damaged copies of whole titles -- sectors zeroed at the head, in the
+// middle and at the tail, garbage bytes, a VOB cut short, the middle-zeroed
+// VOB opened as a loose file -- each end incomplete with the time their
+// damage took from the title, in the run's result, the tool's JSON and the
+// convert window's warning alike, and never replace a good earlier output
+// however the user agreed (--overwrite, Yes). The intact titles, and a copy
+// whose damage is shorter than a picture, stay complete at every
+// frame-rate choice. The truth is libavformat's: the decoding times of the
+// intact VOB's video packets on either side of the damaged bytes.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "convert/korvo_dvd2vcd_form.h"
+#include "convert/output_profiles.h"
+#include "convert/title_decoder.h"
+#include "tests/convert/transcoder/output_probe.h"
+#include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/convert/window/worker_window.h"
+#include "tests/support/dump_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProfile = "MPEG-1 Video Format";
+constexpr const char* kEarlierText = "an earlier output";
+
+std::string file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The decoding time (seconds) of the intact VOB's video where byte
+// `offset` lies: that of the first video packet at or after it, or the end
+// of the last picture past the last one.
+class VideoClockOracle {
+public:
+    explicit VideoClockOracle(const fs::path& vob)
+    {
+        AVFormatContext* format = nullptr;
+        if (avformat_open_input(&format, vob.c_str(), nullptr, nullptr) < 0)
+            return;
+        avformat_find_stream_info(format, nullptr);
+        const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVPacket* packet = av_packet_alloc();
+        while (video >= 0 && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
+                const double base = av_q2d(format->streams[video]->time_base);
+                packets_.push_back({packet->pos, double(packet->dts) * base, double(packet->duration) * base});
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+    }
+    bool ok() const { return !packets_.empty(); }
+    double at(int64_t offset) const
+    {
+        for (const Packet& p : packets_)
+            if (p.pos >= offset)
+                return p.dts;
+        return packets_.back().dts + packets_.back().duration;
+    }
+
+private:
+    struct Packet {
+        int64_t pos;
+        double dts;
+        double duration;
+    };
+    std::vector<Packet> packets_;
+};
+
+// The damaged sectors [first, end) of a copy, from the recipe's list.
+bool damaged_sectors(const std::string& standard, const std::string& copy, int64_t* first, int64_t* end)
+{
+    std::ifstream list(fixture_path("damaged-titles/" + standard + "/damage.txt"));
+    std::string name;
+    while (list >> name >> *first >> *end)
+        if (name == copy)
+            return true;
+    return false;
+}
+
+// MM:SS as the run writes it.
+double mmss_seconds(const std::string& text)
+{
+    int minutes = 0, seconds = 0;
+    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60.0 + seconds : -1;
+}
+
+std::string incomplete_text(const std::string& missing, const std::string& of)
+{
+    return "The output is incomplete: " + missing + " of " + of + " of the source could not be read.";
+}
+
+// The "MM:SS" missing in an incomplete warning; "" for another text.
+std::string missing_in(const std::string& warning)
+{
+    const std::string head = "The output is incomplete: ";
+    return warning.rfind(head, 0) == 0 ? warning.substr(head.size(), 5) : "";
+}
+
+struct Row {
+    const char* name;
+    const char* folder;      // under the fixtures, holding VIDEO_TS/
+    const char* damage;      // the copy's name in damage.txt; null: intact
+    bool loose;              // the VOB opened as a loose file
+    bool read_error;         // the decoder's read-error box comes before the warning
+    double truth = 0;        // filled in: seconds the damage took
+};
+
+// What the row opens: the VOB (loose) or the title set's IFO.
+std::string source_path(const Row& row)
+{
+    return (fixture_path(row.folder) / "VIDEO_TS" / (row.loose ? "VTS_01_1.VOB" : "VTS_01_0.IFO")).string();
+}
+
+// A source opened at a frame-rate choice, as the tool opens it.
+bool open_row(const Row& row, int choice, ConversionSource* source)
+{
+    dvd_set_decode_mode(kDecodeAudioVideo);
+    source->open.audio_format = -1;
+    source->open.target_rate = choice;
+    return row.loose ? source->open_file(source_path(row)) : source->open_ifo(source_path(row), 0);
+}
+
+std::string tool_source(const Row& row)
+{
+    return row.loose ? "--file '" + source_path(row) + "'" : "--ifo '" + source_path(row) + "' --title 1";
+}
+
+// The convert window over the engine, automatic as a batch opens it, on
+// the row's source; it converts as soon as it has opened it.
+std::unique_ptr<_VOB_INFO> window_record(const Row& row, const fs::path& output)
+{
+    auto record = std::make_unique<_VOB_INFO>();
+    ReadOptionsInit(&record->reading);
+    ConvertSettingsInit(&record->settings);
+    ConvertSettingsInitExtra(&record->settings);
+    record->reading.use_aspi = 0;
+    record->single_file = row.loose ? 1 : 0;
+    record->source_path = source_path(row);
+    record->job = profile_job(kProfile, output.string());
+    record->job.output_path = output.string();  // a job's copy keeps its own names
+    return record;
+}
+
+TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
+{
+    Row rows[] = {
+        {"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false},
+        {"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false},
+        {"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false},
+        {"ntsc zero-tail", "damaged-titles/ntsc/zero-tail", "zero-tail", false, false},
+        {"ntsc garbage-middle", "damaged-titles/ntsc/garbage-middle", "garbage-middle", false, false},
+        {"ntsc cut", "damaged-titles/ntsc/cut", "cut", false, true},
+        {"ntsc zero-middle loose", "damaged-titles/ntsc/zero-middle", "zero-middle", true, false},
+        {"pal intact", "damaged-titles/pal/intact", nullptr, false, false},
+        {"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false},
+        {"pal zero-middle", "damaged-titles/pal/zero-middle", "zero-middle", false, false},
+        {"pal zero-tail", "damaged-titles/pal/zero-tail", "zero-tail", false, false},
+        {"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false},
+        {"pal cut", "damaged-titles/pal/cut", "cut", false, true},
+        {"pal zero-middle loose", "damaged-titles/pal/zero-middle", "zero-middle", true, false},
+        // One video sector zeroed: less than a picture is no loss.
+        {"one sector zeroed", "damaged/zeroed", nullptr, false, false},
+    };
+    const ScratchFolder scratch("damaged-titles");
+    // The intact title's complete output per standard: the good earlier
+    // output that the damaged copies must leave as it is.
+    std::map<std::string, std::string> good;
+    for (size_t index = 0; index < std::size(rows); ++index) {
+        Row& row = rows[index];
+        SCOPED_TRACE(row.name);
+        const std::string standard = fs::path(row.folder).parent_path().filename().string();
+        const bool damaged = row.damage != nullptr;
+        if (damaged) {
+            int64_t first = 0, end = 0;
+            ASSERT_TRUE(damaged_sectors(standard, row.damage, &first, &end));
+            const VideoClockOracle oracle(fixture_path("damaged-titles/" + standard + "/intact/VIDEO_TS/VTS_01_1.VOB"));
+            ASSERT_TRUE(oracle.ok());
+            row.truth = oracle.at(end * 2048) - oracle.at(first * 2048);
+        }
+        const std::string earlier = damaged ? good.at(standard) : kEarlierText;
+
+        // The run itself, at every frame-rate choice.
+        for (int choice = 0; choice < 5; ++choice) {
+            SCOPED_TRACE("choice " + std::to_string(choice));
+            ConversionSource source;
+            ASSERT_TRUE(open_row(row, choice, &source)) << LastErrorText;
+            const fs::path output = scratch / (std::to_string(index) + "-" + std::to_string(choice) + ".mpg");
+            write_bytes(output, earlier);
+            _JOB_OPTIONS job = profile_job(kProfile, output.string());
+            ConversionInput input = source.input(&job);
+            input.replace_existing = true;  // agreed; only a complete output may replace
+            const double of = input.clips[0].end_second - input.clips[0].start_second;
+            RecordingReporter reporter;
+            const ConversionResult result = RunConversion(input, reporter);
+            source.close();
+            if (!damaged) {
+                EXPECT_EQ(result.end, ConversionEnd::Complete);
+                EXPECT_EQ(result.messages, std::vector<std::string>{});
+                EXPECT_EQ(result.output_path, output.string());
+                EXPECT_EQ(result.missing_seconds, 0);
+                if (choice == kFrameRateDefault)
+                    good[standard] = file_bytes(output);
+                continue;
+            }
+            std::printf("%s, choice %d: missing %.3f s, truth %.3f s\n", row.name, choice, result.missing_seconds,
+                        row.truth);
+            EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+            EXPECT_NEAR(result.missing_seconds, row.truth, 0.5);
+            ASSERT_FALSE(result.messages.empty());
+            const std::string missing = missing_in(result.messages.back());
+            EXPECT_NEAR(mmss_seconds(missing), row.truth, 1.0);
+            std::vector<std::string> said;
+            if (row.read_error)
+                said.push_back(GetEngineMessage(kMsgReadError));
+            char of_text[16];
+            std::snprintf(of_text, sizeof of_text, "00:%02d", int(std::lround(of)));
+            said.push_back(incomplete_text(missing, of_text));
+            EXPECT_EQ(result.messages, said);
+            EXPECT_EQ(file_bytes(output), earlier);
+            const fs::path beside = output.parent_path() / (output.stem().string() + " (2).mpg");
+            EXPECT_EQ(result.output_path, beside.string());
+            EXPECT_GT(probe_output(beside.string()).first("video")->frames, 0);
+        }
+
+        // The tool with --overwrite, at one choice per row.
+        const int choice = int(index % 5);
+        const fs::path tool_output = scratch / (std::to_string(index) + "-tool.mpg");
+        write_bytes(tool_output, earlier);
+        int status = -1;
+        const std::string json =
+            run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" + kProfile + "' --frame-rate " +
+                            std::to_string(choice) + " --overwrite '" + tool_output.string() + "' 2>/dev/null",
+                        &status);
+        if (!damaged) {
+            EXPECT_NE(json.find("\"status\": \"complete\""), std::string::npos) << json;
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(file_bytes(tool_output), earlier);
+        } else {
+            EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
+            EXPECT_EQ(status, 1);
+            const size_t at = json.find("The output is incomplete: ");
+            ASSERT_NE(at, std::string::npos) << json;
+            EXPECT_NEAR(mmss_seconds(missing_in(json.substr(at))), row.truth, 1.0) << json;
+            EXPECT_EQ(file_bytes(tool_output), earlier);
+        }
+
+        // The convert window, Yes to replacing the earlier output.
+        const fs::path window_output = scratch / (std::to_string(index) + "-window.mpg");
+        write_bytes(window_output, earlier);
+        auto record = window_record(row, window_output);
+        record->reading.frame_rate_choice = choice;
+        EngineTitleDecoder decoder;
+        FakeWindowServices fakes;
+        fakes.prompts.answers = {IDYES};
+        auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, record.get(), fakes.services, decoder);
+        form->show();
+        QCoreApplication::processEvents();  // WM_CLIP_OPEN, then the run
+        pump_until([&] { return form->outcome.has_value() && !form->worker_running(); });
+        ASSERT_TRUE(form->outcome);
+        ASSERT_FALSE(fakes.prompts.asked.empty());
+        EXPECT_EQ(fakes.prompts.asked[0].text, "The file \"" + window_output.string() + "\" already exists. Replace it?");
+        if (!damaged) {
+            EXPECT_EQ(form->outcome->end, ConversionEnd::Complete);
+            EXPECT_NE(file_bytes(window_output), earlier);
+        } else {
+            EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
+            ASSERT_FALSE(form->outcome->messages.empty());
+            const std::string warning = form->outcome->messages.back();
+            EXPECT_NEAR(mmss_seconds(missing_in(warning)), row.truth, 1.0) << warning;
+            EXPECT_EQ(fakes.prompts.asked.back().text, warning);
+            EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
+            EXPECT_EQ(form->CapacityText->text().toStdString(),
+                      "Convert incomplete; saved as \"" + window_output.stem().string() + " (2).mpg\"");
+            EXPECT_EQ(file_bytes(window_output), earlier);
+        }
+        form.reset();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
