@@ -1,6 +1,7 @@
 #include "tools/lumadra-dump/dump_convert_arguments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "convert/output_profiles.h"
@@ -22,10 +23,11 @@ bool takes_value(const std::string& name)
     return std::find(std::begin(kValueOptions), std::end(kValueOptions), name) != std::end(kValueOptions);
 }
 
-// Seconds as a person writes them: "2", "35.75".
+// Seconds as a person writes them: "2", "35.75". Cut (not rounded) to the
+// millisecond, so that a title's length given back as --end is within it.
 std::string seconds_text(double seconds)
 {
-    std::string text = dump_format("%.3f", seconds);
+    std::string text = dump_format("%.3f", std::floor(seconds * 1000) / 1000);
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.')
         text.pop_back();
