@@ -603,10 +603,15 @@ void TKorvoDVD2VCDForm::TrackBar1Change()
     if (track_bar_busy_ || !source_open || converting || engine_busy())
         return;
     track_bar_busy_ = true;
-    const double seconds = TrackBar1->value() * title_length() * 0.002;
-    SeekToSeconds(seconds);
-    JumpToTimeEdit->setText(source_open ? QString::fromStdString(FormatHms(int(seconds))) : clip_text::kZeroTime);
+    SeekToSeconds(TrackBar1->value() * title_length() * 0.002);
+    ShowSliderTime();
     track_bar_busy_ = false;
+}
+
+void TKorvoDVD2VCDForm::ShowSliderTime()
+{
+    const double seconds = TrackBar1->value() * title_length() * 0.002;
+    JumpToTimeEdit->setText(source_open ? QString::fromStdString(FormatHms(int(seconds))) : clip_text::kZeroTime);
 }
 
 void TKorvoDVD2VCDForm::JumpToBtnClick()

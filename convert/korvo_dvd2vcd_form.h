@@ -218,6 +218,9 @@ private:
     // After a run that left the title closed: the title opened again at its
     // start.
     void ReopenAfterRun();
+    // The "Jump to" time box reads the time the slider stands at (00:00:00
+    // with no title open).
+    void ShowSliderTime();
     // No worker any more (it ended, or never started): boxes are shown
     // directly again and the preview may read the decoder.
     void EndWorker();

@@ -417,9 +417,13 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
             // The run may have left the title closed (its data ended, or
             // could not be read): it is opened again, so that the window
             // can go on (the worker's thread is done with the decoder).
+            // Otherwise the slider stays where the run got to (its progress
+            // moved it), and the time box says that time.
             JoinWorker();
             if (!decoder_.is_open())
                 ReopenAfterRun();
+            else
+                ShowSliderTime();
             return;
         }
         break;

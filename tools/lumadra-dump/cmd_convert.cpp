@@ -1,18 +1,21 @@
-// lumadra-dump convert (--ifo PATH --title N | --file PATH) --profile "NAME"
-// [--audio K] [--subpicture S] [--frame-rate IDX] [--start S --end S]
-// [--option NAME=VALUE ...] [--overwrite] OUT: converts the title through
-// the transcoder with the named output profile and prints a JSON summary.
-// An existing OUT is replaced only with --overwrite and only by a complete
-// output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop button does.
-// Exit 0 means OUT now holds the new complete output; every other end,
-// a source that cannot be opened included, prints the summary and exits 1.
+// lumadra-dump convert (--ifo PATH [--title N] | --file PATH) --profile "NAME"
+// [--audio K] [--subpicture S] [--frame-rate IDX] [--start S] [--end S]
+// [--option NAME=VALUE ...] [--overwrite] [--] OUT: converts the title
+// through the transcoder with the named output profile and prints a JSON
+// summary line. An existing OUT is replaced only with --overwrite and only by
+// a complete output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop
+// button does. Exit 0 means OUT now holds the new complete output; every
+// other end, a source that cannot be opened included, prints the summary
+// and exits 1; arguments that are not a command (a number that is not all
+// digits or not within what the option allows, a title or stream the source
+// does not have) print the problem and the usage and exit 2.
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_convert_arguments.h"
 #include "tools/lumadra-dump/dump_convert_texts.h"
 #include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_title_json.h"
@@ -35,8 +39,8 @@ namespace {
 int run_convert(const DumpArgs& args);
 const DumpCommand convert_command(
     "convert",
-    "(--ifo PATH --title N | --file PATH) --profile NAME [--audio K] [--subpicture S] "
-    "[--frame-rate IDX] [--start S --end S] [--option NAME=VALUE ...] [--overwrite] OUT",
+    "(--ifo PATH [--title N] | --file PATH) --profile NAME [--audio K] [--subpicture S] "
+    "[--frame-rate 0-4] [--start S] [--end S] [--option NAME=VALUE ...] [--overwrite] [--] OUT",
     run_convert);
 
 using namespace convert_tool_text;
@@ -45,32 +49,31 @@ volatile std::sig_atomic_t g_stop_signal = 0;
 
 extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
 
-// While the run lasts, the signals that end a program in a terminal stop it
+// From the run on, the signals that end a program in a terminal stop it
 // instead, so that it finishes a playable output and leaves no temporary
-// file behind.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        g_stop_signal = 0;
-        struct sigaction action {};
-        action.sa_handler = on_stop_signal;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kSignals.size(); ++i)
-            sigaction(kSignals[i], &action, &previous_[i]);
-    }
-    ~StopSignals()
-    {
-        for (size_t i = 0; i < kSignals.size(); ++i)
-            sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+// file behind. They are never given back: one that came after the run, up
+// to the program's exit, would end it with the output in place and no
+// summary said, or with an exit code that belies the summary.
+void stop_on_signals()
+{
+    g_stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
+}
 
-private:
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> previous_{};
-};
+// The moments a signal at the end of a run can come are too short for a
+// test to aim at from outside: a test names the signal in this variable,
+// and the tool raises it right after the run returns and again once the
+// summary is out.
+void raise_test_signal_at_end()
+{
+    if (const char* number = std::getenv("LUMADRA_DUMP_SIGNAL_AT_END"))
+        if (const std::optional<int> signal_number = dump_whole_number(number))
+            std::raise(*signal_number);
+}
 
 // Boxes go to stderr; a question is answered No, so nothing is replaced
 // without a person asking for it.
@@ -94,33 +97,45 @@ const char* end_name(ConversionEnd end)
     }
 }
 
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(size_t(std::max(length, 0)), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 // A box as the console shows it: on stderr, after its caption.
 void show_box(const char* caption, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
 }
 
+// One summary line of one shape whatever the end, so that a script finds
+// every key: a run that did not start has no counters and writes nothing,
+// and its output is the name asked for.
+struct Summary {
+    const char* status = "failed";
+    int job_status = 0;
+    int frames = 0;
+    int video_frames = 0;
+    int64_t audio_samples = 0;
+    double seconds = 0;
+    std::string output;
+    std::vector<std::string> messages;
+};
+
+void print_summary(const Summary& summary)
+{
+    std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
+                "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
+                summary.status, summary.job_status, summary.frames, summary.video_frames,
+                static_cast<long long>(summary.audio_samples), summary.seconds,
+                json_text(summary.output.c_str()).c_str(), json_text_list(summary.messages).c_str());
+    std::fflush(stdout);
+}
+
 // A run that could not start: its reasons on stderr and in the summary.
-int refuse(const std::vector<std::string>& reasons)
+int refuse(const std::vector<std::string>& reasons, const std::string& output)
 {
     for (const std::string& reason : reasons)
         show_box(transcoder_text::kErrorCaption, reason);
-    std::printf("{\"status\": \"failed\", \"messages\": %s}\n", json_text_list(reasons).c_str());
+    Summary summary;
+    summary.output = output;
+    summary.messages = reasons;
+    print_summary(summary);
     return 1;
 }
 
@@ -136,13 +151,13 @@ std::vector<std::string> open_source(ConversionSource& source, const std::string
         return engine_boxes.texts();
     if (!ifo.empty()) {
         if (title_index < 0 || title_index >= g_title_list.count)
-            return {format_text(kNoSuchTitle, ifo.c_str(), title_index + 1)};
+            return {dump_format(kNoSuchTitle, ifo.c_str(), title_index + 1)};
         if (source.files.empty())
-            return {format_text(kNoVobParts, ifo.c_str())};
+            return {dump_format(kNoVobParts, ifo.c_str())};
     } else if (dvd_scan_found_no_video()) {
-        return {format_text(kNoMpegVideo, file.c_str())};
+        return {dump_format(kNoMpegVideo, file.c_str())};
     }
-    return {format_text(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
+    return {dump_format(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
 }
 
 // Why OUT is refused before the run, as the module that decides about
@@ -162,10 +177,10 @@ std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const
         return {};
     if (!verdict.replaceable)
         return verdict.reason;
-    return format_text(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, verdict.reason.c_str());
+    return dump_format(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, verdict.reason.c_str());
 }
 
-int run_convert(const DumpArgs& all_args)
+int run_convert(const DumpArgs& args)
 {
     // By default a reader that went away (`| head`) and a file-size limit
     // end the program wherever it writes next, between the output's last
@@ -175,28 +190,32 @@ int run_convert(const DumpArgs& all_args)
     // the run reports and cleans up after like any other.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    // --overwrite is the one option without a value.
-    DumpArgs args = all_args;
-    const bool overwrite = std::find(args.begin(), args.end(), "--overwrite") != args.end();
-    args.erase(std::remove(args.begin(), args.end(), "--overwrite"), args.end());
-    const std::string ifo = dump_option(args, "--ifo");
-    const std::string file = dump_option(args, "--file");
-    const _OUTPUT_PROFILE* profile = FindOutputProfile(dump_option(args, "--profile").c_str());
-    const std::vector<std::string> positional = dump_positional(args);
-    if ((ifo.empty() && file.empty()) || !profile || positional.size() != 1)
-        return dump_usage(convert_command);
+    ConvertArguments arguments;
+    if (const std::string problem = read_convert_arguments(args, &arguments); !problem.empty())
+        return dump_usage(convert_command, problem);
+    const std::string& output = arguments.output;
 
     ConversionSource source;
-    source.open.audio_stream = std::atoi(dump_option(args, "--audio", "0").c_str());
+    source.open.audio_stream = arguments.audio ? arguments.audio->value : 0;
     source.open.audio_format = -1;
-    source.open.subpic_stream = std::atoi(dump_option(args, "--subpicture", "-1").c_str());
-    source.open.target_rate = std::atoi(dump_option(args, "--frame-rate", "2").c_str());
+    source.open.subpic_stream = arguments.subpicture ? arguments.subpicture->value : -1;
+    source.open.target_rate = arguments.frame_rate ? arguments.frame_rate->value : kFrameRateDefault;
     dvd_set_decode_mode(kDecodeAudioVideo);
     const std::vector<std::string> open_failure =
-        open_source(source, ifo, file, std::atoi(dump_option(args, "--title", "1").c_str()) - 1);
+        open_source(source, arguments.ifo, arguments.file, (arguments.title ? arguments.title->value : 1) - 1);
+    // A title, stream or time the source does not have was asked for by
+    // mistake, like a number mistyped.
+    const std::string misfit =
+        open_failure.empty()
+            ? convert_title_misfit(arguments, g_title_list.titles[source.title], source.seconds())
+            : convert_title_number_misfit(arguments, g_title_list.count);
+    if (!misfit.empty()) {
+        source.close();
+        return dump_usage(convert_command, misfit);
+    }
     if (!open_failure.empty()) {
         source.close();
-        return refuse(open_failure);
+        return refuse(open_failure, output);
     }
 
     // A new source's job: the defaults, the main window's 720x480, then the
@@ -204,40 +223,30 @@ int run_convert(const DumpArgs& all_args)
     _JOB_OPTIONS job;
     JobOptionsInit(job);
     OptSetFrameSize(&job, "720x480");
-    job.source_path = ifo.empty() ? file : ifo;
-    ApplyOutputProfile(profile, &job);
-    job.output_path = positional[0];
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] != "--option")
-            continue;
-        const std::string& pair = args[i + 1];
-        const size_t equals = pair.find('=');
-        OptSetNamed(&job, pair.substr(0, equals).c_str(),
-                    equals == std::string::npos ? "" : pair.substr(equals + 1).c_str());
-    }
+    job.source_path = arguments.ifo.empty() ? arguments.file : arguments.ifo;
+    ApplyOutputProfile(arguments.profile, &job);
+    job.output_path = output;
+    for (const auto& [name, value] : arguments.options)
+        OptSetNamed(&job, name.c_str(), value.c_str());
     std::vector<ConversionClip> clips;
-    const std::string start = dump_option(args, "--start");
-    const std::string end = dump_option(args, "--end");
-    if (!start.empty() || !end.empty())
-        clips.push_back(source.clip(std::atof(start.c_str()), end.empty() ? -1 : std::atof(end.c_str())));
+    if (arguments.start || arguments.end)
+        clips.push_back(source.clip(arguments.start ? arguments.start->value : 0,
+                                    arguments.end ? arguments.end->value : -1));
     ConversionInput input = source.input(&job, clips);
     input.preview_interval = 0;
 
-    input.replace_existing = overwrite;
-    const std::string& output = positional[0];
-    const std::string refusal = refusal_of(output, job, input, overwrite);
+    input.replace_existing = arguments.overwrite;
+    const std::string refusal = refusal_of(output, job, input, arguments.overwrite);
     if (!refusal.empty()) {
         source.close();
-        return refuse({refusal});
+        return refuse({refusal}, output);
     }
 
     ConsoleReporter reporter;
     const auto began = std::chrono::steady_clock::now();
-    ConversionResult result;
-    {
-        const StopSignals stop_signals;
-        result = RunConversion(input, reporter);
-    }
+    stop_on_signals();
+    const ConversionResult result = RunConversion(input, reporter);
+    raise_test_signal_at_end();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     // A complete output that could not take OUT's place (a read-only file
     // or a folder there) was saved under the next free name: OUT is not the
@@ -247,18 +256,24 @@ int run_convert(const DumpArgs& all_args)
     std::vector<std::string> messages = result.messages;
     const bool in_place = result.output_path == output;
     if (result.end == ConversionEnd::Complete && !in_place) {
-        const std::string kept = format_text(transcoder_text::kKeptBeside, result.output_path.c_str(),
+        const std::string kept = dump_format(transcoder_text::kKeptBeside, result.output_path.c_str(),
                                              result.not_replaced_reason.c_str());
         if (std::find(messages.begin(), messages.end(), kept) == messages.end()) {
             messages.push_back(kept);
             show_box(transcoder_text::kWarningCaption, kept);
         }
     }
-    std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
-                "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
-                end_name(result.end), job.status, result.frames_done, result.video_frames,
-                static_cast<long long>(result.audio_samples), seconds, json_text(result.output_path.c_str()).c_str(),
-                json_text_list(messages).c_str());
+    Summary summary;
+    summary.status = end_name(result.end);
+    summary.job_status = job.status;
+    summary.frames = result.frames_done;
+    summary.video_frames = result.video_frames;
+    summary.audio_samples = result.audio_samples;
+    summary.seconds = seconds;
+    summary.output = result.output_path.empty() ? output : result.output_path;
+    summary.messages = std::move(messages);
+    print_summary(summary);
+    raise_test_signal_at_end();
     source.close();
     return result.end == ConversionEnd::Complete && in_place ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // static DumpCommand object.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,16 @@ bool dump_has_flag(const DumpArgs& args, const std::string& flag);
 std::vector<std::string> dump_positional(const DumpArgs& args);
 // Prints "usage: lumadra-dump <usage>" to stderr and returns 2.
 int dump_usage(const DumpCommand& command);
+// Prints "lumadra-dump <command>: <problem>", then the usage; returns 2.
+int dump_usage(const DumpCommand& command, const std::string& problem);
+
+// printf into a string, for messages.
+std::string dump_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Numbers read whole, so that a typing error is refused rather than read
+// as its first digits or as nothing.
+// Digits only (no sign, space or letter); a value past an int's range reads
+// as its largest, which is past every range an option allows.
+std::optional<int> dump_whole_number(const std::string& text);
+// Digits with at most one decimal point among or after them: "2", "2.5", "2.".
+std::optional<double> dump_seconds(const std::string& text);

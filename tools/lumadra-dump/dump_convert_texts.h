@@ -1,6 +1,8 @@
 // The texts lumadra-dump convert shows of its own, beside the transcoder's
-// (convert/transcoder_texts.h) and the engine's. Each goes to stderr with
-// the ERROR caption and into the JSON summary's "messages".
+// (convert/transcoder_texts.h) and the engine's. A refusal or a source that
+// cannot be opened goes to stderr with the ERROR caption and into the JSON
+// summary's "messages"; arguments that are not a command go to stderr
+// before the usage, and nothing is run.
 #pragma once
 
 namespace convert_tool_text {
@@ -15,5 +17,35 @@ inline constexpr const char* kNoSuchTitle = "The title set \"%s\" has no title %
 inline constexpr const char* kNoVobParts = "No VOB file of the title set \"%s\" was found beside it.";
 inline constexpr const char* kNoMpegVideo = "No MPEG video was found in \"%s\".";
 inline constexpr const char* kCannotOpenSource = "The source \"%s\" could not be opened.";
+
+// Arguments that are not a command.
+inline constexpr const char* kUnknownOption =
+    "Unknown option \"%s\". An output whose name begins with \"-\" goes after \"--\".";
+inline constexpr const char* kMissingValue = "%s needs a value.";
+inline constexpr const char* kGivenTwice = "%s is given more than once.";
+inline constexpr const char* kNoSource = "Give the source: --ifo PATH (with --title N) or --file PATH.";
+inline constexpr const char* kTwoSources = "Give --ifo or --file, not both.";
+inline constexpr const char* kTitleWithFile = "--title is for a title set (--ifo); a file has one title.";
+inline constexpr const char* kNoProfile = "Give the output profile: --profile NAME.";
+inline constexpr const char* kUnknownProfile = "No output profile is named \"%s\".";
+inline constexpr const char* kNoOutput = "Give the output file OUT.";
+inline constexpr const char* kSeveralOutputs = "Give one output file OUT; %d are given.";
+inline constexpr const char* kNotOptionPair = "--option \"%s\" is not NAME=VALUE.";
+// Arguments: the option, its value as given.
+inline constexpr const char* kNotWholeNumber = "%s takes digits only, not \"%s\".";
+inline constexpr const char* kNotSeconds = "%s takes seconds as digits with at most one decimal point, not \"%s\".";
+inline constexpr const char* kNoSuchFrameRate =
+    "--frame-rate %s is not one of the choices 0 to 4 (23.976, 24, 25, 29.97 and 30 pictures a second).";
+// What the opened source does not have. Arguments: the title set, the
+// title asked for, the last title.
+inline constexpr const char* kNoSuchTitleNumber = "The title set \"%s\" has no title %s; its titles are 1 to %d.";
+// Arguments: the kind, the stream asked for, the kind, the streams the
+// title lists ("none" when it lists none).
+inline constexpr const char* kNoSuchStream = "The title has no %s stream %s; its %s streams: %s.";
+inline constexpr const char* kNoStreams = "none";
+// Arguments: the start, the end, in seconds.
+inline constexpr const char* kClipEmpty = "The clip's start (%s s) is not before its end (%s s).";
+// Arguments: the end asked for, the title's length in seconds.
+inline constexpr const char* kEndPastTitle = "--end %s is past the title's end (%s s).";
 
 }  // namespace convert_tool_text

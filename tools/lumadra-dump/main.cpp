@@ -1,7 +1,11 @@
 // lumadra-dump: developer tool that runs the engine's parsers and decoders on
 // files and writes what they produce.
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "tools/lumadra-dump/dump_command.h"
 #include "ui/language_engine_strings.h"
@@ -57,6 +61,54 @@ int dump_usage(const DumpCommand& command)
 {
     std::fprintf(stderr, "usage: lumadra-dump %s %s\n", command.name, command.usage);
     return 2;
+}
+
+int dump_usage(const DumpCommand& command, const std::string& problem)
+{
+    std::fprintf(stderr, "lumadra-dump %s: %s\n", command.name, problem.c_str());
+    return dump_usage(command);
+}
+
+std::string dump_format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size_t(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::optional<int> dump_whole_number(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<int>::max();
+    return value;
+}
+
+std::optional<double> dump_seconds(const std::string& text)
+{
+    // Checked by hand: the library's readers also take signs, exponents,
+    // hexadecimal, "inf" and "nan".
+    const size_t point = text.find('.');
+    const bool one_point = point == std::string::npos || text.find('.', point + 1) == std::string::npos;
+    if (text.find_first_not_of("0123456789.") != std::string::npos || !one_point ||
+        text.find_first_of("0123456789") == std::string::npos)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 int main(int argc, char** argv)

@@ -17,6 +17,26 @@
 
 inline std::string convert_tool() { return dump_tool(4); }  // tests/convert/transcoder
 
+// `text` as a JSON string, for texts whose only character JSON escapes is
+// the quote.
+inline std::string json_quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The summary of a run refused before it started: every key of a run's
+// summary, nothing counted, the output named as asked. `messages` is the
+// JSON list's inside.
+inline std::string refusal_summary(const std::string& output, const std::string& messages)
+{
+    return "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
+           "\"audio_samples\": 0, \"seconds\": 0.000, \"output\": " +
+           json_quoted(output) + ", \"messages\": [" + messages + "]}\n";
+}
+
 // The two-second title 2 of the dvd1 fixture.
 inline std::string dvd1_title_arguments()
 {

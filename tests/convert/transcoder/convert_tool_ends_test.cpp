@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// `text` as a JSON string, for texts whose only character JSON escapes is
-// the quote.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-        out += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return out + "\"";
-}
-
 // Title 2 of dvd1 through a profile whose encoders write to standard error
 // when they close (the AAC encoder's "Qavg" line), before the output is
 // renamed into place: 50 pictures.
@@ -72,7 +62,8 @@ TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
     const ScratchFolder folder("convert-tool-limit");
     const ScratchFolder notes("convert-tool-limit-notes");
     const std::string summary = (notes / "summary.json").string();
-    const pid_t child = start_convert_tool(whole_title_to((folder / "film.mp4").string()), summary, [] {
+    const std::string output = (folder / "film.mp4").string();
+    const pid_t child = start_convert_tool(whole_title_to(output), summary, [] {
         // The output is about 70 kB; the summary is far below the limit.
         const struct rlimit limit {20000, 20000};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -83,7 +74,9 @@ TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)
     EXPECT_EQ(end.code, 1);
     const std::string json = read_file(summary);
     EXPECT_EQ(json.rfind("{\"status\": \"failed\", \"job_status\": 0, ", 0), 0u) << json;
-    const std::string ending = "\"output\": \"\", \"messages\": [\"Ocurred error while writing file: File too large\"]}\n";
+    // Nothing was written: the output is the name asked for.
+    const std::string ending =
+        "\"output\": " + json_quoted(output) + ", \"messages\": [\"Ocurred error while writing file: File too large\"]}\n";
     EXPECT_TRUE(json.ends_with(ending)) << json;
     EXPECT_EQ(names_in(folder), std::vector<std::string>{});
 }
@@ -107,8 +100,6 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
     const std::string text = (folder / "text.mpg").string();
     const std::vector<Case> cases{
         {"--ifo '" + (folder / "VTS_09_0.IFO").string() + "' --title 1", "Failed to open IFO", "Failed to open IFO"},
-        {"--ifo '" + dvd1.string() + "' --title 3", "The title set \"" + dvd1.string() + "\" has no title 3.",
-         "The title set \\\"" + dvd1.string() + "\\\" has no title 3."},
         {"--ifo '" + no_vob + "' --title 1", "No VOB file of the title set \"" + no_vob + "\" was found beside it.",
          "No VOB file of the title set \\\"" + no_vob + "\\\" was found beside it."},
         {"--file '" + missing + "'", "Can't read\n \"" + missing + "\"", "Can't read\\u000a \\\"" + missing + "\\\""},
@@ -125,7 +116,7 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
                                                  errors + "'",
                                              &status);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"" + c.json + "\"]}\n");
+        EXPECT_EQ(json, refusal_summary(output, "\"" + c.json + "\""));
         EXPECT_EQ(read_file(errors), "ERROR: " + c.text + "\n");
         EXPECT_FALSE(fs::exists(output));
     }
@@ -167,7 +158,7 @@ TEST(ConvertToolEnds, WhatIsAtTheNameIsRefusedWithItsReason)
                                                  c.profile + "' '" + c.output + "' 2>/dev/null",
                                              &status);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [" + quoted(c.reason) + "]}\n");
+        EXPECT_EQ(json, refusal_summary(c.output, json_quoted(c.reason)));
     }
     EXPECT_EQ(names_in(folder), before);
     for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
@@ -210,7 +201,7 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
                                              &status);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << json;
-        EXPECT_TRUE(json.ends_with("\"output\": \"" + c.kept + "\", \"messages\": [" + quoted(c.message) + "]}\n"))
+        EXPECT_TRUE(json.ends_with("\"output\": \"" + c.kept + "\", \"messages\": [" + json_quoted(c.message) + "]}\n"))
             << json;
         EXPECT_NE(read_file(errors).find("WARNING: " + c.message + "\n"), std::string::npos) << read_file(errors);
         ASSERT_NE(probe_output(c.kept).first("video"), nullptr);
@@ -244,7 +235,7 @@ TEST(ConvertToolEnds, AFileThatCameDuringTheRunIsKeptAndNamed)
     const std::string json = read_file(summary);
     EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 1500, ", 0), 0u) << json;
     EXPECT_TRUE(json.ends_with("\"output\": \"" + kept + "\", \"messages\": [" +
-                               quoted("The output was saved as \"" + kept + "\": The file \"" + output +
+                               json_quoted("The output was saved as \"" + kept + "\": The file \"" + output +
                                       "\" already exists.") +
                                "]}\n"))
         << json;
@@ -309,8 +300,8 @@ TEST(ConvertToolEnds, ATitleSetInSmallLettersOpensAndIsProtected)
         const std::string before = read_file(source);
         const std::string refused = run_command(command + "--overwrite '" + source + "' 2>/dev/null", &status);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + source +
-                               "\\\" is one of the source files.\"]}\n");
+        EXPECT_EQ(refused, refusal_summary(source, json_quoted("The output file \"" + source +
+                                                               "\" is one of the source files.")));
         EXPECT_EQ(read_file(source), before);
     }
 }

@@ -72,8 +72,8 @@ TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
     int status = -1;
     const std::string refused = run_command(command + "'" + output + "' 2>/dev/null", &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(refused, "{\"status\": \"failed\", \"messages\": [\"The file \\\"" + output +
-                           "\\\" already exists. Give --overwrite to replace it.\"]}\n");
+    EXPECT_EQ(refused, refusal_summary(output, json_quoted("The file \"" + output +
+                                                           "\" already exists. Give --overwrite to replace it.")));
     EXPECT_EQ(read_file(output), kEarlier);
 
     const std::string json = run_command(command + "--overwrite '" + output + "' 2>/dev/null", &status);
@@ -127,8 +127,8 @@ TEST(ConvertTool, TheSourcesFilesAreRefused)
                                                  c.output.string() + "' 2>/dev/null",
                                              &status);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(json, "{\"status\": \"failed\", \"messages\": [\"The output file \\\"" + c.output.string() +
-                            "\\\" is one of the source files.\"]}\n");
+        EXPECT_EQ(json, refusal_summary(c.output.string(), json_quoted("The output file \"" + c.output.string() +
+                                                                       "\" is one of the source files.")));
         EXPECT_EQ(read_file(c.output), before);
     }
     EXPECT_TRUE(fs::is_symlink(folder / "film.vob"));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -181,6 +182,38 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
 }
 
 // ---- end of Stop, then Convert again ---------------------------------------
+
+// The run moved the slider as it went; after Stop the slider and the
+// picture stay where it got to, and the "Jump to" time box says that time
+// (300 of 500 on the 35.75 s title: 21.45 s), in either mode.
+TEST(ConversionWorker, AfterStopTheTimeBoxReadsTheSlidersTime)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        WorkerWindow w(automatic);
+        std::atomic<bool> started{false};
+        w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
+            reporter.clip_total(1000);
+            reporter.progress(600, 300);
+            started = true;
+            while (!reporter.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return ended(ConversionEnd::Stopped, 600);
+        });
+        w.open();
+        if (!automatic)
+            w.form->ConvertBtn->click();
+        pump_until([&] { return started.load() && w.form->converting; });
+        EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:00");
+        w.form->ConvertBtn->click();  // Stop
+        w.wait_idle();
+        ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
+        EXPECT_TRUE(w.form->source_open);
+        EXPECT_EQ(w.form->TrackBar1->value(), 300);
+        EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:21");
+        EXPECT_TRUE(w.form->JumpToTimeEdit->isEnabled());
+    }
+}
 
 TEST(ConversionWorker, AnAutomaticRunThatCompletesClosesTheWindow)
 {

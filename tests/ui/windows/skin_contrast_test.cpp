@@ -392,30 +392,48 @@ double face_luminance(const QImage& image)
     return percentile(rows, 0.5);
 }
 
+// The frame of a button: the most frequent colour of its outermost top
+// and bottom rows over their middle half (clear of rounded corners).
+double frame_luminance(const QImage& image)
+{
+    std::vector<QRgb> edge;
+    for (int y : {0, image.height() - 1})
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            edge.push_back(image.pixel(x, y));
+    return luminance(most_frequent(edge));
+}
+
 // A disabled button is drawn lighter than (or as light as) the enabled one,
 // never darker, and looks more like the enabled button than the pressed
-// one, so it is not taken for pressed or active.
-void measure_disabled_button(Findings& out, const std::string& what, QAbstractButton* button)
+// one, so it is not taken for pressed or active. With `frame_rule` its
+// frame is measured too, for a skin whose disabled button framed darker
+// than the enabled ones reads as the focused button.
+void measure_disabled_button(Findings& out, const std::string& what, QAbstractButton* button, bool frame_rule)
 {
     const bool was = button->isEnabled();
     button->setEnabled(true);
     QCoreApplication::processEvents();
-    const double enabled = face_luminance(button->grab().toImage());
+    const QImage enabled_look = button->grab().toImage();
+    const double enabled = face_luminance(enabled_look);
     button->setDown(true);
     const double pressed = face_luminance(button->grab().toImage());
     button->setDown(false);
     button->setEnabled(false);
-    const double disabled = face_luminance(button->grab().toImage());
+    const QImage disabled_look = button->grab().toImage();
+    const double disabled = face_luminance(disabled_look);
     button->setEnabled(was);
     const auto ratio = [](double a, double b) { return (a + 0.05) / (b + 0.05); };
     const auto apart = [&](double a, double b) { return std::max(ratio(a, b), ratio(b, a)); };
     out.add(what + " disabled not darker", ratio(disabled, enabled), 1.0);
+    if (frame_rule)
+        out.add(what + " disabled frame not darker",
+                ratio(frame_luminance(disabled_look), frame_luminance(enabled_look)), 1.0);
     out.add(what + " disabled unlike pressed", apart(disabled, pressed) / apart(disabled, enabled), 1.0);
 }
 
 // Every control the keyboard reaches shows its focus, and every button its
 // disabled state.
-void measure_window(Findings& out, const std::string& window_name, QWidget* window)
+void measure_window(Findings& out, const std::string& window_name, QWidget* window, bool frame_rule)
 {
     for (QWidget* control : focusable_controls(window))
         measure_focus(out, control_name(window_name, control), control);
@@ -425,7 +443,7 @@ void measure_window(Findings& out, const std::string& window_name, QWidget* wind
         if (button->isVisible() && button->window() == window && button->icon().isNull() &&
             (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) &&
             kinds.insert(kind_of(button)).second)
-            measure_disabled_button(out, control_name(window_name, button), button);
+            measure_disabled_button(out, control_name(window_name, button), button, frame_rule);
     }
 }
 
@@ -455,7 +473,7 @@ void measure_progress(Findings& out, const std::string& what, QProgressBar* bar)
     bar->setFormat(format);
 }
 
-Findings measure_skin(const char* sheet)
+Findings measure_skin(const char* sheet, bool frame_rule)
 {
     Findings out;
     SkinnedMainWindow skinned(sheet);
@@ -472,7 +490,7 @@ Findings measure_skin(const char* sheet)
     measure_view_checks(out, "main source list", main_window.VobListView, 0);
     measure_disabled(out, "main OutputProfileComboBox", main_window.OutputProfileComboBox);
     measure_disabled(out, "main source list", main_window.VobListView);
-    measure_window(out, "main", &main_window);
+    measure_window(out, "main", &main_window, frame_rule);
     main_window.MainGauge->show();
     measure_progress(out, "main gauge", main_window.MainGauge);
 
@@ -487,7 +505,7 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "convert Jump to", convert.JumpToBtn);
     measure_disabled(out, "convert time edit", convert.JumpToTimeEdit);
     measure_progress(out, "convert gauge", convert.MainGauge);
-    measure_window(out, "convert", &convert);
+    measure_window(out, "convert", &convert, frame_rule);
 
     _VOB_INFO wizard_source;
     wizard_source.job.source_path = "/videos/film/VTS_01_0.IFO";
@@ -497,13 +515,13 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "wizard Back", wizard.BackBtn);
     measure_disabled(out, "wizard Next", wizard.NextBtn);
     measure_check_box(out, "wizard Dolby", wizard.DolbyCheckBox);
-    measure_window(out, "wizard reading", &wizard);
+    measure_window(out, "wizard reading", &wizard, frame_rule);
     wizard.NextBtnClick();
     measure_disabled(out, "wizard Target", wizard.TargetComboBox);
     measure_disabled(out, "wizard output name", wizard.findChild<QLineEdit*>("OutputVideoFileEdit"));
     for (int tab = 0; tab < wizard.OutputPageControl->count(); ++tab) {
         wizard.OutputPageControl->setCurrentIndex(tab);
-        measure_window(out, "wizard tab " + std::to_string(tab), &wizard);
+        measure_window(out, "wizard tab " + std::to_string(tab), &wizard, frame_rule);
     }
     for (QAbstractSpinBox* spin : wizard.OutputPageControl->currentWidget()->findChildren<QAbstractSpinBox*>()) {
         if (spin->isVisible() && spin->isEnabled()) {
@@ -519,7 +537,7 @@ Findings measure_skin(const char* sheet)
     measure_disabled(out, "psp Copy to", psp.CopyToBtn);
     measure_check_box(out, "psp thumbnail", psp.GenThumCheckBox);
     measure_disabled(out, "psp thumbnail", psp.GenThumCheckBox);
-    measure_window(out, "psp", &psp);
+    measure_window(out, "psp", &psp, frame_rule);
     return out;
 }
 
@@ -528,7 +546,11 @@ TEST(SkinContrast, EveryControlIsVisibleInEverySkin)
     const SkinTableRows table = FilledSkinTable();
     for (int row = 0; row < kSkinCount; ++row) {
         ASSERT_TRUE(LoadSkinSheet(table[row].skin)) << table[row].name;
-        const Findings found = measure_skin(table[row].skin);
+        // Cloud frames every button in grey, light when enabled and dark
+        // for the focus, both 2 px wide: a darker frame is the focus ring's
+        // look. (The other skins' frames are coloured or thinner than their
+        // focus rings, and their disabled frames read as greyed.)
+        const Findings found = measure_skin(table[row].skin, std::string(table[row].name) == "Cloud");
         EXPECT_GT(found.size(), 30u);
         std::string failing;
         for (const std::string& finding : found.failing())

@@ -1,0 +1,262 @@
+// lumadra-dump convert's arguments as a script or a hurried person types
+// them: each mistake is said exactly, with the usage, exit code 2, no
+// summary and no file written; a name beginning with a dash is given after
+// "--"; every summary line has the same keys, whatever the end; and a
+// signal at the very end of a run changes nothing of what is reported.
+#include <signal.h>
+#include <unistd.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/convert/transcoder/convert_tool_child.h"
+#include "tests/convert/transcoder/output_probe.h"
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsage =
+    "usage: lumadra-dump convert (--ifo PATH [--title N] | --file PATH) --profile NAME [--audio K] "
+    "[--subpicture S] [--frame-rate 0-4] [--start S] [--end S] [--option NAME=VALUE ...] [--overwrite] [--] OUT\n";
+
+struct ToolEnd {
+    ChildEnd end;
+    std::string out;
+    std::string errors;
+};
+
+// Runs the tool with `arguments` in `folder` (its working folder), the
+// standard streams kept in `notes`; `prepare` runs in the child before the
+// tool starts.
+ToolEnd run_tool(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& notes,
+                 const std::function<void()>& prepare = {})
+{
+    const std::string out = (notes / "out.txt").string();
+    const std::string errors = (notes / "errors.txt").string();
+    const std::string where = folder.string();
+    const pid_t child = start_convert_tool(arguments, out, [&] {
+        if (!std::freopen(errors.c_str(), "w", stderr) || chdir(where.c_str()) != 0)
+            _exit(126);
+        if (prepare)
+            prepare();
+    });
+    EXPECT_GT(child, 0);
+    return {wait_for_child(child), read_file(out), read_file(errors)};
+}
+
+std::string dvd1_ifo() { return (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string(); }
+
+// Title 2 of dvd1 (2 s, audio streams 0 and 1, no subpicture) to the
+// MPEG-1 profile, with `extra` before the output.
+std::vector<std::string> title_with(const std::vector<std::string>& extra, const std::string& output)
+{
+    std::vector<std::string> arguments{"--ifo", dvd1_ifo(), "--title", "2", "--profile", "MPEG-1 Video Format"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(output);
+    return arguments;
+}
+
+TEST(ConvertToolArguments, EveryMistakeIsSaidWithTheUsageAndNothingIsWritten)
+{
+    const ScratchFolder folder("convert-tool-arguments");
+    const ScratchFolder notes("convert-tool-arguments-notes");
+    const std::string out = (folder / "film.mpg").string();
+    const std::string ifo = dvd1_ifo();
+    const std::string loose = fixture_path("dvd1-a.mpg").string();
+    const std::string no_audio = "The title has no audio stream ";
+    const std::string not_digits = " takes digits only, not \"";
+    const std::string not_seconds = " takes seconds as digits with at most one decimal point, not \"";
+    const std::string frame_rates = " is not one of the choices 0 to 4 (23.976, 24, 25, 29.97 and 30 pictures a second).";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const auto title_with_out = [&](const std::vector<std::string>& extra) { return title_with(extra, out); };
+    const std::vector<Case> cases{
+        // --title: past the last, before the first, not a number, a
+        // trailing letter, negative.
+        {{"--ifo", ifo, "--title", "3", "--profile", "MPEG-1 Video Format", out},
+         "The title set \"" + ifo + "\" has no title 3; its titles are 1 to 2."},
+        {{"--ifo", ifo, "--title", "0", "--profile", "MPEG-1 Video Format", out},
+         "The title set \"" + ifo + "\" has no title 0; its titles are 1 to 2."},
+        {{"--ifo", ifo, "--title", "99999999999", "--profile", "MPEG-1 Video Format", out},
+         "The title set \"" + ifo + "\" has no title 99999999999; its titles are 1 to 2."},
+        {{"--ifo", ifo, "--title", "two", "--profile", "MPEG-1 Video Format", out}, "--title" + not_digits + "two\"."},
+        {{"--ifo", ifo, "--title", "2x", "--profile", "MPEG-1 Video Format", out}, "--title" + not_digits + "2x\"."},
+        {{"--ifo", ifo, "--title", "-1", "--profile", "MPEG-1 Video Format", out}, "--title" + not_digits + "-1\"."},
+        {{"--ifo", ifo, "--title", " 2", "--profile", "MPEG-1 Video Format", out}, "--title" + not_digits + " 2\"."},
+        // --audio and --subpicture: stream numbers the title lists.
+        {title_with_out({"--audio", "2"}), no_audio + "2; its audio streams: 0, 1."},
+        {title_with_out({"--audio", "one"}), "--audio" + not_digits + "one\"."},
+        {title_with_out({"--audio", "1x"}), "--audio" + not_digits + "1x\"."},
+        {title_with_out({"--audio", "-1"}), "--audio" + not_digits + "-1\"."},
+        {{"--file", loose, "--audio", "8", "--profile", "MPEG-1 Video Format", out},
+         no_audio + "8; its audio streams: 0 to 7."},
+        {title_with_out({"--subpicture", "0"}), "The title has no subpicture stream 0; its subpicture streams: none."},
+        {title_with_out({"--subpicture", "x"}), "--subpicture" + not_digits + "x\"."},
+        {title_with_out({"--subpicture", "0x"}), "--subpicture" + not_digits + "0x\"."},
+        {title_with_out({"--subpicture", "-1"}), "--subpicture" + not_digits + "-1\"."},
+        {{"--file", loose, "--subpicture", "32", "--profile", "MPEG-1 Video Format", out},
+         "The title has no subpicture stream 32; its subpicture streams: 0 to 31."},
+        // --frame-rate: the five choices.
+        {title_with_out({"--frame-rate", "5"}), "--frame-rate 5" + frame_rates},
+        {title_with_out({"--frame-rate", "9"}), "--frame-rate 9" + frame_rates},
+        {title_with_out({"--frame-rate", "abc"}), "--frame-rate" + not_digits + "abc\"."},
+        {title_with_out({"--frame-rate", "2x"}), "--frame-rate" + not_digits + "2x\"."},
+        {title_with_out({"--frame-rate", "-1"}), "--frame-rate" + not_digits + "-1\"."},
+        {title_with_out({"--frame-rate", "2.0"}), "--frame-rate" + not_digits + "2.0\"."},
+        // --start and --end: seconds within the title, the start first.
+        {title_with_out({"--start", "3"}), "The clip's start (3 s) is not before its end (2 s)."},
+        {title_with_out({"--start", "x"}), "--start" + not_seconds + "x\"."},
+        {title_with_out({"--start", "1s"}), "--start" + not_seconds + "1s\"."},
+        {title_with_out({"--start", "-1"}), "--start" + not_seconds + "-1\"."},
+        {title_with_out({"--start", "1.2.3"}), "--start" + not_seconds + "1.2.3\"."},
+        {title_with_out({"--end", "2.5"}), "--end 2.5 is past the title's end (2 s)."},
+        {title_with_out({"--end", "0"}), "The clip's start (0 s) is not before its end (0 s)."},
+        {title_with_out({"--start", "1.5", "--end", "1"}), "The clip's start (1.5 s) is not before its end (1 s)."},
+        {title_with_out({"--end", "x"}), "--end" + not_seconds + "x\"."},
+        {title_with_out({"--end", "1s"}), "--end" + not_seconds + "1s\"."},
+        {title_with_out({"--end", "-1"}), "--end" + not_seconds + "-1\"."},
+        {title_with_out({"--end", "1e1"}), "--end" + not_seconds + "1e1\"."},
+        {title_with_out({"--end", "inf"}), "--end" + not_seconds + "inf\"."},
+        // The command's shape.
+        {title_with({}, "--dd.mpg"),
+         "Unknown option \"--dd.mpg\". An output whose name begins with \"-\" goes after \"--\"."},
+        {title_with_out({"-x"}), "Unknown option \"-x\". An output whose name begins with \"-\" goes after \"--\"."},
+        {title_with_out({"--title", "1"}), "--title is given more than once."},
+        {title_with_out({"--option", "mbd"}), "--option \"mbd\" is not NAME=VALUE."},
+        {title_with_out({"--option", "=2"}), "--option \"=2\" is not NAME=VALUE."},
+        {title_with_out({"--file", loose}), "Give --ifo or --file, not both."},
+        {{"--file", loose, "--title", "1", "--profile", "MPEG-1 Video Format", out},
+         "--title is for a title set (--ifo); a file has one title."},
+        {{"--profile", "MPEG-1 Video Format", out}, "Give the source: --ifo PATH (with --title N) or --file PATH."},
+        {{"--file", loose, out}, "Give the output profile: --profile NAME."},
+        {{"--file", loose, "--profile", "No Such Profile", out}, "No output profile is named \"No Such Profile\"."},
+        {{"--file", loose, "--profile", "MPEG-1 Video Format"}, "Give the output file OUT."},
+        {{"--file", loose, "--profile", "MPEG-1 Video Format", out, out}, "Give one output file OUT; 2 are given."},
+        {{"--file", loose, "--profile", "MPEG-1 Video Format", out, "--start"}, "--start needs a value."},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += " [" + argument + "]";
+        SCOPED_TRACE(shown);
+        const ToolEnd end = run_tool(c.arguments, folder, notes);
+        EXPECT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
+        EXPECT_EQ(end.end.code, 2);
+        EXPECT_EQ(end.errors, "lumadra-dump convert: " + c.message + "\n" + kUsage);
+        EXPECT_EQ(end.out, "");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+    }
+}
+
+// After "--" a name that begins with a dash is the output; numbers that
+// are whole and within range are taken as given.
+TEST(ConvertToolArguments, ANameBeginningWithADashGoesAfterTheOptionsEnd)
+{
+    const ScratchFolder folder("convert-tool-dash");
+    const ScratchFolder notes("convert-tool-dash-notes");
+    const ToolEnd end =
+        run_tool(title_with({"--audio", "1", "--frame-rate", "2", "--start", "0.0", "--end", "1.", "--"}, "--dd.mpg"),
+                 folder, notes);
+    EXPECT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
+    EXPECT_EQ(end.end.code, 0) << end.errors;
+    EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << end.out;
+    EXPECT_TRUE(end.out.ends_with("\"output\": \"--dd.mpg\", \"messages\": []}\n")) << end.out;
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"--dd.mpg"});
+    const ProbedOutput probed = probe_output((folder / "--dd.mpg").string());
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 25);
+}
+
+// The keys of a summary line in order, as a JSON reader that is not ours
+// finds them.
+std::string keys_of(const std::string& json, const fs::path& notes)
+{
+    const fs::path file = notes / "line.json";
+    std::ofstream(file, std::ios::binary) << json;
+    int status = -1;
+    return run_command("python3 -c 'import json, sys; print(\" \".join(json.load(sys.stdin).keys()))' <'" +
+                           file.string() + "'",
+                       &status);
+}
+
+// Refused before the run, a source that cannot be opened, a run that
+// failed and a complete one: the same keys, and the output always named.
+TEST(ConvertToolArguments, EverySummaryHasTheSameKeys)
+{
+    const ScratchFolder folder("convert-tool-keys");
+    const ScratchFolder notes("convert-tool-keys-notes");
+    const std::string taken = (folder / "taken.mpg").string();
+    std::ofstream(taken, std::ios::binary) << "an earlier output";
+    const std::string written = (folder / "film.mpg").string();
+    const std::string kKeys = "status job_status frames video_frames audio_samples seconds output messages\n";
+    // The whole title's output is about 100 kB; the notes stay far below.
+    const auto small_files = [] {
+        const struct rlimit limit {20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::function<void()> prepare;
+        std::string status;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {title_with({}, taken), {}, "failed", taken},
+        {{"--file", (folder / "missing.mpg").string(), "--profile", "MPEG-1 Video Format", written}, {}, "failed",
+         written},
+        {title_with({}, written), small_files, "failed", written},
+        {title_with({"--start", "0", "--end", "1"}, written), {}, "complete", written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const ToolEnd end = run_tool(c.arguments, folder, notes, c.prepare);
+        EXPECT_EQ(end.end.code, c.status == "complete" ? 0 : 1);
+        EXPECT_EQ(keys_of(end.out, notes), kKeys) << end.out;
+        EXPECT_EQ(end.out.rfind("{\"status\": \"" + c.status + "\", ", 0), 0u) << end.out;
+        EXPECT_NE(end.out.find("\"output\": " + json_quoted(c.output) + ", "), std::string::npos) << end.out;
+    }
+    EXPECT_EQ(read_file(taken), "an earlier output");
+}
+
+// A signal once the output is in place, right after the run and again
+// after the summary (the tool raises it there itself when a test asks):
+// the end is reported as it was, and OUT is the complete output.
+TEST(ConvertToolArguments, ASignalAtTheEndLeavesTheReportAndTheOutput)
+{
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        const ScratchFolder folder("convert-tool-late-signal");
+        const ScratchFolder notes("convert-tool-late-signal-notes");
+        const std::string output = (folder / "film.mpg").string();
+        std::ofstream(output, std::ios::binary) << "an earlier output";
+        const std::string summary = (notes / "summary.json").string();
+        const std::string number = std::to_string(signal_number);
+        const pid_t child = start_convert_tool(title_with({"--overwrite"}, output), summary,
+                                               [&] { setenv("LUMADRA_DUMP_SIGNAL_AT_END", number.c_str(), 1); });
+        ASSERT_GT(child, 0);
+        const ChildEnd end = wait_for_child(child);
+        ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+        EXPECT_EQ(end.code, 0);
+        const std::string json = read_file(summary);
+        EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 50, ", 0), 0u) << json;
+        EXPECT_TRUE(json.ends_with("\"output\": " + json_quoted(output) + ", \"messages\": []}\n")) << json;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
+        const ProbedOutput probed = probe_output(output);
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 50);
+    }
+}
+
+}  // namespace

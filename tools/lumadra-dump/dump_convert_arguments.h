@@ -1,0 +1,48 @@
+// lumadra-dump convert's arguments, read whole: every option known, every
+// number all digits and within what the option allows, before anything is
+// written. A problem is said in one sentence for the usage message (exit 2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/lumadra-dump/dump_command.h"
+
+struct _OUTPUT_PROFILE;
+struct _TITLE_INFO;
+
+// A number as read, with its text as given (the messages quote the text).
+template <class T>
+struct GivenNumber {
+    T value{};
+    std::string text;
+};
+
+struct ConvertArguments {
+    std::string ifo;  // one of ifo and file
+    std::string file;
+    std::optional<GivenNumber<int>> title;  // counted from 1, as lsdvd counts; absent: 1
+    const _OUTPUT_PROFILE* profile = nullptr;
+    // Stream numbers; absent: stream 0 of the audio, no subpicture.
+    std::optional<GivenNumber<int>> audio;
+    std::optional<GivenNumber<int>> subpicture;
+    std::optional<GivenNumber<int>> frame_rate;  // index into FrameRateTable; absent: the default
+    std::optional<GivenNumber<double>> start;    // seconds; absent: the title's start and end
+    std::optional<GivenNumber<double>> end;
+    std::vector<std::pair<std::string, std::string>> options;  // --option NAME=VALUE, in order
+    bool overwrite = false;
+    std::string output;
+};
+
+// Reads `args` into `out`; the problem when they do not make a command,
+// else empty. Everything after "--" is a file name.
+std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out);
+
+// What the title set lacks of what `args` ask for: the title number, when
+// it has `title_count` titles.
+std::string convert_title_number_misfit(const ConvertArguments& args, int title_count);
+// What the opened title lacks: a stream number it does not list, a clip
+// outside its `seconds`. Empty when it has all.
+std::string convert_title_misfit(const ConvertArguments& args, const _TITLE_INFO& title, double seconds);
