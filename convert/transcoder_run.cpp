@@ -19,8 +19,6 @@ using namespace transcoder_text;
 
 _OUTPUT_STREAM::~_OUTPUT_STREAM()
 {
-    if (log_file)
-        std::fclose(log_file);
     av_audio_fifo_free(fifo);
     if (resampled)
         av_freep(&resampled[0]);
