@@ -226,7 +226,7 @@ TEST(TranscoderWrite, TheTwoPassLogIsWrittenLikeAnOutput)
         RecordingReporter reporter;
         const ConversionResult result = RunConversion(source.input(&job), reporter);
         source.close();
-        EXPECT_EQ(read_file(film), film_before);
+        EXPECT_TRUE(read_file(film) == film_before) << "the source was written";
         EXPECT_EQ(read_file(folder / "keep.txt"), kKept);
         if (row.message.empty()) {
             EXPECT_EQ(result.end, ConversionEnd::Complete);

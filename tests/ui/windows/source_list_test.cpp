@@ -171,6 +171,7 @@ TEST_F(SourceList, AddingAnIfoMakesACheckedRowWithTheFirstProfile)
 
 TEST_F(SourceList, TheSameSourceTwiceGetsTwoOutputNames)
 {
+    const HangGuard guard;
     window->AddSourceFile(dvd1_ifo());
     window->AddSourceFile(dvd1_ifo());
     EXPECT_EQ(list()->record(0)->job.output_path, (scratch / "out" / "VTS_01_0.mp4").string());
@@ -183,6 +184,7 @@ TEST_F(SourceList, TheSameSourceTwiceGetsTwoOutputNames)
 // file, from its own output and from the next source's.
 TEST_F(SourceList, AnOutputNameNeverTakesASourcesFileReachedAnotherWay)
 {
+    const HangGuard guard;
     fs::copy_file(fixture_path("vcd.mpg"), scratch / "out" / "film.vob");
     fs::create_directory_symlink(scratch / "out", scratch / "linked");
     fs::create_directories(scratch / "other");
