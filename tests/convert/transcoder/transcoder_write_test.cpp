@@ -251,8 +251,11 @@ TEST(TranscoderWrite, TheTwoPassLogIsWrittenLikeAnOutput)
     }
 }
 
-// The process's file mask is left alone while a conversion writes: a file
-// another thread makes at the same time gets the usual mode.
+// The process's file mask is left alone while conversions write: a file
+// another thread makes at the same time, and the output, get the usual
+// mode, and the mask is as it was. (A mask changed and put back at once
+// is caught by the writer's own test, which makes thousands of files; a
+// few conversions seldom meet that instant.)
 TEST(TranscoderWrite, AConversionLeavesTheMaskAlone)
 {
     ConversionSource source;
