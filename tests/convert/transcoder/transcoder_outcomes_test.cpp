@@ -359,7 +359,14 @@ TEST(TranscoderOutcomes, UniqueNames)
     EXPECT_EQ(UniqueName("/v/a.mp4", taken({"/v/a.mp4", "/v/a (2).mp4"})), "/v/a (3).mp4");
     EXPECT_EQ(UniqueName("/v.d/noext", taken({"/v.d/noext"})), "/v.d/noext (2)");
     // A name that cannot be ends the search: every later one is longer.
-    EXPECT_EQ(UniqueName("/v/abcdefgh.mp4", taken({"/v/abcdefgh.mp4"})), "");
+    std::vector<std::string> asked_names;
+    EXPECT_EQ(UniqueName("/v/abcdefgh.mp4",
+                         [&](const std::string& name) {
+                             asked_names.push_back(name);
+                             return taken({"/v/abcdefgh.mp4"})(name);
+                         }),
+              "");
+    EXPECT_EQ(asked_names, (std::vector<std::string>{"/v/abcdefgh.mp4", "/v/abcdefgh (2).mp4"}));
     // A rule that finds every name used ends it too, after the last copy.
     int asked = 0;
     EXPECT_EQ(UniqueName("/v/a.mp4",
