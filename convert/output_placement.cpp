@@ -75,8 +75,10 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
         reason = TextWith(kCannotReplace, failed, std::strerror(errno));
     }
     placed.not_replaced_reason = reason;
-    placed.say_where = replace_allowed || DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action !=
-                                              OutputAction::Replace;
+    // Said unless the user left alone what could have been replaced.
+    const bool replaceable =
+        DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action == OutputAction::Replace;
+    placed.say_where = replace_allowed || !replaceable;
     // A name found free but taken by the time of the rename (made in
     // between) is tried once; the search ends with the names that fit.
     std::vector<std::string> tried;
