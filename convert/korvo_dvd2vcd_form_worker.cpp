@@ -219,19 +219,21 @@ bool TKorvoDVD2VCDForm::MayWriteOutput()
     const _JOB_OPTIONS& job = source_->job;
     if (job.output_path.empty())
         return true;  // the run itself says that a name is missing
-    // The verdict the run will reach at its end as well, so the two agree.
+    // The verdict and rule the run follows as well, so the two agree.
     const OutputVerdict verdict = JudgeOutput(job.output_path, ProtectedFilesOf(source_->source_path, reading.file_names),
                                               job.psp_thumbnail != 0);
-    // One of the source's files, or a name that cannot be written at all:
-    // no run.
-    if (verdict.state == OutputState::Protected || (verdict.state == OutputState::Unusable && !verdict.occupied)) {
+    const OutputDecision decision = DecideOutput(verdict, {OutputSituation::Question::CanAsk, false});
+    // One of the source's files, a name that cannot be written at all, or
+    // an output that could be kept nowhere beside what is there: no run.
+    if (decision.action == OutputAction::Refuse) {
         EndWithoutRun(ConversionEnd::Failed,
-                      QString::asprintf(clip_text::kOutputRefused, verdict.reason.c_str()).toStdString());
+                      QString::asprintf(clip_text::kOutputRefused, decision.reason.c_str()).toStdString());
         return false;
     }
-    // Nothing there, or nothing the run could replace: it takes the name or
-    // keeps its output beside what is there.
-    if (verdict.state != OutputState::Taken || !verdict.replaceable || verdict.existing.empty())
+    // Nothing there, or nothing the run may replace: it takes the name or
+    // keeps its output beside what is there, without a question that would
+    // hold up an unattended batch.
+    if (decision.action != OutputAction::Ask)
         return true;
     const QString question =
         verdict.existing.size() > 1

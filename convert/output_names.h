@@ -6,11 +6,28 @@
 #include <string>
 #include <vector>
 
-// `wanted` when `used` says it is free; else the same name with " (2)",
-// " (3)" ... before its extension, the first that `used` says is free.
-std::string UniqueName(const std::string& wanted, const std::function<bool(const std::string&)>& used);
+#include "convert/source_protection.h"
 
-// `wanted` when neither `taken` nor `sources` hold it; else the first free
-// name by the rule above.
-std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
-                             const std::vector<std::string>& sources);
+// What a candidate name is to the one who looks for a name.
+enum class NameUse {
+    Free,        // the name may be taken
+    Used,        // something holds it: the next name is tried
+    Impossible,  // it cannot be a name (too long); no later one can, each being longer
+};
+
+// The most " (n)" names tried: a rule that finds every name used ends the
+// search there instead of looping on.
+inline constexpr int kMostNameCopies = 9999;
+
+// `wanted` when `use` says it is free; else the same name with " (2)",
+// " (3)" ... before its extension (a dot in a folder's name is no
+// extension), the first that `use` says is free. Empty when a name is
+// Impossible or none up to " (kMostNameCopies)" is free.
+std::string UniqueName(const std::string& wanted, const std::function<NameUse(const std::string&)>& use);
+
+// The main window's output names: `wanted` unless another source of the
+// batch plans to write it (`planned`, compared as absolute names) or the
+// sources protect it (one of their files, by identity, or a new file of
+// their DVD); else the first free name by the rule above.
+std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& planned,
+                             const ProtectedFiles& protect);

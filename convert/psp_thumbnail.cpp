@@ -1,8 +1,6 @@
 #include "convert/psp_thumbnail.h"
 #include "platform/output_files.h"
 
-#include "convert/output_target.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>

@@ -42,10 +42,3 @@ ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>*
 // when something is already at that name.
 ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail = {},
                                  int width = 160, int height = 120);
-
-// MakePspThumbnail with the PSP's size beside the video; false only when
-// writing failed.
-inline bool WritePspThumbnail(const std::string& video)
-{
-    return MakePspThumbnail(video) != ThumbnailResult::WriteFailed;
-}

@@ -119,10 +119,3 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
 // The window's seconds-to-frames rule: whole frames at the target rate,
 // truncated.
 int SecondsToFrames(double seconds, int frame_rate_choice);
-
-// The files `source_file` protects, as ProtectedFilesOf (output_target.h)
-// lists them.
-std::vector<std::string> SourceFilesOf(const std::string& source_file);
-// True when `output` is one of the files `sources` protect
-// (ProtectedFilesOf of them all).
-bool IsSourceFile(const std::string& output, const std::vector<std::string>& sources);

@@ -1,5 +1,7 @@
 // The output container and its streams: which container, which encoders,
-// and every encoder field the job sets, in the job's order.
+// every encoder field the job sets, in the job's order, and the private
+// file beside the output that the container writes into (put in place by
+// output_placement.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +22,7 @@ extern "C" {
 }
 
 #include "convert/option_codecs.h"
-#include "convert/output_names.h"
-#include "convert/psp_thumbnail.h"
+#include "convert/output_target.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
@@ -31,13 +32,6 @@ namespace fs = std::filesystem;
 using namespace transcoder_text;
 
 namespace {
-
-std::string format_text(const char* format, const std::string& value)
-{
-    char text[2048];
-    std::snprintf(text, sizeof text, format, value.c_str());
-    return text;
-}
 
 void fail(TranscodeRun& run, int status, const std::string& text)
 {
@@ -143,46 +137,42 @@ void choose_layout(const AVCodec* codec, int channels, AVChannelLayout* layout)
     av_channel_layout_copy(layout, &codec->ch_layouts[0]);
 }
 
-std::string format_text2(const char* format, const std::string& a, const std::string& b)
-{
-    char text[4200];
-    std::snprintf(text, sizeof text, format, a.c_str(), b.c_str());
-    return text;
-}
-
 // Opens a new file beside the output to write into; the output name is
 // taken only once the run has written its file (CloseOutputFile).
 bool open_write_file(TranscodeRun& run)
 {
     _JOB_OPTIONS& job = *run.job;
     const std::string& path = job.output_path;
-    run.protect = ProtectedFilesOf(job.source_path, run.input->input_files);
     // Refused before anything is written: a source file (the output or its
-    // thumbnail), a name that cannot be, the output as its own thumbnail.
-    const OutputVerdict verdict = JudgeOutput(path, run.protect, job.psp_thumbnail != 0);
-    const bool refused = verdict.state == OutputState::Protected ||
-                         (verdict.state == OutputState::Unusable && !verdict.occupied);
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    std::error_code error;
-    if (refused && fs::is_directory(folder, error)) {
-        fail(run, kStatusCannotOpenOutput, verdict.reason);
+    // thumbnail), a name that cannot be, the output as its own thumbnail,
+    // and an output that would be kept beside what is there where no name
+    // beside it fits.
+    const OutputDecision decision =
+        DecideOutput(JudgeOutput(path, run.protect, job.psp_thumbnail != 0),
+                     {OutputSituation::Question::NobodyToAsk, run.input->replace_existing});
+    if (decision.action == OutputAction::Refuse) {
+        fail(run, kStatusCannotOpenOutput, decision.reason);
         return false;
     }
     // A name of our own in the output's folder that still says whose it is;
     // the rename onto the output stays within one file system.
     std::string name;
-    const int descriptor = refused ? -1 : CreateTemporaryBeside(path, &name);
+    const int descriptor = CreateTemporaryBeside(path, &name);
     if (descriptor < 0) {
-        fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
+        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, std::strerror(errno)));
         return false;
     }
     ::close(descriptor);
     run.write_path = name;
     // Through the file protocol by its absolute path, so that no name is
     // read as another protocol ("pipe:x.mpg") or option.
+    std::error_code error;
     const std::string url = "file:" + fs::absolute(name, error).string();
-    if (error || avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
-        fail(run, kStatusCannotOpenOutput, format_text(kCannotOpenOutput, path));
+    const int opened = error ? AVERROR(error.value()) : avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        char reason[256] = {};
+        av_strerror(opened, reason, sizeof reason);
+        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, reason));
         return false;
     }
     return true;
@@ -268,7 +258,7 @@ void AddVideoStream(TranscodeRun& run)
     c->thread_count = job.thread_count;
     std::vector<RcOverride> overrides;
     if (!ParseRcOverride(job.rc_override_text, &overrides)) {
-        fail(run, kStatusBadOverride, format_text(kBadOverride, job.rc_override_text));
+        fail(run, kStatusBadOverride, TextWith(kBadOverride, job.rc_override_text));
         return;
     }
     if (!overrides.empty()) {
@@ -344,14 +334,16 @@ void OpenOutputFile(TranscodeRun& run)
     const AVOutputFormat* format =
         job.output_format ? job.output_format : av_guess_format(nullptr, job.output_path.c_str(), nullptr);
     if (!format) {
-        fail(run, kStatusNoContainer, format_text(kNoContainer, job.output_path));
+        fail(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
         return;
     }
     job.output_format = format;
+    // What the output, its thumbnail and the two-pass logs may never be.
+    run.protect = ProtectedFilesOf(job.source_path, run.input->input_files);
     AVFormatContext* container = nullptr;
     if (avformat_alloc_output_context2(&container, format, nullptr, job.output_path.c_str()) < 0 ||
         !container) {
-        fail(run, kStatusNoContainer, format_text(kNoContainer, job.output_path));
+        fail(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
         return;
     }
     job.run.output_files[0] = container;
@@ -388,7 +380,7 @@ void OpenOutputFile(TranscodeRun& run)
     set_metadata(container, "comment", job.comment);
     if ((format->flags & AVFMT_NEEDNUMBER) &&
         !av_filename_number_test(job.output_path.c_str())) {
-        fail(run, kStatusNeedsNumber, format_text(kNeedsNumber, job.output_path));
+        fail(run, kStatusNeedsNumber, TextWith(kNeedsNumber, job.output_path));
         return;
     }
     if (!(format->flags & AVFMT_NOFILE) && !open_write_file(run))
@@ -409,130 +401,4 @@ void OpenOutputFile(TranscodeRun& run)
             }
         }
     }
-}
-
-std::string WriteFailedText(int error)
-{
-    char reason[256] = {};
-    av_strerror(error, reason, sizeof reason);
-    return std::string(kWriteFailed) + ": " + reason;
-}
-
-namespace {
-
-void remove_file(std::string* path)
-{
-    if (!path->empty())
-        ::unlink(path->c_str());
-    path->clear();
-}
-
-// Something keeps a name from the output: it is there (or is a source
-// file). A name that cannot be at all is left to the rename to refuse.
-bool name_in_use(const TranscodeRun& run, const std::string& name, bool with_thumbnail)
-{
-    const OutputVerdict verdict = JudgeOutput(name, run.protect, with_thumbnail);
-    return verdict.state == OutputState::Protected || verdict.occupied || !verdict.existing.empty();
-}
-
-}  // namespace
-
-KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
-{
-    _JOB_OPTIONS& job = *run.job;
-    job.run.release();
-    run.container = nullptr;
-    KeptOutput kept;
-    const bool keep = end != ConversionEnd::Failed;
-    // Containers that write no file of their own keep what they wrote.
-    if (run.write_path.empty()) {
-        if (keep)
-            kept.path = job.output_path;
-        return kept;
-    }
-    if (!keep) {
-        remove_file(&run.write_path);
-        return kept;
-    }
-    const std::string& wanted = job.output_path;
-    // The thumbnail is made from the file just written, into a file of its
-    // own beside the name it will take; both take their names together.
-    std::string thumbnail_file;
-    std::string thumbnail_error;
-    if (job.psp_thumbnail) {
-        std::vector<uint8_t> jpeg;
-        const ThumbnailResult made = PspThumbnailJpeg(run.write_path, &jpeg);
-        if (made == ThumbnailResult::WriteFailed)
-            thumbnail_error = kThumbnailNotMade;
-        else if (made == ThumbnailResult::Written && !WriteWholeFileBeside(PspThumbnailPath(wanted), jpeg.data(), jpeg.size(), &thumbnail_file))
-            thumbnail_error = std::strerror(errno);
-    }
-    kept.thumbnail_failed = !thumbnail_error.empty();
-    const bool with_thumbnail = !thumbnail_file.empty();
-    // Only a complete output with its thumbnail may take the place of what
-    // is there, and only what the verdict says may be replaced.
-    const bool complete = end == ConversionEnd::Complete && !kept.thumbnail_failed;
-    const OutputVerdict verdict = JudgeOutput(wanted, run.protect, with_thumbnail);
-    std::string target = wanted;
-    bool moved = false;
-    bool replaced = false;
-    std::string beside_reason;
-    if (verdict.state == OutputState::Free) {
-        moved = RenameWithoutReplacing(run.write_path, wanted);
-        if (!moved && errno == EEXIST)
-            beside_reason = JudgeOutput(wanted, run.protect, with_thumbnail).reason;
-    } else if (complete && run.input->replace_existing && verdict.state == OutputState::Taken &&
-               verdict.replaceable) {
-        moved = replaced = ::rename(run.write_path.c_str(), wanted.c_str()) == 0;
-        if (!moved)
-            beside_reason = format_text2(kCannotReplace, wanted, std::strerror(errno));
-    } else {
-        beside_reason = verdict.reason;
-    }
-    if (!moved && !beside_reason.empty()) {
-        // What is there stays as it is: the output takes the first free
-        // name beside it.
-        // A name the verdict calls free but the rename finds taken (made
-        // in between) is tried only once.
-        std::vector<std::string> tried;
-        do {
-            target = UniqueName(wanted, [&](const std::string& candidate) {
-                return std::find(tried.begin(), tried.end(), candidate) != tried.end() ||
-                       name_in_use(run, candidate, with_thumbnail);
-            });
-            moved = RenameWithoutReplacing(run.write_path, target);
-            tried.push_back(target);
-        } while (!moved && errno == EEXIST);
-    }
-    if (!moved) {
-        RunError(run, WriteFailedText(AVERROR(errno)));
-        remove_file(&run.write_path);
-        remove_file(&thumbnail_file);
-        return kept;
-    }
-    run.write_path.clear();
-    kept.path = target;
-    if (target != wanted) {
-        kept.not_replaced_reason = beside_reason;
-        // Said when the output is complete and the file there was not kept
-        // by the user's own choice.
-        if (complete && (run.input->replace_existing || !(verdict.state == OutputState::Taken && verdict.replaceable)))
-            RunWarning(run, format_text2(kKeptBeside, target, beside_reason));
-    }
-    if (with_thumbnail) {
-        const std::string thumbnail = PspThumbnailPath(target);
-        const bool named = replaced ? ::rename(thumbnail_file.c_str(), thumbnail.c_str()) == 0
-                                    : RenameWithoutReplacing(thumbnail_file, thumbnail);
-        if (named) {
-            thumbnail_file.clear();
-            kept.thumbnail_path = thumbnail;
-        } else {
-            thumbnail_error = std::strerror(errno);
-            kept.thumbnail_failed = true;
-            remove_file(&thumbnail_file);
-        }
-    }
-    if (kept.thumbnail_failed)
-        RunError(run, format_text2(kThumbnailFailed, PspThumbnailPath(target), thumbnail_error));
-    return kept;
 }

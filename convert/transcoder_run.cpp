@@ -28,8 +28,6 @@ constexpr double kClockHz = 90000.0;
 
 _OUTPUT_STREAM::~_OUTPUT_STREAM()
 {
-    if (log_file)
-        std::fclose(log_file);
     av_audio_fifo_free(fifo);
     if (resampled)
         av_freep(&resampled[0]);

@@ -1,8 +1,12 @@
 // Setting up a run once the container has its streams: how each picture
 // reaches its encoder (pass, crop, pad or scale), the audio converter and
 // FIFO, the two-pass logs, the encoders and the container header.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -10,9 +14,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "convert/output_target.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "platform/output_files.h"
 
 using namespace transcoder_text;
 
@@ -114,6 +120,17 @@ std::string log_file_name(const TranscodeRun& run, int index)
     return (folder / name).string();
 }
 
+// Why the first pass may not write its log at `name`, or empty. The log is
+// judged like any output, but keeps its name (the second pass reads it
+// there): an earlier log is replaced, anything else there refuses it.
+std::string log_refusal(const TranscodeRun& run, const std::string& name)
+{
+    const OutputVerdict verdict = JudgeOutputFile(name, run.protect);
+    const OutputAction action =
+        DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action;
+    return action == OutputAction::Go || action == OutputAction::Replace ? std::string() : verdict.reason;
+}
+
 bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
 {
     AVCodecContext* c = ost.encoder;
@@ -121,9 +138,18 @@ bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
         return true;
     const std::string name = log_file_name(run, ost.index);
     if (c->flags & AV_CODEC_FLAG_PASS1) {
-        ost.log_file = std::fopen(name.c_str(), "w");
-        if (!ost.log_file)
-            return fail(run, kStatusCannotCreateLog, kCannotCreateLog);
+        auto log = std::make_unique<PassLog>();
+        log->name = name;
+        std::string refusal = log_refusal(run, name);
+        const int descriptor = refusal.empty() ? CreateTemporaryBeside(name, &log->temporary) : -1;
+        if (descriptor >= 0 && !(log->file = ::fdopen(descriptor, "w")))
+            ::close(descriptor);
+        if (!log->file && refusal.empty())
+            refusal = std::strerror(errno);
+        if (!refusal.empty())
+            return fail(run, kStatusCannotCreateLog, TextWith(kCannotWriteLog, refusal));
+        ost.log_file = log->file;
+        run.pass_logs.push_back(std::move(log));
         return true;
     }
     FILE* file = std::fopen(name.c_str(), "rb");
@@ -165,6 +191,20 @@ bool open_encoder(TranscodeRun& run, _OUTPUT_STREAM& ost)
     return true;
 }
 
+// Why the header was not written: the system's reason when its bytes could
+// not be (a full disk, a file-size limit), else the muxer refused the
+// streams' parameters.
+std::string header_failure(const TranscodeRun& run, int error)
+{
+    const int write_error = run.container->pb ? run.container->pb->error : 0;
+    if (write_error < 0)
+        return WriteFailedText(write_error);
+    for (const int system_error : {EIO, ENOSPC, EFBIG, EDQUOT, EROFS, EPIPE, EBADF, EACCES, EPERM})
+        if (error == AVERROR(system_error))
+            return WriteFailedText(error);
+    return kCannotWriteHeader;
+}
+
 // Puts FFmpeg's default log callback back when the scope ends.
 struct LogCallbackScope {
     explicit LogCallbackScope(CodecLogFn sink) { av_log_set_callback(sink ? sink : av_log_default_callback); }
@@ -172,6 +212,44 @@ struct LogCallbackScope {
 };
 
 }  // namespace
+
+PassLog::~PassLog()
+{
+    if (file) {
+        std::fclose(file);
+        ::unlink(temporary.c_str());
+    }
+}
+
+void FinishPassLogs(TranscodeRun& run, bool keep)
+{
+    for (auto& ost : run.streams)
+        ost->log_file = nullptr;
+    for (const auto& log : run.pass_logs) {
+        errno = 0;
+        const bool written = !std::ferror(log->file);
+        const bool closed = std::fclose(log->file) == 0;
+        // A write that failed earlier left its mark on the stream, not in
+        // errno.
+        const int error = errno ? errno : EIO;
+        log->file = nullptr;
+        if (!keep) {
+            ::unlink(log->temporary.c_str());
+            continue;
+        }
+        // What came to the name during the run is judged again.
+        std::string refusal = log_refusal(run, log->name);
+        if (refusal.empty() && !(written && closed))
+            refusal = std::strerror(error);
+        if (refusal.empty() && !PlaceFiles({{log->temporary, log->name}}, true))
+            refusal = std::strerror(errno);
+        if (!refusal.empty()) {
+            ::unlink(log->temporary.c_str());
+            RunError(run, TextWith(kLogNotWritten, log->name, refusal));
+        }
+    }
+    run.pass_logs.clear();
+}
 
 bool SetUpStreams(TranscodeRun& run)
 {
@@ -195,8 +273,9 @@ bool SetUpStreams(TranscodeRun& run)
         for (auto& ost : run.streams)
             if (!open_encoder(run, *ost))
                 return false;
-        if (avformat_write_header(run.container, nullptr) < 0)
-            return fail(run, kStatusCannotWriteHeader, kCannotWriteHeader);
+        const int header = avformat_write_header(run.container, nullptr);
+        if (header < 0)
+            return fail(run, kStatusCannotWriteHeader, header_failure(run, header));
     }
     for (auto& ost : run.streams)
         if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO && !set_up_audio(run, *ost))

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/output_target.h"
+#include "convert/output_placement.h"
+#include "convert/source_protection.h"
 #include "convert/transcoder.h"
 
 extern "C" {
@@ -42,7 +43,7 @@ struct _OUTPUT_STREAM {
     char* stats_in = nullptr;              // second-pass statistics, ours to free
     float quality = 0;
     int encoding_needed = 0;
-    FILE* log_file = nullptr;
+    FILE* log_file = nullptr;              // the first pass's log (the run's PassLog)
 
     // -- output position ------------------------------------------------------------
     int frame_number = 0;
@@ -70,6 +71,20 @@ struct _OUTPUT_STREAM {
     int resampled_capacity = 0;
 };
 
+// A first pass's statistics log: written under a private name beside the
+// name the second pass reads, and put in place when the run keeps its
+// output; removed otherwise.
+struct PassLog {
+    PassLog() = default;
+    PassLog(const PassLog&) = delete;
+    PassLog& operator=(const PassLog&) = delete;
+    ~PassLog();
+
+    std::string name;
+    std::string temporary;
+    FILE* file = nullptr;
+};
+
 // A picture as the run hands it between its steps.
 struct RunPicture {
     uint8_t* data[4] = {};
@@ -90,6 +105,7 @@ struct TranscodeRun {
     std::vector<ConversionClip> ranges;
     std::string write_path;                // the file written; renamed when kept
     ProtectedFiles protect;                // the source's files, never an output
+    std::vector<std::unique_ptr<PassLog>> pass_logs;
     std::vector<std::string> messages;     // every box text, in order (the engine's too)
     bool error_shown = false;              // the run showed an error box of its own
     int pcm_rate = 44100;                  // the title decoder's output rate
@@ -128,6 +144,8 @@ void OpenOutputFile(TranscodeRun& run);
 AVRational NearestListedRate(const AVRational* rates, AVRational wanted);
 void AddVideoStream(TranscodeRun& run);
 void AddAudioStream(TranscodeRun& run);
+
+// output_placement.cpp
 // What the end of a run left.
 struct KeptOutput {
     std::string path;                 // empty: nothing kept
@@ -136,19 +154,18 @@ struct KeptOutput {
     bool thumbnail_failed = false;    // the job asked for one and it was not written
 };
 // Finishes the file. A run that did not fail keeps it: the written file
-// (with its PSP thumbnail when the job asks for one) takes the output
-// name when the pair is free, or replaces what is there when the run is
-// complete, the user agreed and the verdict says it may be replaced; else
-// it takes the first free " (2)" name beside it. A failed run's file is
-// removed.
+// and, when the job asks for one, its PSP thumbnail are put in place as
+// one pair (PlaceOutput), replacing what is there only for a complete run
+// the user agreed to. A failed run's files are removed. The two-pass logs
+// go the same way (FinishPassLogs).
 KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end);
-// "Ocurred error while writing file" and the system's reason for `error`
-// (an FFmpeg error code or AVERROR(errno)).
-std::string WriteFailedText(int error);
 
 // transcoder_setup.cpp
 // Steps after opening: stream state, two-pass logs, encoders, header.
 bool SetUpStreams(TranscodeRun& run);
+// The first pass's logs at the run's end: put in place when `keep`,
+// removed otherwise; a log that cannot take its name is reported.
+void FinishPassLogs(TranscodeRun& run, bool keep);
 
 // transcoder_video.cpp
 void PreprocessFrame(TranscodeRun& run, RunPicture* picture);

@@ -2,6 +2,9 @@
 // the caption kErrorCaption and an OK button.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 namespace transcoder_text {
 
 inline constexpr const char* kErrorCaption = "ERROR";
@@ -14,7 +17,8 @@ inline constexpr const char* kNoNewStream = "Can't add a stream to the output fi
 inline constexpr const char* kBadOverride = "Syntax error in rate control override \"%s\".";
 inline constexpr const char* kNoStreams = "The output has neither video nor audio.";
 inline constexpr const char* kNeedsNumber = "The output file name \"%s\" needs a frame number (%%d).";
-inline constexpr const char* kCannotOpenOutput = "Could not open output file \"%s\".";
+// The system's reason follows the name.
+inline constexpr const char* kCannotOpenOutput = "Could not open output file \"%s\": %s.";
 inline constexpr const char* kOutputIsInput = "The output file \"%s\" is one of the source files.";
 inline constexpr const char* kBadParameters = "Invalid output format parameters.";
 
@@ -28,13 +32,22 @@ inline constexpr const char* kOutputNotRegular = "\"%s\" is not a regular file."
 inline constexpr const char* kOutputNameTooLong = "The name \"%s\" is too long for the file system.";
 inline constexpr const char* kOutputNoFolder = "The folder of \"%s\" does not exist.";
 inline constexpr const char* kOutputUnusable = "\"%s\" cannot be used: %s.";
+inline constexpr const char* kOutputJoinsDisc = "The output file \"%s\" would become a file of the source's DVD.";
 inline constexpr const char* kOutputIsThumbnail = "The output file \"%s\" would be its own thumbnail.";
 inline constexpr const char* kCannotReplace = "The file \"%s\" could not be replaced: %s.";
+// What is at the name (the first text) cannot be replaced, and no name
+// beside it fits: the run is refused before it starts.
+inline constexpr const char* kNoNameBeside = "%s No name beside it fits the file system to keep the output under.";
 // The run kept its output beside the name asked; the reason follows.
 inline constexpr const char* kKeptBeside = "The output was saved as \"%s\": %s";
 
 // Setting up the streams.
 inline constexpr const char* kCannotCreateLog = "Can't create log filename.";
+// The two-pass log's name is judged like an output's; the verdict's reason
+// or the system's follows.
+inline constexpr const char* kCannotWriteLog = "Can't create log filename: %s";
+// The log could not take its name at the run's end. Arguments: the log, why.
+inline constexpr const char* kLogNotWritten = "Could not write the two-pass log \"%s\": %s.";
 inline constexpr const char* kNoLogBuffer = "Could not allocate log buffer";
 inline constexpr const char* kNoCodec = "Can't found the codec \"%d\"";
 inline constexpr const char* kCannotOpenCodec =
@@ -66,6 +79,15 @@ inline constexpr const char* kNoAudioTrack =
     "The source has no sound in the chosen audio track; the audio output was not kept.";
 inline constexpr const char* kSilentOutput =
     "The source has no sound in the chosen audio track; the output is silent.";
+
+// `format` with its first "%s" filled by `a` and its second by `b`.
+inline std::string TextWith(const char* format, const std::string& a, const std::string& b = {})
+{
+    const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    std::string text(size_t(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
+    return text;
+}
 
 }  // namespace transcoder_text
 

@@ -1,18 +1,12 @@
 #include "convert/vob_parts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
-namespace {
+#include "convert/source_protection.h"
 
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+namespace {
 
 size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
 
@@ -34,7 +28,7 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& path)
     for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
         std::error_code kind_error;
-        if (!same_ignoring_case(entry, name) || !it->is_regular_file(kind_error))
+        if (!SameNameIgnoringCase(entry, name) || !it->is_regular_file(kind_error))
             continue;
         // Of several spellings the first in name order, so the choice does
         // not depend on the order the folder lists its entries in.

@@ -14,18 +14,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PlaceFaultHook& fault_hook()
+FileFaultHook& place_fault_hook()
 {
-    static PlaceFaultHook hook;
+    static FileFaultHook hook;
     return hook;
 }
 
-// The hook's errno for this rename, or 0 to go on.
-int planted_fault(const std::string& target)
+FileFaultHook& write_fault_hook()
 {
-    const PlaceFaultHook& hook = fault_hook();
-    return hook ? hook(target) : 0;
+    static FileFaultHook hook;
+    return hook;
 }
+
+// The hook's errno for this step, or 0 to go on.
+int planted_fault(const FileFaultHook& hook, const std::string& target) { return hook ? hook(target) : 0; }
 
 std::string folder_of(const std::string& path)
 {
@@ -232,24 +234,38 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary)
+namespace {
+
+// The whole of `size` bytes, going on after a signal; false with errno set
+// (ENOSPC when the system wrote nothing).
+bool write_all(int descriptor, const void* data, size_t size)
 {
-    const int descriptor = CreateTemporaryBeside(target, temporary);
-    if (descriptor < 0)
-        return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     size_t done = 0;
-    int write_error = 0;
     while (done < size) {
         const ssize_t wrote = ::write(descriptor, bytes + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            write_error = wrote == 0 ? ENOSPC : errno;
-            break;
+            if (wrote == 0)
+                errno = ENOSPC;
+            return false;
         }
         done += size_t(wrote);
     }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary)
+{
+    const int descriptor = CreateTemporaryBeside(target, temporary);
+    if (descriptor < 0)
+        return false;
+    int write_error = planted_fault(write_fault_hook(), target);
+    if (!write_error && !write_all(descriptor, data, size))
+        write_error = errno;
     const bool closed = ::close(descriptor) == 0;
     if (write_error || !closed) {
         const int error = write_error ? write_error : errno;
@@ -261,21 +277,21 @@ bool WriteWholeFileBeside(const std::string& target, const void* data, size_t si
     return true;
 }
 
-bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace)
+bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, std::string* failed_target)
 {
     std::vector<Placed> placed;
     for (const FilePlacement& file : files) {
-        if (const int fault = planted_fault(file.target)) {
-            errno = fault;
-            undo(placed);
-            return false;
-        }
         Placed step;
         step.file = &file;
-        const bool done = file.temporary.empty() ? take_away(file, replace, &step)
-                          : replace              ? replace_one(file, &step)
-                                                 : RenameWithoutReplacing(file.temporary, file.target);
+        const int fault = planted_fault(place_fault_hook(), file.target);
+        if (fault)
+            errno = fault;
+        const bool done = !fault && (file.temporary.empty() ? take_away(file, replace, &step)
+                                     : replace              ? replace_one(file, &step)
+                                                            : RenameWithoutReplacing(file.temporary, file.target));
         if (!done) {
+            if (failed_target)
+                *failed_target = file.target;
             undo(placed);
             return false;
         }
@@ -291,4 +307,6 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace)
     return true;
 }
 
-void SetPlaceFaultHookForTesting(PlaceFaultHook hook) { fault_hook() = std::move(hook); }
+void SetPlaceFaultHookForTesting(FileFaultHook hook) { place_fault_hook() = std::move(hook); }
+
+void SetWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }

@@ -39,13 +39,18 @@ struct FilePlacement {
 // is replaced (its name exchanged with the temporary's, then removed), and
 // a file at a target without a temporary is removed (nothing to do when
 // nothing is there). Either every target now holds its new file (or none),
-// or -- on failure, errno set -- every target holds what it held before and
-// every temporary is still at its own name for the caller to keep or
+// or -- on failure, errno set and `failed_target` (may be null) naming the
+// target that could not be taken -- every target holds what it held before
+// and every temporary is still at its own name for the caller to keep or
 // remove.
-bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace);
+bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, std::string* failed_target = nullptr);
 
-// A test's hook on the renames PlaceFiles makes: called with the target
-// before each one; a non-zero return is taken as that rename's errno.
-// Empty (the default) in the program.
-using PlaceFaultHook = std::function<int(const std::string& target)>;
-void SetPlaceFaultHookForTesting(PlaceFaultHook hook);
+// A test's hook on what the writer does to a target: called with the
+// target before each step; a non-zero return is taken as that step's
+// errno. Empty (the default) in the program.
+using FileFaultHook = std::function<int(const std::string& target)>;
+// Before each rename PlaceFiles makes.
+void SetPlaceFaultHookForTesting(FileFaultHook hook);
+// Before WriteWholeFileBeside writes (as a full disk or a quota would
+// refuse the bytes of a small file after a large one).
+void SetWriteFaultHookForTesting(FileFaultHook hook);

@@ -1,7 +1,5 @@
 // The main window's adding of sources: a chosen or dropped file, and a scan
 // of the optical drives for title sets.
-#include <strings.h>
-
 #include <algorithm>
 
 #include <QComboBox>
@@ -15,6 +13,7 @@
 
 #include "base/callout_host.h"
 #include "convert/output_profiles.h"
+#include "convert/source_protection.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
 #include "platform/drive_provider.h"
@@ -67,18 +66,19 @@ void TKorvoDVDMainForm::make_output_unique(int row)
     _VOB_INFO* record = vob_list_->record(row);
     if (!record)
         return;
-    std::vector<std::string> taken, sources;
+    // Not another source's planned output, and none of the files any
+    // source of the batch protects (by identity, its DVD's new names too).
+    std::vector<std::string> planned, read;
     for (int other = 0; other < vob_list_->rowCount(); ++other) {
         const _VOB_INFO* source = vob_list_->record(other);
         if (!source)
             continue;
         if (other != row)
-            taken.push_back(source->job.output_path);
-        sources.push_back(source->source_path);
-        for (const std::string& part : source->reading.file_names)
-            sources.push_back(part);
+            planned.push_back(source->job.output_path);
+        read.push_back(source->source_path);
+        read.insert(read.end(), source->reading.file_names.begin(), source->reading.file_names.end());
     }
-    record->job.output_path = UniqueOutputPath(record->job.output_path, taken, sources);
+    record->job.output_path = UniqueOutputPath(record->job.output_path, planned, ProtectedFilesOf({}, read));
 }
 
 void TKorvoDVDMainForm::add_record_row(std::unique_ptr<_VOB_INFO> record)
@@ -107,7 +107,7 @@ int TKorvoDVDMainForm::AddSourceFile(const std::string& path)
         return -1;
     // The disc's menu file holds no titles of its own: choosing it means
     // the disc, whose title sets are added as a drive's are.
-    if (strcasecmp(FileNameOf(path).c_str(), ui_text::kVideoTsIfo) == 0) {
+    if (DiscFileOf(FileNameOf(path)) == DiscFile::MenuInfo) {
         const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
         return AddTitleSetFolder(folder, on_optical_disc(path));
     }

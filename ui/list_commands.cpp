@@ -1,5 +1,7 @@
 #include "ui/list_commands.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include "base/callout_host.h"
@@ -123,14 +125,20 @@ std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths)
 {
     std::vector<std::string> names;
     for (size_t i = 0; i < paths.size(); ++i) {
-        std::string name;
-        for (size_t count = 1;; ++count) {
-            name = trailing_names(paths[i], count);
+        // One more name at each step, up to all but the whole path: the
+        // loop ends whatever the paths hold.
+        const size_t parts = size_t(std::count_if(paths[i].begin(), paths[i].end(),
+                                                  [](char c) { return c == '/' || c == '\\'; })) + 1;
+        std::string name = paths[i];
+        for (size_t count = 1; count < parts; ++count) {
+            const std::string trailing = trailing_names(paths[i], count);
             bool shared = false;
             for (size_t j = 0; j < paths.size() && !shared; ++j)
-                shared = j != i && trailing_names(paths[j], count) == name;
-            if (!shared || name == paths[i])
+                shared = j != i && trailing_names(paths[j], count) == trailing;
+            if (!shared) {
+                name = trailing;
                 break;
+            }
         }
         names.push_back(name);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 
+#include "convert/source_protection.h"
 #include "convert/vob_parts.h"
 
 namespace {
@@ -87,8 +88,7 @@ std::vector<std::string> title_sets_in(const std::filesystem::path& folder)
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && strncasecmp(name.c_str(), "vts_", 4) == 0 && IsIfoPath(name) &&
-            entry.is_regular_file(error))
+        if (DiscFileOf(name) == DiscFile::TitleSetInfo && entry.is_regular_file(error))
             found.push_back(entry.path().string());
     }
     std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {

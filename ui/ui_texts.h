@@ -121,8 +121,6 @@ inline constexpr const char* kCannotOpen = "Could not open \"%s\".";
 inline constexpr const char* kNoMpegVideo = "No MPEG video was found in \"%s\"; it was not added.";
 // File > Open DVD Root when no drive holds a disc with title sets.
 inline constexpr const char* kNoDiscFound = "No DVD was found in any drive.";
-// The name the title sets of a disc folder are found by, when it is chosen.
-inline constexpr const char* kVideoTsIfo = "VIDEO_TS.IFO";
 // Rectangle dialog's opener beside the pad and crop edits.
 inline constexpr const char* kRectangleOpener = "...";
 

@@ -162,22 +162,22 @@ std::vector<std::string> open_source(ConversionSource& source, const std::string
 
 // Why OUT is refused before the run, as the module that decides about
 // output names judges it (the output with its thumbnail, against the files
-// the source protects): a source file always; anything at the name unless
-// --overwrite lets the run replace it or, where it may not, keep the output
-// beside it. Empty when the run may go. A name that cannot be at all is
-// left to the run, which refuses it before writing anything.
+// the source protects) and its rule answers for a user who gave or did not
+// give --overwrite: a source file or a name that cannot be always; anything
+// at the name without --overwrite; with it, what can neither be replaced
+// nor have the output kept beside it. Empty when the run may go.
 std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const ConversionInput& input,
                        bool overwrite)
 {
     const OutputVerdict verdict =
         JudgeOutput(output, ProtectedFilesOf(job.source_path, input.input_files), job.psp_thumbnail != 0);
-    if (verdict.state == OutputState::Protected)
-        return verdict.reason;
-    if (overwrite || !verdict.occupied)
+    const OutputDecision decision = DecideOutput(verdict, {OutputSituation::Question::Answered, overwrite});
+    if (decision.action != OutputAction::Refuse)
         return {};
-    if (!verdict.replaceable)
-        return verdict.reason;
-    return dump_format(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, verdict.reason.c_str());
+    // What --overwrite would have replaced says so.
+    if (!overwrite && DecideOutput(verdict, {OutputSituation::Question::Answered, true}).action == OutputAction::Replace)
+        return dump_format(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, decision.reason.c_str());
+    return decision.reason;
 }
 
 int run_convert(const DumpArgs& args)

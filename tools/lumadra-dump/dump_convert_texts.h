@@ -5,6 +5,8 @@
 // before the usage, and nothing is run.
 #pragma once
 
+#include "convert/clip_window_texts.h"
+
 namespace convert_tool_text {
 
 // Refusing OUT before the run: what is there (the verdict's reason), then
@@ -16,7 +18,8 @@ inline constexpr const char* kOutputsExist = "%s Give --overwrite to replace the
 inline constexpr const char* kNoSuchTitle = "The title set \"%s\" has no title %d.";
 inline constexpr const char* kNoVobParts = "No VOB file of the title set \"%s\" was found beside it.";
 inline constexpr const char* kNoMpegVideo = "No MPEG video was found in \"%s\".";
-inline constexpr const char* kCannotOpenSource = "The source \"%s\" could not be opened.";
+// The convert window's text, so that both say the same.
+inline constexpr const char* kCannotOpenSource = clip_text::kSourceNotOpened;
 
 // Arguments that are not a command.
 inline constexpr const char* kUnknownOption =

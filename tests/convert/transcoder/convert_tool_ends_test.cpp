@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,7 +88,7 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
     const fs::path dvd1 = fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO";
     fs::create_directories(folder / "no-vob");
     fs::copy_file(dvd1, folder / "no-vob" / "VTS_01_0.IFO");
-    std::ofstream(folder / "text.mpg", std::ios::binary) << "no pictures here\n";
+    touch(folder / "text.mpg", "no pictures here\n");
     const std::string missing = (folder / "missing.mpg").string();
     struct Case {
         std::string source;  // the arguments naming it
@@ -130,7 +129,7 @@ TEST(ConvertToolEnds, WhatIsAtTheNameIsRefusedWithItsReason)
     const ScratchFolder folder("convert-tool-taken");
     const std::string earlier = "an earlier file";
     for (const char* name : {"read-only.mpg", "user.thm", "both.mp4", "both.thm"})
-        std::ofstream(folder / name, std::ios::binary) << earlier;
+        touch(folder / name, earlier);
     fs::permissions(folder / "read-only.mpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(folder / "folder.mpg");
     fs::create_symlink(folder / "user.thm", folder / "link.mpg");
@@ -175,7 +174,7 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
     const ScratchFolder folder("convert-tool-aside");
     const ScratchFolder notes("convert-tool-aside-notes");
     const std::string read_only = (folder / "read-only.mpg").string();
-    std::ofstream(read_only, std::ios::binary) << "an earlier output";
+    touch(read_only, "an earlier output");
     fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string directory = (folder / "folder.mpg").string();
     fs::create_directories(directory);
@@ -213,6 +212,31 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
                                                           "read-only.mpg"}));
 }
 
+// --overwrite over a read-only name of the longest length: the output
+// could be kept under no name beside it, so the tool refuses before the
+// run, with the reason, and writes nothing.
+TEST(ConvertToolEnds, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
+{
+    const ScratchFolder folder("convert-tool-nowhere");
+    const ScratchFolder notes("convert-tool-nowhere-notes");
+    const std::string output = (folder / (std::string(251, 'r') + ".mpg")).string();
+    touch(output, "an earlier output");
+    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string errors = (notes / "errors.txt").string();
+    int status = -1;
+    const std::string json = run_command(convert_tool() + " convert " + dvd1_title_arguments() +
+                                             " --profile 'MPEG-1 Video Format' --overwrite '" + output + "' 2>'" +
+                                             errors + "'",
+                                         &status);
+    const std::string reason = "The file \"" + output +
+                               "\" is read-only. No name beside it fits the file system to keep the output under.";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(json, refusal_summary(output, json_quoted(reason)));
+    EXPECT_EQ(read_file(errors), "ERROR: " + reason + "\n");
+    EXPECT_EQ(read_file(output), "an earlier output");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{fs::path(output).filename().string()});
+}
+
 // A file that comes to OUT while a run without --overwrite writes: the run
 // leaves it alone and keeps its output beside it; the tool says so, since
 // OUT is not the new output, and exits 1.
@@ -227,7 +251,7 @@ TEST(ConvertToolEnds, AFileThatCameDuringTheRunIsKeptAndNamed)
         summary);
     ASSERT_GT(child, 0);
     EXPECT_TRUE(wait_until_writing(folder, "film.mp4"));
-    std::ofstream(output, std::ios::binary) << "came during the run";
+    touch(output, "came during the run");
     const ChildEnd end = wait_for_child(child);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
     EXPECT_EQ(end.code, 1);

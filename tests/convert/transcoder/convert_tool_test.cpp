@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,11 @@ TEST(ConvertTool, Failures)
     const std::string json = run_command(tool() + " convert " + title_arguments() +
                                              " --profile 'PSP Video Format' '" + missing + "' 2>&1",
                                          &status);
+    // Refused before the run, in the words the convert window uses.
     EXPECT_EQ(status, 1);
-    EXPECT_NE(json.find("ERROR: Could not open output file \"" + missing + "\"."), std::string::npos) << json;
-    EXPECT_NE(json.find("{\"status\": \"failed\", \"job_status\": 7, \"frames\": 0, "), std::string::npos) << json;
+    EXPECT_NE(json.find("ERROR: The folder of \"" + missing + "\" does not exist.\n{\"status\": \"failed\""),
+              std::string::npos)
+        << json;
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ TEST(ConvertTool, AnExistingOutputIsReplacedOnlyWithOverwrite)
 {
     const ScratchFolder folder("convert-tool-existing");
     const std::string output = (folder / "clip.mpg").string();
-    std::ofstream(output, std::ios::binary) << kEarlier;
+    touch(output, kEarlier);
     const std::string command = tool() + " convert " + title_arguments() +
                                 " --profile 'MPEG-1 Video Format' --start 0 --end 1 ";
     int status = -1;

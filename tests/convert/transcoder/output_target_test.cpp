@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -34,28 +33,43 @@ std::string expand(std::string text, const fs::path& folder)
     return text;
 }
 
-TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
-{
-    const ScratchFolder scratch("verdicts");
+// A folder of everything a name can meet, beside a title set.
+class OutputTarget : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder / "VIDEO_TS");
+        for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
+            touch(folder / "VIDEO_TS" / name);
+        for (const char* name : {"taken.mp4", "read-only.mp4", "pair.mp4", "pair.thm", "thumb-only.thm", "own.thm", "busy.mp4",
+                                 "busy (2).mp4", "both.mp4", "both.thm", "both (2).thm", "ro-thumb.mp4",
+                                 "ro-thumb.thm", "ro-video.mp4", "ro-video.thm"})
+            touch(folder / name);
+        touch(folder / long_name);
+        touch(folder / read_only_long_name);
+        for (const std::string& name : {std::string("read-only.mp4"), std::string("ro-thumb.thm"),
+                                         std::string("ro-video.mp4"), read_only_long_name})
+            fs::permissions(folder / name, fs::perms::owner_read | fs::perms::group_read);
+        fs::create_directory(folder / "folder.mp4");
+        ASSERT_EQ(::mkfifo((folder / "fifo.mp4").c_str(), 0600), 0);
+        fs::create_symlink(folder / "taken.mp4", folder / "link.mp4");
+        fs::create_symlink(folder / "nowhere", folder / "dangling.mp4");
+        fs::create_symlink(folder / "VIDEO_TS" / "VTS_01_1.VOB", folder / "vob-link.thm");
+        fs::create_symlink(folder / "taken.mp4", folder / "linked-thumb.thm");
+        protect = ProtectedFilesOf((folder / "VIDEO_TS" / "VTS_01_0.IFO").string());
+    }
+
+    const ScratchFolder scratch{"verdicts"};
     const fs::path& folder = scratch.path;
-    fs::create_directories(folder / "VIDEO_TS");
-    for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
-        touch(folder / "VIDEO_TS" / name);
-    touch(folder / "taken.mp4");
-    touch(folder / "pair.mp4");
-    touch(folder / "pair.thm");
-    touch(folder / "thumb-only.thm");
-    touch(folder / "own.thm");
-    touch(folder / "read-only.mp4");
-    fs::permissions(folder / "read-only.mp4", fs::perms::owner_read | fs::perms::group_read);
-    fs::create_directory(folder / "folder.mp4");
-    ASSERT_EQ(::mkfifo((folder / "fifo.mp4").c_str(), 0600), 0);
-    fs::create_symlink(folder / "taken.mp4", folder / "link.mp4");
-    fs::create_symlink(folder / "nowhere", folder / "dangling.mp4");
-    fs::create_symlink(folder / "VIDEO_TS" / "VTS_01_1.VOB", folder / "vob-link.thm");
-    fs::create_symlink(folder / "taken.mp4", folder / "linked-thumb.thm");
-    const ProtectedFiles protect = ProtectedFilesOf((folder / "VIDEO_TS" / "VTS_01_0.IFO").string());
-    const std::string long_name(256, 'x');
+    // Names of the longest length: nothing fits beside them.
+    const std::string long_name = std::string(251, 'w') + ".mp4";
+    const std::string read_only_long_name = std::string(251, 'r') + ".mp4";
+    ProtectedFiles protect;  // the title set's, once it is there
+};
+
+TEST_F(OutputTarget, VerdictsOnWhatIsAtTheName)
+{
+    const std::string too_long(256, 'x');
 
     const VerdictRow rows[] = {
         {"free.mp4", false, OutputState::Free, false, false, "", {}},
@@ -71,12 +85,16 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
          {"%F/link.mp4"}},
         {"dangling.mp4", false, OutputState::Unusable, false, true, "\"%F/dangling.mp4\" is a symbolic link.",
          {"%F/dangling.mp4"}},
-        {long_name, false, OutputState::Unusable, false, false,
-         "The name \"%F/" + long_name + "\" is too long for the file system.", {}},
+        {too_long, false, OutputState::Unusable, false, false,
+         "The name \"%F/" + too_long + "\" is too long for the file system.", {}},
         {"missing/out.mp4", false, OutputState::Unusable, false, false,
          "The folder of \"%F/missing/out.mp4\" does not exist.", {}},
         {"VIDEO_TS/VIDEO_TS.IFO", false, OutputState::Protected, false, false,
          "The output file \"%F/VIDEO_TS/VIDEO_TS.IFO\" is one of the source files.", {}},
+        // Not there yet, but it would be taken for the title set's next part.
+        {"VIDEO_TS/VTS_01_2.VOB", false, OutputState::Protected, false, false,
+         "The output file \"%F/VIDEO_TS/VTS_01_2.VOB\" would become a file of the source's DVD.", {}},
+        {"VIDEO_TS/VTS_01_2.mp4", false, OutputState::Free, false, false, "", {}},
         // With the thumbnail.
         {"free.mp4", true, OutputState::Free, false, false, "", {}},
         {"pair.mp4", true, OutputState::Taken, true, true,
@@ -97,8 +115,13 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
          {"%F/linked-thumb.thm"}},
         {"taken.mp4", true, OutputState::Taken, true, true, "The file \"%F/taken.mp4\" already exists.",
          {"%F/taken.mp4"}},
+        // A pair may be replaced only when both files may.
+        {"ro-thumb.mp4", true, OutputState::Taken, false, true, "The file \"%F/ro-thumb.thm\" is read-only.",
+         {"%F/ro-thumb.mp4", "%F/ro-thumb.thm"}},
+        {"ro-video.mp4", true, OutputState::Taken, false, true, "The file \"%F/ro-video.mp4\" is read-only.",
+         {"%F/ro-video.mp4", "%F/ro-video.thm"}},
     };
-    PermissionsEnforced enforced;
+    const PermissionsEnforced enforced;
     for (const VerdictRow& row : rows) {
         SCOPED_TRACE(row.name.substr(0, 40) + (row.thumbnail ? " with thumbnail" : ""));
         const OutputVerdict verdict = JudgeOutput((folder / row.name).string(), protect, row.thumbnail);
@@ -112,6 +135,86 @@ TEST(OutputTarget, VerdictsOnWhatIsAtTheName)
         EXPECT_EQ(verdict.existing, existing);
     }
     EXPECT_EQ(JudgeOutput("", protect, true).reason, "No output file name.");
+}
+
+// Where an output would be kept beside what is there: the first " (2)"
+// name free for the output and its thumbnail alike; none where no name of
+// that length fits.
+TEST_F(OutputTarget, TheNameBesideIsFreeForThePair)
+{
+    const struct {
+        std::string name;
+        bool thumbnail;
+        std::string beside;  // in the folder; "" none
+    } rows[] = {
+        {"taken.mp4", false, "taken (2).mp4"},
+        {"busy.mp4", false, "busy (3).mp4"},
+        {"both.mp4", false, "both (2).mp4"},
+        {"both.mp4", true, "both (3).mp4"},   // "both (2).thm" is taken
+        {"folder.mp4", true, "folder (2).mp4"},
+        {"free.mp4", false, ""},              // nothing there: no need of one
+        {long_name, false, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.substr(0, 40) + (row.thumbnail ? " with thumbnail" : ""));
+        EXPECT_EQ(JudgeOutput((folder / row.name).string(), protect, row.thumbnail).beside,
+                  row.beside.empty() ? std::string() : (folder / row.beside).string());
+    }
+}
+
+struct DecisionRow {
+    std::string name;
+    bool thumbnail;
+    OutputSituation::Question question;
+    bool replace_allowed;
+    OutputAction action;
+    std::string reason;  // "%F" the folder
+};
+
+// One rule from a verdict to what the window, the tool and the run do.
+TEST_F(OutputTarget, OneRuleFromVerdictToAction)
+{
+    using Q = OutputSituation::Question;
+    using A = OutputAction;
+    const std::string taken = "The file \"%F/taken.mp4\" already exists.";
+    const std::string read_only = "The file \"%F/read-only.mp4\" is read-only.";
+    const std::string no_beside = " No name beside it fits the file system to keep the output under.";
+    const DecisionRow rows[] = {
+        {"free.mp4", false, Q::CanAsk, false, A::Go, ""},
+        {"free.mp4", false, Q::Answered, false, A::Go, ""},
+        // The window asks, the tool's answer decides, the run keeps beside.
+        {"taken.mp4", false, Q::CanAsk, false, A::Ask, taken},
+        {"taken.mp4", false, Q::Answered, false, A::Refuse, taken},
+        {"taken.mp4", false, Q::Answered, true, A::Replace, ""},
+        {"taken.mp4", false, Q::NobodyToAsk, false, A::KeepBeside, taken},
+        {"taken.mp4", false, Q::NobodyToAsk, true, A::Replace, ""},
+        // What may not be replaced is never asked about, nor replaced.
+        {"read-only.mp4", false, Q::CanAsk, false, A::KeepBeside, read_only},
+        {"read-only.mp4", false, Q::Answered, true, A::KeepBeside, read_only},
+        {"read-only.mp4", false, Q::Answered, false, A::Refuse, read_only},
+        {"ro-thumb.mp4", true, Q::CanAsk, false, A::KeepBeside, "The file \"%F/ro-thumb.thm\" is read-only."},
+        {"ro-thumb.mp4", true, Q::NobodyToAsk, true, A::KeepBeside, "The file \"%F/ro-thumb.thm\" is read-only."},
+        {"folder.mp4", false, Q::CanAsk, false, A::KeepBeside, "\"%F/folder.mp4\" is a folder."},
+        {"VIDEO_TS/VTS_01_0.IFO", false, Q::Answered, true, A::Refuse,
+         "The output file \"%F/VIDEO_TS/VTS_01_0.IFO\" is one of the source files."},
+        {"missing/out.mp4", false, Q::CanAsk, false, A::Refuse, "The folder of \"%F/missing/out.mp4\" does not exist."},
+        // Kept beside where nothing fits beside it: refused before the run.
+        {read_only_long_name, false, Q::Answered, true, A::Refuse,
+         "The file \"%F/" + read_only_long_name + "\" is read-only." + no_beside},
+        {long_name, false, Q::NobodyToAsk, false, A::Refuse,
+         "The file \"%F/" + long_name + "\" already exists." + no_beside},
+        // Asked all the same: a Yes replaces it.
+        {long_name, false, Q::CanAsk, false, A::Ask, "The file \"%F/" + long_name + "\" already exists."},
+    };
+    const PermissionsEnforced enforced;
+    for (const DecisionRow& row : rows) {
+        SCOPED_TRACE(row.name.substr(0, 40) + " question " + std::to_string(int(row.question)) +
+                     (row.replace_allowed ? " replace" : ""));
+        const OutputDecision decision = DecideOutput(JudgeOutput((folder / row.name).string(), protect, row.thumbnail),
+                                                     {row.question, row.replace_allowed});
+        EXPECT_EQ(decision.action, row.action);
+        EXPECT_EQ(decision.reason, expand(row.reason, folder));
+    }
 }
 
 }  // namespace

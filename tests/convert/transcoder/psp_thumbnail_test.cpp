@@ -140,7 +140,7 @@ TEST(PspThumbnail, UnwritablePathFailsWithoutThrowing)
     const std::string video = scratch_copy(folder, "transcoder/red-bframes.mp4", "film.mp4");
     EXPECT_EQ(MakePspThumbnail(video, video + ".missing/film.thm"), ThumbnailResult::WriteFailed);
     // No video: nothing to write, and nothing failed.
-    EXPECT_TRUE(WritePspThumbnail(video + "-no-such-file"));
+    EXPECT_EQ(MakePspThumbnail(video + "-no-such-file"), ThumbnailResult::NoPicture);
 }
 
 TEST(PspThumbnail, WrittenFromAnotherThread)

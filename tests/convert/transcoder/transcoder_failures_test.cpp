@@ -2,7 +2,6 @@
 // "ERROR" box with its exact text, no "Convert complete", and the file
 // that was at the output path before the run still there, unchanged.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -55,7 +54,7 @@ const FailureRow kFailures[] = {
      [](_JOB_OPTIONS& job, ConversionInput&, const std::string& output) {
          job.output_path = output + ".missing/film.mp4";
      },
-     7, "Could not open output file \"%s\"."},
+     7, "The folder of \"%s\" does not exist."},
     {"output is the source", "MPEG-4 Video Format",
      [](_JOB_OPTIONS& job, ConversionInput& input, const std::string&) {
          job.output_path = input.input_files.front();
@@ -96,7 +95,7 @@ TEST(TranscoderFailures, StatusBoxAndNoFileLost)
         const bool earlier = fs::exists(fs::path(target).parent_path()) && target != input.input_files.front();
         const std::string before = earlier ? "an earlier output" : read_file(target);
         if (earlier)
-            std::ofstream(target, std::ios::binary) << before;
+            touch(target, before);
         RecordingReporter reporter;
         const ConversionResult result = RunConversion(input, reporter);
         EXPECT_EQ(result.end, ConversionEnd::Failed);
@@ -125,7 +124,7 @@ TEST(TranscoderFailures, ReadOnlyOutputIsNeverReplaced)
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
     const ScratchFolder folder("read-only");
     const std::string output = (folder / "film.wav").string();
-    std::ofstream(output, std::ios::binary) << "an earlier output";
+    touch(output, "an earlier output");
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     _JOB_OPTIONS job = profile_job("WAV Format", output);
     ConversionInput input = source.input(&job);
@@ -152,7 +151,7 @@ TEST(TranscoderFailures, SourceThatCannotBeReopenedEndsTheRunWithAnError)
     ASSERT_TRUE(open_two_second_title(&source)) << LastErrorText;
     const ScratchFolder folder("closed");
     const std::string output = (folder / "film.wav").string();
-    std::ofstream(output, std::ios::binary) << "an earlier output";
+    touch(output, "an earlier output");
     _JOB_OPTIONS job = profile_job("WAV Format", output);
     ConversionInput input = source.input(&job);
     input.reopen = nullptr;

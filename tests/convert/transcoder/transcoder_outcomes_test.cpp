@@ -5,13 +5,15 @@
 // output; any name the file system takes is written as a file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "convert/output_names.h"
+#include "convert/source_protection.h"
 #include "convert/transcoder_state.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/support/hang_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +70,7 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
         source.open.audio_format = -1;
         ASSERT_TRUE(source.open_ifo(ifo_of(row.folder), 0)) << LastErrorText;
         const fs::path output = folder / (std::string(row.folder) + ".mpg");
-        std::ofstream(output, std::ios::binary) << kEarlier;
+        touch(output, kEarlier);
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output.string());
         ConversionInput input = source.input(&job);
         input.replace_existing = true;  // agreed, but only a complete output may replace
@@ -168,9 +170,9 @@ TEST(TranscoderOutcomes, AnExistingFileIsReplacedOnlyByAnAgreedCompleteOutput)
         SCOPED_TRACE(row.name);
         const ScratchFolder folder("existing");
         const fs::path output = folder / "film.mp4";
-        std::ofstream(output, std::ios::binary) << kEarlier;
+        touch(output, kEarlier);
         if (row.second_taken)
-            std::ofstream(folder / "film (2).mp4", std::ios::binary) << kEarlier;
+            touch(folder / "film (2).mp4", kEarlier);
         _JOB_OPTIONS job = profile_job("MPEG-4 Video Format", output.string());
         ConversionInput input = source.input(&job);
         input.replace_existing = row.replace_existing;
@@ -219,14 +221,21 @@ TEST(TranscoderOutcomes, TheSourcesFilesAreNeverAnOutput)
         (video_ts / "VIDEO_TS.BUP").string(), (video_ts / "VIDEO_TS.IFO").string(),
         (video_ts / "VTS_01_0.BUP").string(), ifo, (video_ts / "VTS_01_1.VOB").string(),
         (video_ts / "VTS_01_3.VOB").string()};
-    EXPECT_EQ(SourceFilesOf(ifo), expected_files);
-    EXPECT_EQ(SourceFilesOf((video_ts / "VTS_01_3.VOB").string()), expected_files);
-    EXPECT_EQ(SourceFilesOf((folder / "film.mpg").string()), std::vector<std::string>{(folder / "film.mpg").string()});
-    EXPECT_TRUE(IsSourceFile((folder / "link.mpg").string(), expected_files));
-    EXPECT_TRUE(IsSourceFile((video_ts / "." / "VTS_01_0.BUP").string(), expected_files));
-    EXPECT_TRUE(IsSourceFile((video_ts / "VTS_01_2.VOB").string(), {(video_ts / "VTS_01_2.VOB").string()}));
-    EXPECT_FALSE(IsSourceFile((video_ts / "VTS_01_2.VOB").string(), expected_files));
-    EXPECT_FALSE(IsSourceFile((folder / "film.mpg").string(), expected_files));
+    EXPECT_EQ(ProtectedFilesOf(ifo).paths(), expected_files);
+    EXPECT_EQ(ProtectedFilesOf((video_ts / "VTS_01_3.VOB").string()).paths(), expected_files);
+    EXPECT_EQ(ProtectedFilesOf((folder / "film.mpg").string()).paths(),
+              std::vector<std::string>{(folder / "film.mpg").string()});
+    const ProtectedFiles protect = ProtectedFilesOf({}, expected_files);
+    EXPECT_TRUE(protect.contains((folder / "link.mpg").string()));
+    EXPECT_TRUE(protect.contains((video_ts / "." / "VTS_01_0.BUP").string()));
+    EXPECT_TRUE(ProtectedFilesOf({}, {(video_ts / "VTS_01_2.VOB").string()}).contains((video_ts / "VTS_01_2.VOB").string()));
+    EXPECT_FALSE(protect.contains((video_ts / "VTS_01_2.VOB").string()));
+    EXPECT_FALSE(protect.contains((folder / "film.mpg").string()));
+    // The missing part is no file of the source, but a new file of that
+    // name would join the title set.
+    EXPECT_TRUE(protect.would_join_disc((video_ts / "VTS_01_2.VOB").string()));
+    EXPECT_FALSE(protect.would_join_disc((folder / "VTS_01_2.VOB").string()));
+    EXPECT_FALSE(protect.would_join_disc((video_ts / "VTS_01_2.mpg").string()));
 
     ConversionSource source;
     dvd_set_decode_mode(kDecodeAudioVideo);
@@ -337,13 +346,36 @@ TEST(TranscoderOutcomes, AnEmptyClipLeavesNoFile)
 
 TEST(TranscoderOutcomes, UniqueNames)
 {
+    const HangGuard guard;
     const auto taken = [](std::vector<std::string> names) {
-        return [names](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        return [names](const std::string& name) {
+            if (name.size() > 16)
+                return NameUse::Impossible;
+            return std::find(names.begin(), names.end(), name) != names.end() ? NameUse::Used : NameUse::Free;
+        };
     };
     EXPECT_EQ(UniqueName("/v/a.mp4", taken({})), "/v/a.mp4");
     EXPECT_EQ(UniqueName("/v/a.mp4", taken({"/v/a.mp4"})), "/v/a (2).mp4");
     EXPECT_EQ(UniqueName("/v/a.mp4", taken({"/v/a.mp4", "/v/a (2).mp4"})), "/v/a (3).mp4");
     EXPECT_EQ(UniqueName("/v.d/noext", taken({"/v.d/noext"})), "/v.d/noext (2)");
+    // A name that cannot be ends the search: every later one is longer.
+    std::vector<std::string> asked_names;
+    EXPECT_EQ(UniqueName("/v/abcdefgh.mp4",
+                         [&](const std::string& name) {
+                             asked_names.push_back(name);
+                             return taken({"/v/abcdefgh.mp4"})(name);
+                         }),
+              "");
+    EXPECT_EQ(asked_names, (std::vector<std::string>{"/v/abcdefgh.mp4", "/v/abcdefgh (2).mp4"}));
+    // A rule that finds every name used ends it too, after the last copy.
+    int asked = 0;
+    EXPECT_EQ(UniqueName("/v/a.mp4",
+                         [&](const std::string&) {
+                             ++asked;
+                             return NameUse::Used;
+                         }),
+              "");
+    EXPECT_EQ(asked, kMostNameCopies);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole disc is the source's: every file of its VIDEO_TS folder, in
 // any letter case, and the real folder behind a linked loose VOB, is
-// refused as output by the run, and left byte for byte as it was.
+// refused as output by the run, and left byte for byte as it was; no new
+// file joins the disc under one of its names.
 #include <filesystem>
 
 #include "convert/output_target.h"
@@ -39,6 +40,17 @@ struct ScratchDiscs {
         fs::copy_file(dvd1 / "VTS_01_1.VOB", small / "vts_01_2.vob");
         fs::create_symlink(disc / "VTS_01_1.VOB", loose);
     }
+
+    // Every folder still holds just what was made.
+    void expect_as_made() const
+    {
+        EXPECT_EQ(names_in(disc), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
+                                                            "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_0.BUP",
+                                                            "VTS_02_0.IFO", "VTS_02_1.VOB"}));
+        EXPECT_EQ(names_in(small), (std::vector<std::string>{"video_ts.ifo", "vts_01_0.bup", "vts_01_0.ifo",
+                                                             "vts_01_1.vob", "vts_01_2.vob"}));
+        EXPECT_EQ(names_in(loose.parent_path()), std::vector<std::string>{"film.vob"});
+    }
 };
 
 struct ProtectedRow {
@@ -69,6 +81,13 @@ TEST(TranscoderProtection, EveryFileOfTheDiscIsRefused)
         {d.loose, d.disc / "VTS_01_0.IFO"},
         {d.loose, d.disc / "VIDEO_TS.IFO"},
         {d.loose, d.disc / "VTS_02_1.VOB"},
+        // Files not there yet under the disc's names: they would become
+        // part of the disc the next time it is opened.
+        {ifo, d.disc / "VTS_01_2.VOB"},
+        {ifo, d.disc / "VTS_03_0.IFO"},
+        {ifo, d.disc / "VIDEO_TS.VOB"},
+        {small_ifo, d.small / "VTS_01_3.VOB"},
+        {d.loose, d.disc / "vts_02_2.vob"},
     };
     for (const ProtectedRow& row : rows) {
         SCOPED_TRACE(row.source.string() + " -> " + row.output.string());
@@ -78,8 +97,8 @@ TEST(TranscoderProtection, EveryFileOfTheDiscIsRefused)
         const bool loose = row.source == d.loose;
         ASSERT_TRUE(loose ? source.open_file(row.source.string()) : source.open_ifo(row.source.string(), 1))
             << LastErrorText;
+        const bool there = fs::exists(row.output);
         const std::string before = read_file(row.output);
-        ASSERT_FALSE(before.empty());
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", row.output.string());
         job.output_format = av_guess_format("mpeg", nullptr, nullptr);  // whatever the name says
         job.source_path = row.source.string();
@@ -90,17 +109,14 @@ TEST(TranscoderProtection, EveryFileOfTheDiscIsRefused)
         source.close();
         EXPECT_EQ(result.end, ConversionEnd::Failed);
         EXPECT_EQ(job.status, 7);
-        EXPECT_EQ(result.messages, std::vector<std::string>{"The output file \"" + row.output.string() +
-                                                             "\" is one of the source files."});
+        EXPECT_EQ(result.messages,
+                  std::vector<std::string>{"The output file \"" + row.output.string() +
+                                           (there ? "\" is one of the source files."
+                                                  : "\" would become a file of the source's DVD.")});
         EXPECT_EQ(result.output_path, "");
         EXPECT_EQ(read_file(row.output), before);
     }
-    EXPECT_EQ(names_in(d.disc), (std::vector<std::string>{"VIDEO_TS.BUP", "VIDEO_TS.IFO", "VTS_01_0.BUP",
-                                                          "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_02_0.BUP",
-                                                          "VTS_02_0.IFO", "VTS_02_1.VOB"}));
-    EXPECT_EQ(names_in(d.small), (std::vector<std::string>{"video_ts.ifo", "vts_01_0.bup", "vts_01_0.ifo",
-                                                           "vts_01_1.vob", "vts_01_2.vob"}));
-    EXPECT_EQ(names_in(d.loose.parent_path()), std::vector<std::string>{"film.vob"});
+    d.expect_as_made();
 }
 
 // What each source protects, as the window, the tool and the run get it.
@@ -130,6 +146,8 @@ TEST(TranscoderProtection, TheProtectedListIsTheWholeDisc)
     const ProtectedFiles protect = ProtectedFilesOf((d.disc / "VTS_01_0.IFO").string());
     EXPECT_FALSE(protect.contains((d.disc / "VTS_01_1.mp4").string()));
     EXPECT_FALSE(protect.contains((d.folder / "film.vob").string()));
+    EXPECT_FALSE(protect.would_join_disc((d.folder / "VTS_01_2.VOB").string()));
+    EXPECT_FALSE(protect.would_join_disc((d.disc / "VTS_01_2.mp4").string()));
 }
 
 }  // namespace

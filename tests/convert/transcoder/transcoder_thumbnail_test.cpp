@@ -2,18 +2,20 @@
 // video, never replaces what is there unless the video does, is never
 // written through a link or into a fifo, follows a " (2)" name, and is made
 // from the title just converted, whatever the output's name looks like.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "convert/psp_thumbnail.h"
+#include "platform/output_files.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
 
@@ -49,6 +51,17 @@ struct CopiedTitle {
     bool opened = false;
 };
 
+// A scratch folder with a copy of the title and an empty folder "out".
+struct TitleAndOutFolder {
+    explicit TitleAndOutFolder(const char* name) : scratch(name), title(scratch / "disc")
+    {
+        fs::create_directory(out);
+    }
+    ScratchFolder scratch;
+    CopiedTitle title;
+    const fs::path out = scratch / "out";
+};
+
 // The thumbnail PspThumbnailJpeg makes of `video` (read by a plain path).
 std::string thumbnail_of(const fs::path& video)
 {
@@ -65,7 +78,7 @@ std::vector<std::string> texts_of(const RecordingReporter& reporter)
     return texts;
 }
 
-enum class AtThumbnail { UsersFile, Fifo, LinkToFile, Folder };
+enum class AtThumbnail { UsersFile, ReadOnlyFile, Fifo, LinkToFile, Folder };
 
 struct BesideRow {
     const char* label;
@@ -86,6 +99,10 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
         {"user's thm beside the video", true, AtThumbnail::UsersFile, false, false, ""},
         {"user's thm, no video", false, AtThumbnail::UsersFile, false, false, ""},
         {"both replaced by agreement", true, AtThumbnail::UsersFile, true, true, ""},
+        // The pair may be replaced only when both may: a writable video
+        // does not make a read-only thumbnail replaceable.
+        {"read-only thm beside a writable video", true, AtThumbnail::ReadOnlyFile, true, false,
+         "WARNING: The output was saved as \"%F/movie (2).mp4\": The file \"%F/movie.thm\" is read-only."},
         {"fifo", false, AtThumbnail::Fifo, true, false,
          "WARNING: The output was saved as \"%F/movie (2).mp4\": \"%F/movie.thm\" is not a regular file."},
         {"link", true, AtThumbnail::LinkToFile, true, false,
@@ -95,27 +112,29 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
     };
     for (const BesideRow& row : rows) {
         SCOPED_TRACE(row.label);
-        const ScratchFolder scratch("thumbnail-beside");
-        const fs::path& folder = scratch.path;
-        CopiedTitle title(folder / "disc");
-        ASSERT_TRUE(title.opened) << LastErrorText;
-        const fs::path out = folder / "out";
-        fs::create_directory(out);
+        TitleAndOutFolder at("thumbnail-beside");
+        ASSERT_TRUE(at.title.opened) << LastErrorText;
+        const fs::path& folder = at.scratch.path;
+        const fs::path& out = at.out;
         const fs::path video = out / "movie.mp4";
         const fs::path thumbnail = out / "movie.thm";
         const fs::path linked = folder / "linked.txt";
-        std::ofstream(linked, std::ios::binary) << kUsers;
+        touch(linked, kUsers);
         if (row.video_there)
-            std::ofstream(video, std::ios::binary) << kEarlier;
+            touch(video, kEarlier);
         switch (row.at_thumbnail) {
-        case AtThumbnail::UsersFile: std::ofstream(thumbnail, std::ios::binary) << kUsers; break;
+        case AtThumbnail::UsersFile: touch(thumbnail, kUsers); break;
+        case AtThumbnail::ReadOnlyFile:
+            touch(thumbnail, kUsers);
+            fs::permissions(thumbnail, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
         case AtThumbnail::Fifo: ASSERT_EQ(::mkfifo(thumbnail.c_str(), 0600), 0); break;
         case AtThumbnail::LinkToFile: fs::create_symlink(linked, thumbnail); break;
         case AtThumbnail::Folder: fs::create_directory(thumbnail); break;
         }
         _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
         RecordingReporter reporter;
-        const ConversionResult result = title.convert(&job, row.replace, &reporter);
+        const ConversionResult result = at.title.convert(&job, row.replace, &reporter);
         EXPECT_EQ(result.end, ConversionEnd::Complete);
         std::string message = row.message;
         for (size_t at; (at = message.find("%F")) != std::string::npos;)
@@ -133,7 +152,8 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
                 EXPECT_EQ(read_file(video), kEarlier);
             const fs::file_status status = fs::symlink_status(thumbnail);
             switch (row.at_thumbnail) {
-            case AtThumbnail::UsersFile: EXPECT_EQ(read_file(thumbnail), kUsers); break;
+            case AtThumbnail::UsersFile:
+            case AtThumbnail::ReadOnlyFile: EXPECT_EQ(read_file(thumbnail), kUsers); break;
             case AtThumbnail::Fifo: EXPECT_EQ(status.type(), fs::file_type::fifo); break;
             case AtThumbnail::LinkToFile: EXPECT_EQ(status.type(), fs::file_type::symlink); break;
             case AtThumbnail::Folder: EXPECT_TRUE(fs::is_empty(thumbnail)); break;
@@ -158,7 +178,7 @@ TEST(TranscoderThumbnail, TheThumbnailFollowsTheNameKept)
     CopiedTitle title(folder / "disc");
     ASSERT_TRUE(title.opened) << LastErrorText;
     const fs::path video = folder / "movie.mp4";
-    std::ofstream(video, std::ios::binary) << kEarlier;
+    touch(video, kEarlier);
     _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
     RecordingReporter reporter;
     const ConversionResult result = title.convert(&job, false, &reporter);
@@ -176,15 +196,29 @@ struct RefusedRow {
     const char* label;
     std::string output;       // in the folder
     std::string message;      // %F the folder
+    bool replace = true;      // the user agreed to replace
+    bool there = false;       // an earlier file at the output's name
+    bool read_only = false;   // ... and it is read-only
 };
 
-// Refused before the run: the output named as its own thumbnail, and a
-// thumbnail name that is a link to the source's VOB. Nothing changes.
+// Refused before the run: the output named as its own thumbnail, a
+// thumbnail name that is a link to the source's VOB, and an output that
+// would be kept beside what is there where no " (2)" name fits for it and
+// its thumbnail -- nothing is converted only to be thrown away. Nothing
+// changes.
 TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
 {
+    const std::string no_beside = " No name beside it fits the file system to keep the output under.";
+    const std::string written(251, 'n');
+    const std::string read_only = std::string(251, 'r') + ".mp4";
     const RefusedRow rows[] = {
         {"own thumbnail", "clip.thm", "The output file \"%F/clip.thm\" would be its own thumbnail."},
         {"link to the VOB", "movie.mp4", "The output file \"%F/movie.thm\" is one of the source files."},
+        // " (2)" fits the video's 255 bytes, but not its ".thm".
+        {"thumbnail beside too long", written, "The file \"%F/" + written + "\" already exists." + no_beside, false,
+         true},
+        {"read-only 255-byte name", read_only, "The file \"%F/" + read_only + "\" is read-only." + no_beside, true,
+         true, true},
     };
     for (const RefusedRow& row : rows) {
         SCOPED_TRACE(row.label);
@@ -195,20 +229,34 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
         const fs::path vob = title.video_ts / "VTS_01_1.VOB";
         const std::string vob_before = read_file(vob);
         fs::create_symlink(vob, folder / "movie.thm");
-        std::ofstream(folder / "clip.thm", std::ios::binary) << kUsers;
-        _JOB_OPTIONS job = profile_job("PSP Video Format", (folder / row.output).string());
+        touch(folder / "clip.thm", kUsers);
+        std::vector<std::string> names = {"clip.thm", "disc", "movie.thm"};
+        const fs::path output = folder / row.output;
+        if (row.there) {
+            touch(output, kEarlier);
+            names.push_back(row.output);
+        }
+        if (row.read_only)
+            fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        _JOB_OPTIONS job = profile_job("PSP Video Format", output.string());
+        job.output_format = av_guess_format(nullptr, "x.mp4", nullptr);
         RecordingReporter reporter;
-        const ConversionResult result = title.convert(&job, true, &reporter);
+        const ConversionResult result = title.convert(&job, row.replace, &reporter);
         std::string message = row.message;
         for (size_t at; (at = message.find("%F")) != std::string::npos;)
             message.replace(at, 2, folder.string());
         EXPECT_EQ(result.end, ConversionEnd::Failed);
         EXPECT_EQ(job.status, 7);
+        EXPECT_EQ(result.frames_done, 0);
         EXPECT_EQ(texts_of(reporter), std::vector<std::string>{"ERROR: " + message});
         EXPECT_EQ(result.output_path, "");
         EXPECT_EQ(read_file(vob), vob_before);
         EXPECT_EQ(read_file(folder / "clip.thm"), kUsers);
-        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"clip.thm", "disc", "movie.thm"}));
+        if (row.there) {
+            EXPECT_EQ(read_file(output), kEarlier);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names_in(folder), names);
     }
 }
 
@@ -256,33 +304,80 @@ TEST(TranscoderThumbnail, MadeFromTheFileJustWritten)
                                                           "pipe:y.thm", "x.mp4", "y.mp4"}));
 }
 
-// A thumbnail that cannot be written leaves the run incomplete with the
-// reason: the kept name " (2)" of a 251-byte name without an extension
-// still fits, its ".thm" does not.
-TEST(TranscoderThumbnail, AThumbnailNotWrittenLeavesTheRunIncomplete)
+// A pair is put in place as one step: when the thumbnail cannot take its
+// name after the video has taken its own (or the video cannot), both
+// earlier files stay byte for byte as they were and the new pair is kept
+// under the " (2)" names, the run saying why.
+TEST(TranscoderThumbnail, APairIsReplacedWholeOrNotAtAll)
 {
-    const ScratchFolder scratch("thumbnail-too-long");
-    const fs::path& folder = scratch.path;
-    CopiedTitle title(folder / "disc");
-    ASSERT_TRUE(title.opened) << LastErrorText;
-    const fs::path video = folder / std::string(251, 'n');
-    std::ofstream(video, std::ios::binary) << kEarlier;
-    _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
-    job.output_format = av_guess_format(nullptr, "x.mp4", nullptr);
-    RecordingReporter reporter;
-    const ConversionResult result = title.convert(&job, false, &reporter);
-    const std::string kept = video.string() + " (2)";
-    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
-    EXPECT_EQ(texts_of(reporter), std::vector<std::string>{"ERROR: Could not write the thumbnail \"" + kept +
-                                                           ".thm\": File name too long."});
-    EXPECT_TRUE(reporter.states.empty());
-    EXPECT_EQ(result.output_path, kept);
-    EXPECT_EQ(result.thumbnail_path, "");
-    EXPECT_EQ(read_file(video), kEarlier);
-    const ProbedOutput probed = probe_output(kept);
-    ASSERT_NE(probed.first("video"), nullptr);
-    EXPECT_EQ(probed.first("video")->frames, 59);  // 2 s at the PSP's 30000/1001
-    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"disc", std::string(251, 'n'), std::string(251, 'n') + " (2)"}));
+    for (const char* refused : {"movie.thm", "movie.mp4"}) {
+        SCOPED_TRACE(refused);
+        TitleAndOutFolder at("thumbnail-pair");
+        ASSERT_TRUE(at.title.opened) << LastErrorText;
+        const fs::path& out = at.out;
+        touch(out / "movie.mp4", kEarlier);
+        touch(out / "movie.thm", kUsers);
+        SetPlaceFaultHookForTesting(
+            [&](const std::string& target) { return target == (out / refused).string() ? EPERM : 0; });
+        _JOB_OPTIONS job = profile_job("PSP Video Format", (out / "movie.mp4").string());
+        RecordingReporter reporter;
+        const ConversionResult result = at.title.convert(&job, true, &reporter);
+        SetPlaceFaultHookForTesting({});
+        const std::string kept = (out / "movie (2).mp4").string();
+        EXPECT_EQ(result.end, ConversionEnd::Complete);
+        EXPECT_EQ(texts_of(reporter),
+                  std::vector<std::string>{"WARNING: The output was saved as \"" + kept + "\": The file \"" +
+                                           (out / refused).string() +
+                                           "\" could not be replaced: Operation not permitted."});
+        EXPECT_EQ(result.output_path, kept);
+        EXPECT_EQ(result.thumbnail_path, (out / "movie (2).thm").string());
+        EXPECT_EQ(read_file(out / "movie.mp4"), kEarlier);
+        EXPECT_EQ(read_file(out / "movie.thm"), kUsers);
+        EXPECT_EQ(read_file(out / "movie (2).thm"), thumbnail_of(kept));
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"movie (2).mp4", "movie (2).thm", "movie.mp4", "movie.thm"}));
+    }
+}
+
+// A thumbnail that cannot be written (its bytes refused, as on a full disk
+// after the video's fitted) leaves the run incomplete with the reason, and
+// an incomplete run replaces nothing, though the user agreed: the video
+// alone takes the name when it is free, else goes beside.
+TEST(TranscoderThumbnail, AThumbnailNotWrittenLeavesTheRunIncompleteAndReplacesNothing)
+{
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier pair" : "free names");
+        TitleAndOutFolder at("thumbnail-not-written");
+        ASSERT_TRUE(at.title.opened) << LastErrorText;
+        const fs::path& out = at.out;
+        if (earlier) {
+            touch(out / "movie.mp4", kEarlier);
+            touch(out / "movie.thm", kUsers);
+        }
+        SetWriteFaultHookForTesting(
+            [&](const std::string& target) { return target == (out / "movie.thm").string() ? ENOSPC : 0; });
+        _JOB_OPTIONS job = profile_job("PSP Video Format", (out / "movie.mp4").string());
+        RecordingReporter reporter;
+        const ConversionResult result = at.title.convert(&job, true, &reporter);
+        SetWriteFaultHookForTesting({});
+        const fs::path kept = out / (earlier ? "movie (2).mp4" : "movie.mp4");
+        EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+        EXPECT_EQ(texts_of(reporter),
+                  std::vector<std::string>{"ERROR: Could not write the thumbnail \"" +
+                                           PspThumbnailPath(kept.string()) + "\": No space left on device."});
+        EXPECT_TRUE(reporter.states.empty());
+        EXPECT_EQ(result.output_path, kept.string());
+        EXPECT_EQ(result.thumbnail_path, "");
+        const ProbedOutput probed = probe_output(kept.string());
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 59);  // 2 s at the PSP's 30000/1001
+        if (earlier) {
+            EXPECT_EQ(read_file(out / "movie.mp4"), kEarlier);
+            EXPECT_EQ(read_file(out / "movie.thm"), kUsers);
+            EXPECT_EQ(names_in(out), (std::vector<std::string>{"movie (2).mp4", "movie.mp4", "movie.thm"}));
+        } else {
+            EXPECT_EQ(names_in(out), std::vector<std::string>{"movie.mp4"});
+        }
+    }
 }
 
 }  // namespace

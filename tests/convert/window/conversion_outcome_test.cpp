@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,25 +19,16 @@
 #include <QSlider>
 #include <QPushButton>
 
+#include "convert/output_placement.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
+#include "platform/output_files.h"
 #include "tests/convert/window/worker_window.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_file(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A loose source whose output name is `output`.
 std::unique_ptr<_VOB_INFO> loose_record_to(const fs::path& output)
@@ -49,12 +38,11 @@ std::unique_ptr<_VOB_INFO> loose_record_to(const fs::path& output)
     return record;
 }
 
-// A stand-in run that writes its output as the transcoder does: the job's
-// file when it is new or may be replaced and the run completes; otherwise,
-// over an existing file, the next name beside it.
+// A stand-in run that writes "new output" and leaves where it goes to the
+// transcoder's own placing (PlaceOutput), told what the window told the
+// run: nothing here decides.
 struct FileWritingRun {
     ConversionEnd end = ConversionEnd::Complete;
-    std::string unique_name;  // where a kept file's run goes
     std::vector<ConversionInput> inputs;
 
     ConversionFunction function()
@@ -66,13 +54,15 @@ struct FileWritingRun {
             // The window's last status before the run ends.
             reporter.preview(blank_frame(), input.width, input.height, "Converting frame 1 / 2");
             ConversionResult result = ended(end, 1);
-            const std::string& output = input.job->output_path;
-            const bool replace = !fs::exists(output) || (input.replace_existing && end == ConversionEnd::Complete);
+            const _JOB_OPTIONS& job = *input.job;
             // A failed run keeps nothing.
-            if (end != ConversionEnd::Failed) {
-                result.output_path = replace ? output : unique_name;
-                write_file(result.output_path, "new output");
-            }
+            std::string written;
+            const std::string bytes = "new output";
+            if (end != ConversionEnd::Failed && WriteWholeFileBeside(job.output_path, bytes.data(), bytes.size(), &written))
+                result.output_path = PlaceOutput({job.output_path, written, {}, job.psp_thumbnail != 0},
+                                                 ProtectedFilesOf(job.source_path, input.input_files),
+                                                 end == ConversionEnd::Complete && input.replace_existing)
+                                         .path;
             if (end == ConversionEnd::Complete)
                 reporter.state(1, "Convert complete");
             return result;
@@ -107,7 +97,7 @@ TEST(ConversionOutcome, AnExistingOutputIsReplacedOnlyWhenTheUserSaysYes)
         SCOPED_TRACE(c.name);
         ScratchFolder scratch("existing-output");
         const fs::path output = scratch / "clip.mp4";
-        write_file(output, "earlier output");
+        touch(output, "earlier output");
         WorkerWindow w(c.automatic, loose_record_to(output));
         FileWritingRun run;
         w.form->set_conversion(run.function());
@@ -127,23 +117,81 @@ TEST(ConversionOutcome, AnExistingOutputIsReplacedOnlyWhenTheUserSaysYes)
         EXPECT_EQ(end_of(*w.form), c.outcome);
         EXPECT_EQ(w.form->isVisible(), c.visible);
         EXPECT_EQ(read_file(output), c.output);
-        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), fs::directory_iterator()), 1);
+        EXPECT_EQ(names_in(scratch), std::vector<std::string>{"clip.mp4"});
     }
 }
 
-TEST(ConversionOutcome, ANewOutputNameIsNotAskedAbout)
+struct NotAskedRow {
+    const char* label;
+    bool psp;                  // the job writes a thumbnail beside the video
+    const char* read_only;     // the file there that may not be replaced; "" none there
+    const char* kept;          // where the output goes
+};
+
+// A new name, and what the run may not replace, are not asked about: an
+// unattended batch goes on without a question, the run is not told to
+// replace, and its output goes beside what is there, which stays as it was.
+TEST(ConversionOutcome, NothingIsAskedWhereNothingMayBeReplaced)
 {
-    ScratchFolder scratch("new-output");
-    WorkerWindow w(true, loose_record_to(scratch / "clip.mp4"));
+    const NotAskedRow rows[] = {
+        {"new name", false, "", "clip.mp4"},
+        {"read-only video", false, "clip.mp4", "clip (2).mp4"},
+        {"read-only thumbnail beside a writable video", true, "clip.thm", "clip (2).mp4"},
+    };
+    for (const NotAskedRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        ScratchFolder scratch("not-asked");
+        const bool earlier = *row.read_only != '\0';
+        if (earlier) {
+            touch(scratch / "clip.mp4", "earlier output");
+            touch(scratch / "clip.thm", "earlier thumbnail");
+            fs::permissions(scratch / row.read_only, fs::perms::owner_read | fs::perms::group_read);
+        }
+        auto record = loose_record_to(scratch / "clip.mp4");
+        record->job.psp_thumbnail = row.psp ? 1 : 0;
+        WorkerWindow w(true, std::move(record));
+        FileWritingRun run;
+        w.form->set_conversion(run.function());
+        w.open();
+        w.wait_idle();
+        EXPECT_TRUE(w.fakes.prompts.asked.empty());
+        ASSERT_EQ(run.inputs.size(), 1u);
+        EXPECT_FALSE(run.inputs[0].replace_existing);
+        EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
+        EXPECT_FALSE(w.form->isVisible());
+        EXPECT_EQ(w.form->outcome->output_path, (scratch / row.kept).string());
+        if (earlier) {
+            EXPECT_EQ(read_file(scratch / "clip.mp4"), "earlier output");
+            EXPECT_EQ(read_file(scratch / "clip.thm"), "earlier thumbnail");
+        }
+    }
+}
+
+// An output that could only be kept beside what is there, where no name
+// beside it fits, is refused before the run with the reason.
+TEST(ConversionOutcome, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
+{
+    ScratchFolder scratch("kept-nowhere");
+    const fs::path output = scratch / (std::string(251, 'r') + ".mp4");
+    touch(output, "earlier output");
+    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read);
+    WorkerWindow w(true, loose_record_to(output));
     FileWritingRun run;
     w.form->set_conversion(run.function());
     w.open();
     w.wait_idle();
-    EXPECT_TRUE(w.fakes.prompts.asked.empty());
-    ASSERT_EQ(run.inputs.size(), 1u);
-    EXPECT_FALSE(run.inputs[0].replace_existing);
-    EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
-    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_TRUE(run.inputs.empty());
+    const std::string refusal = "The file \"" + output.string() +
+                                "\" is read-only. No name beside it fits the file system to keep the output under."
+                                " Choose another output file name.";
+    ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(w.fakes.prompts.asked[0].text, refusal);
+    EXPECT_EQ(w.fakes.prompts.asked[0].caption, "ERROR");
+    EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
+    EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{refusal});
+    EXPECT_TRUE(w.form->isVisible());
+    EXPECT_EQ(read_file(output), "earlier output");
+    EXPECT_EQ(names_in(scratch), std::vector<std::string>{output.filename().string()});
 }
 
 // Every end of a run but a complete one leaves the automatic window open
@@ -176,11 +224,10 @@ TEST(ConversionOutcome, TheStatusSaysHowTheRunEndedAndOnlyACompleteRunClosesTheW
         ScratchFolder scratch("run-end");
         const fs::path output = scratch / "clip.mp4";
         if (c.existing)
-            write_file(output, "earlier output");
+            touch(output, "earlier output");
         WorkerWindow w(true, loose_record_to(output));
         FileWritingRun run;
         run.end = c.end;
-        run.unique_name = (scratch / "clip (2).mp4").string();
         w.form->set_conversion(run.function());
         w.fakes.prompts.answers = {IDYES};
         w.open();
@@ -267,7 +314,7 @@ TEST(ConversionOutcome, AfterStopTheStatusSaysStoppedAndWhereThePartialOutputWen
         ScratchFolder scratch("stop");
         const fs::path output = scratch / "clip.mp4";
         if (existing)
-            write_file(output, "earlier output");
+            touch(output, "earlier output");
         WorkerWindow w(true, loose_record_to(output));
         std::atomic<bool> started{false};
         w.form->set_conversion([&](const ConversionInput& input, ConversionReporter& reporter) {
@@ -350,7 +397,7 @@ public:
         fs::create_directories(scratch_ / "VIDEO_TS");
         fs::create_directories(scratch_ / "out");
         for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB", "VTS_01_3.VOB"})
-            write_file(video_ts() / name, std::string("bytes of ") + name);
+            touch(video_ts() / name, std::string("bytes of ") + name);
     }
     fs::path video_ts() const { return scratch_ / "VIDEO_TS"; }
     fs::path out() const { return scratch_ / "out"; }
@@ -371,15 +418,22 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
 {
     TitleSetFolder set;
     fs::create_hard_link(set.video_ts() / "VTS_01_0.BUP", set.out() / "linked.mp4");
-    const std::string outputs[] = {
-        (set.video_ts() / "VTS_01_0.BUP").string(),
-        (set.video_ts() / "VTS_01_0.IFO").string(),
-        (set.video_ts() / "VTS_01_1.VOB").string(),
-        (set.video_ts() / "VTS_01_3.VOB").string(),          // past the missing part
-        (set.out() / "linked.mp4").string(),                 // the BUP under another name
-        (set.out() / ".." / "VIDEO_TS" / "VTS_01_0.BUP").string(),
+    const std::string one_of = "\" is one of the source files.";
+    const struct {
+        std::string output;
+        std::string why;
+    } rows[] = {
+        {(set.video_ts() / "VTS_01_0.BUP").string(), one_of},
+        {(set.video_ts() / "VTS_01_0.IFO").string(), one_of},
+        {(set.video_ts() / "VTS_01_1.VOB").string(), one_of},
+        {(set.video_ts() / "VTS_01_3.VOB").string(), one_of},          // past the missing part
+        {(set.out() / "linked.mp4").string(), one_of},                 // the BUP under another name
+        {(set.out() / ".." / "VIDEO_TS" / "VTS_01_0.BUP").string(), one_of},
+        // The missing part: a new file there would join the title set.
+        {(set.video_ts() / "VTS_01_2.VOB").string(), "\" would become a file of the source's DVD."},
     };
-    for (const std::string& output : outputs) {
+    for (const auto& row : rows) {
+        const std::string& output = row.output;
         SCOPED_TRACE(output);
         const std::string before = read_file(output);
         WorkerWindow w(true, set.record_to(output));
@@ -391,8 +445,7 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
         w.wait_idle();  // a run that should not have started ends before the window goes
         EXPECT_TRUE(run.inputs.empty());
         ASSERT_EQ(w.fakes.prompts.asked.size(), 1u);
-        const std::string refusal =
-            "The output file \"" + output + "\" is one of the source files. Choose another output file name.";
+        const std::string refusal = "The output file \"" + output + row.why + " Choose another output file name.";
         EXPECT_EQ(w.fakes.prompts.asked[0].text, refusal);
         EXPECT_EQ(w.fakes.prompts.asked[0].caption, "ERROR");
         EXPECT_EQ(w.fakes.prompts.asked[0].type, unsigned(MB_OK | MB_ICONERROR));
@@ -402,6 +455,8 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
         EXPECT_TRUE(w.form->isVisible());
         EXPECT_EQ(read_file(output), before);
     }
+    EXPECT_EQ(names_in(set.video_ts()),
+              (std::vector<std::string>{"VTS_01_0.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_3.VOB"}));
     // A name beside the sources that is none of them converts, and the run
     // is told the source and the VOB parts the window read (from which it
     // protects the same files).

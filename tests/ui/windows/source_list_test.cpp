@@ -28,6 +28,7 @@
 #include "platform/drive_provider.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/source_paths.h"
@@ -170,11 +171,30 @@ TEST_F(SourceList, AddingAnIfoMakesACheckedRowWithTheFirstProfile)
 
 TEST_F(SourceList, TheSameSourceTwiceGetsTwoOutputNames)
 {
+    const HangGuard guard;
     window->AddSourceFile(dvd1_ifo());
     window->AddSourceFile(dvd1_ifo());
     EXPECT_EQ(list()->record(0)->job.output_path, (scratch / "out" / "VTS_01_0.mp4").string());
     EXPECT_EQ(list()->record(1)->job.output_path, (scratch / "out" / "VTS_01_0 (2).mp4").string());
     EXPECT_EQ(row_cells(list(), 1)[3], "VTS_01_0 (2).mp4");
+}
+
+// An output name is never a source's file, however the path to it is
+// spelled: a loose source reached through a linked folder protects its real
+// file, from its own output and from the next source's.
+TEST_F(SourceList, AnOutputNameNeverTakesASourcesFileReachedAnotherWay)
+{
+    const HangGuard guard;
+    fs::copy_file(fixture_path("vcd.mpg"), scratch / "out" / "film.vob");
+    fs::create_directory_symlink(scratch / "out", scratch / "linked");
+    fs::create_directories(scratch / "other");
+    fs::copy_file(fixture_path("vcd.mpg"), scratch / "other" / "film.mpg");
+    window->OutputProfileComboBox->setCurrentIndex(
+        window->OutputProfileComboBox->findText("MPEG-2 Video Format (*.vob)"));
+    ASSERT_EQ(window->AddSourceFile((scratch / "linked" / "film.vob").string()), 0);
+    ASSERT_EQ(window->AddSourceFile((scratch / "other" / "film.mpg").string()), 1);
+    EXPECT_EQ(list()->record(0)->job.output_path, (scratch / "out" / "film (2).vob").string());
+    EXPECT_EQ(list()->record(1)->job.output_path, (scratch / "out" / "film (3).vob").string());
 }
 
 TEST_F(SourceList, NewJobsOfProfilesThatKeepTheAudioRateStartAt224k)
@@ -194,7 +214,7 @@ TEST_F(SourceList, LooseFileAndRefusedFile)
     EXPECT_EQ(list()->record(0)->single_file, 1);
     EXPECT_EQ(list()->record(0)->titles.count, 1);
     // A file the engine refuses adds nothing; the engine said why.
-    std::ofstream(scratch / "junk.ifo") << "not an ifo";
+    touch(scratch / "junk.ifo", "not an ifo");
     EXPECT_EQ(window->AddSourceFile((scratch / "junk.ifo").string()), -1);
     EXPECT_EQ(list()->rowCount(), 1);
     EXPECT_EQ(wizard.seen.size(), 1u);
@@ -724,6 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and one on a mounted disc says which.
 TEST_F(SourceList, TheBatchSummaryTellsSourcesOfTheSameNameApart)
 {
+    const HangGuard guard;
     drives.mounts = {"/other"};
     const char* const sources[] = {"/films/a/VIDEO_TS/VTS_01_0.IFO", "/films/b/VIDEO_TS/VTS_01_0.IFO",
                                    "/films/b/VIDEO_TS/VTS_02_0.IFO", "/other/a/VIDEO_TS/VTS_01_0.IFO"};

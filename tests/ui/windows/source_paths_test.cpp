@@ -1,8 +1,5 @@
 // The path rules and command rules of the source list, without a window.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +8,8 @@
 #include "base/callout_host.h"
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
+#include "tests/support/hang_guard.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/list_commands.h"
 #include "ui/source_paths.h"
 
@@ -68,29 +67,22 @@ TEST(SourcePaths, DurationAndCaption)
 
 class VobParts : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("lumadra-parts-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    void touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
     std::string at(const std::string& name) const { return (folder / name).string(); }
-    fs::path folder;
+    const ScratchFolder scratch{"parts"};
+    const fs::path& folder = scratch.path;
 };
 
 TEST_F(VobParts, FoundInAnyLetterCaseInOrderUntilOneIsMissing)
 {
-    touch("VTS_01_0.IFO");
-    touch("VTS_01_1.VOB");
-    touch("vts_01_2.vob");
-    touch("VTS_01_4.VOB");  // part 3 is missing: 4 is not part of the set
-    touch("VTS_02_1.VOB");
+    touch(folder / "VTS_01_0.IFO");
+    touch(folder / "VTS_01_1.VOB");
+    touch(folder / "vts_01_2.vob");
+    touch(folder / "VTS_01_4.VOB");  // part 3 is missing: 4 is not part of the set
+    touch(folder / "VTS_02_1.VOB");
     EXPECT_EQ(FindVobParts(at("VTS_01_0.IFO"), false, 20),
               (std::vector<std::string>{at("VTS_01_1.VOB"), at("vts_01_2.vob")}));
     EXPECT_EQ(FindVobParts(at("vts_01_0.ifo"), false, 1), (std::vector<std::string>{at("VTS_01_1.VOB")}));
-    touch("VTS_01_0.VOB");
+    touch(folder / "VTS_01_0.VOB");
     EXPECT_EQ(FindVobParts(at("VTS_01_0.IFO"), true, 20),
               (std::vector<std::string>{at("VTS_01_0.VOB"), at("VTS_01_1.VOB"), at("vts_01_2.vob")}));
     EXPECT_EQ(FindVobParts(at("VTS_03_0.IFO"), false, 20), std::vector<std::string>{});
@@ -100,7 +92,7 @@ TEST_F(VobParts, TitleSetFilesOfADiscFolderOrItsVideoFolder)
 {
     fs::create_directories(folder / "video_ts");
     for (const char* name : {"VTS_02_0.IFO", "vts_01_0.ifo", "VIDEO_TS.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
-        std::ofstream(folder / "video_ts" / name) << "x";
+        touch(folder / "video_ts" / name);
     fs::create_directories(folder / "video_ts" / "VTS_03_0.IFO");  // a folder is no title set
     const std::vector<std::string> expected = {(folder / "video_ts" / "vts_01_0.ifo").string(),
                                                (folder / "video_ts" / "VTS_02_0.IFO").string()};
@@ -111,11 +103,33 @@ TEST_F(VobParts, TitleSetFilesOfADiscFolderOrItsVideoFolder)
 
 TEST(SourcePaths, UniqueOutputPath)
 {
-    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {}, {}), "/v/a.mp4");
-    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4"}, {}), "/v/a (2).mp4");
-    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4", "/v/a (2).mp4"}, {}), "/v/a (3).mp4");
-    EXPECT_EQ(UniqueOutputPath("/v/x.vob", {}, {"/v/x.vob"}), "/v/x (2).vob");
-    EXPECT_EQ(UniqueOutputPath("/v.d/noext", {"/v.d/noext"}, {}), "/v.d/noext (2)");
+    const HangGuard guard;
+    const ProtectedFiles none;
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {}, none), "/v/a.mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4"}, none), "/v/a (2).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.mp4", "/v/a (2).mp4"}, none), "/v/a (3).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/x.vob", {}, ProtectedFilesOf({}, {"/v/x.vob"})), "/v/x (2).vob");
+    EXPECT_EQ(UniqueOutputPath("/v.d/noext", {"/v.d/noext"}, none), "/v.d/noext (2)");
+    // Names are compared as absolute names, not as spelled.
+    EXPECT_EQ(UniqueOutputPath("/v/./a.mp4", {"/v/b/../a.mp4"}, none), "/v/./a (2).mp4");
+}
+
+// The sources protect their files by identity and their DVD folders' new
+// names: a hard link to a source's IFO and a title set's next part are
+// never an output name.
+TEST(SourcePaths, UniqueOutputPathKeepsToTheSourcesFiles)
+{
+    const HangGuard guard;
+    const ScratchFolder scratch("unique-by-identity");
+    fs::create_directories(scratch / "VIDEO_TS");
+    touch(scratch / "VIDEO_TS" / "VTS_01_0.IFO");
+    touch(scratch / "VIDEO_TS" / "VTS_01_1.VOB");
+    fs::create_hard_link(scratch / "VIDEO_TS" / "VTS_01_0.IFO", scratch / "film.mpg");
+    const ProtectedFiles protect = ProtectedFilesOf((scratch / "VIDEO_TS" / "VTS_01_0.IFO").string());
+    EXPECT_EQ(UniqueOutputPath((scratch / "film.mpg").string(), {}, protect), (scratch / "film (2).mpg").string());
+    EXPECT_EQ(UniqueOutputPath((scratch / "VIDEO_TS" / "VTS_01_2.VOB").string(), {}, protect),
+              (scratch / "VIDEO_TS" / "VTS_01_2 (2).VOB").string());
+    EXPECT_EQ(UniqueOutputPath((scratch / "VTS_01_2.VOB").string(), {}, protect), (scratch / "VTS_01_2.VOB").string());
 }
 
 TEST(ListCommands, OutputFolderToOpen)
@@ -172,6 +186,7 @@ TEST(ListCommands, BatchSummary)
 
 TEST(ListCommands, BatchSourceNamesAreTheShortestTrailingPathsThatDiffer)
 {
+    const HangGuard guard;
     EXPECT_EQ(BatchSourceNames({}), std::vector<std::string>{});
     EXPECT_EQ(BatchSourceNames({"/d/VIDEO_TS/VTS_01_0.IFO"}), std::vector<std::string>{"VTS_01_0.IFO"});
     EXPECT_EQ(BatchSourceNames({"/a/VIDEO_TS/VTS_01_0.IFO", "/b/VIDEO_TS/VTS_01_0.IFO", "/c/VIDEO_TS/VTS_01_0.IFO",

@@ -1,0 +1,51 @@
+#include "convert/output_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string absolute_name(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string UniqueName(const std::string& wanted, const std::function<NameUse(const std::string&)>& use)
+{
+    const size_t dot = wanted.rfind('.');
+    const size_t slash = wanted.find_last_of("/\\");
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = has_extension ? wanted.substr(0, dot) : wanted;
+    const std::string extension = has_extension ? wanted.substr(dot) : std::string();
+    for (int copy = 1; copy <= kMostNameCopies; ++copy) {
+        const std::string candidate = copy == 1 ? wanted : stem + " (" + std::to_string(copy) + ")" + extension;
+        switch (use(candidate)) {
+        case NameUse::Free: return candidate;
+        case NameUse::Impossible: return {};
+        case NameUse::Used: break;
+        }
+    }
+    return {};
+}
+
+std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& planned,
+                             const ProtectedFiles& protect)
+{
+    std::vector<std::string> planned_names;
+    for (const std::string& path : planned)
+        planned_names.push_back(absolute_name(path));
+    const std::string unique = UniqueName(wanted, [&](const std::string& candidate) {
+        const bool used = std::find(planned_names.begin(), planned_names.end(), absolute_name(candidate)) !=
+                              planned_names.end() ||
+                          protect.contains(candidate) || protect.would_join_disc(candidate);
+        return used ? NameUse::Used : NameUse::Free;
+    });
+    // Every name up to the last copy planned: the convert window judges
+    // the name asked when the run comes.
+    return unique.empty() ? wanted : unique;
+}

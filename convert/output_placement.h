@@ -1,0 +1,43 @@
+// Putting a finished output in place: the written file and its PSP
+// thumbnail take the name asked as one pair, replace what is there as one
+// pair, or go beside it under the first free " (2)" names -- never a mix.
+// The run's end (CloseOutputFile) goes through here; the decision is
+// convert/output_target.h's, the renames platform/output_files.h's.
+#pragma once
+
+#include <string>
+
+#include "convert/source_protection.h"
+
+// What a run has written, each file under its own private name beside the
+// output asked.
+struct WrittenOutput {
+    std::string output;          // the name asked
+    std::string video;           // the written file
+    std::string thumbnail;       // the written thumbnail; empty when none
+    bool psp_thumbnail = false;  // the output's names are a pair (the job asks for a thumbnail)
+};
+
+struct PlacedOutput {
+    std::string path;            // where the output is now; empty: nothing kept
+    std::string thumbnail_path;  // where its thumbnail is; empty when none
+    // Kept beside the name asked: why (what is there, or why it could not
+    // be replaced).
+    std::string not_replaced_reason;
+    // Kept beside, and not because the user left alone what could have
+    // been replaced: the run says where the output went.
+    bool say_where = false;
+    // Nothing kept: why. The written files are gone.
+    std::string failure;
+};
+
+// Puts `written` in place. With `replace_allowed` (a complete run the user
+// agreed to) the pair replaces what the verdict says may be replaced;
+// otherwise it takes the name asked only when the pair is free. When the
+// pair cannot be wholly at the name asked, every file there stays byte for
+// byte as it was and the pair takes the first free " (2)" names.
+PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& protect, bool replace_allowed);
+
+// "Ocurred error while writing file" and the system's reason for `error`
+// (an FFmpeg error code or AVERROR(errno)).
+std::string WriteFailedText(int error);
