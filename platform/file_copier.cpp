@@ -20,23 +20,6 @@ CopyOutcome failed(int error)
     return {CopyStatus::Failed, std::strerror(error), {}};
 }
 
-bool write_all(int fd, const uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        length -= size_t(written);
-    }
-    return true;
-}
-
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -85,7 +68,7 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && !write_all(out.get(), buffer.data(), size_t(got)))) {
+        if (got < 0 || (got > 0 && !WriteAll(out.get(), buffer.data(), size_t(got)))) {
             outcome = failed(errno);
             break;
         }

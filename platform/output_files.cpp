@@ -236,9 +236,9 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
 
 namespace {
 
-// The whole of `size` bytes, going on after a signal; false with errno set
-// (ENOSPC when the system wrote nothing).
-bool write_all(int descriptor, const void* data, size_t size)
+}  // namespace
+
+bool WriteAll(int descriptor, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     size_t done = 0;
@@ -256,15 +256,13 @@ bool write_all(int descriptor, const void* data, size_t size)
     return true;
 }
 
-}  // namespace
-
 bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary)
 {
     const int descriptor = CreateTemporaryBeside(target, temporary);
     if (descriptor < 0)
         return false;
     int write_error = planted_fault(write_fault_hook(), target);
-    if (!write_error && !write_all(descriptor, data, size))
+    if (!write_error && !WriteAll(descriptor, data, size))
         write_error = errno;
     const bool closed = ::close(descriptor) == 0;
     if (write_error || !closed) {

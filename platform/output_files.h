@@ -22,6 +22,10 @@ int CreateTemporaryBeside(const std::string& target, std::string* temporary);
 // EEXIST when something is, or another errno.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
+// The whole of `size` bytes to `descriptor`, going on after a signal;
+// false with errno set (ENOSPC when the system wrote nothing).
+bool WriteAll(int descriptor, const void* data, size_t size);
+
 // `size` bytes in a new file beside `target` (CreateTemporaryBeside), named
 // in `temporary`; false with errno set and nothing left on failure.
 bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary);
