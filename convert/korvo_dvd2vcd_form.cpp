@@ -603,14 +603,20 @@ void TKorvoDVD2VCDForm::TrackBar1Change()
     if (track_bar_busy_ || !source_open || converting || engine_busy())
         return;
     track_bar_busy_ = true;
-    SeekToSeconds(TrackBar1->value() * title_length() * 0.002);
+    SeekToSeconds(SliderSeconds());
     ShowSliderTime();
     track_bar_busy_ = false;
 }
 
+double TKorvoDVD2VCDForm::SliderSeconds() const
+{
+    // 0.002 is one step of kTrackBarMaximum (500).
+    return TrackBar1->value() * title_length() * 0.002;
+}
+
 void TKorvoDVD2VCDForm::ShowSliderTime()
 {
-    const double seconds = TrackBar1->value() * title_length() * 0.002;
+    const double seconds = SliderSeconds();
     JumpToTimeEdit->setText(source_open ? QString::fromStdString(FormatHms(int(seconds))) : clip_text::kZeroTime);
 }
 

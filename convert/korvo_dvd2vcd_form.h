@@ -218,6 +218,8 @@ private:
     // After a run that left the title closed: the title opened again at its
     // start.
     void ReopenAfterRun();
+    // The title time the slider stands at.
+    double SliderSeconds() const;
     // The "Jump to" time box reads the time the slider stands at (00:00:00
     // with no title open).
     void ShowSliderTime();

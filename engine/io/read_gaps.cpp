@@ -2,12 +2,12 @@
 // pack with the clock found there, and the cells' sector-to-time map.
 #include "engine/io/read_gaps.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/io/read_gaps_state.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
-#include "engine/io/read_gaps_state.h"
 
 namespace {
 

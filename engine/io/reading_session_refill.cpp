@@ -7,10 +7,11 @@
 #include <string>
 
 #include "engine/callouts.h"
+#include "engine/demux/demux_dsp.h"
+#include "engine/demux/ps_pts.h"
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/block_file.h"
-#include "engine/demux/ps_pts.h"
 #include "engine/io/pack_stripper.h"
 #include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
@@ -82,15 +83,11 @@ void note_raw_block(const uint8_t* data, uint32_t size)
         read_gaps_note_pack(sector, pack_clock_reference(data + 4));
         return;
     }
-    for (uint32_t i = 0; i + 2 < size; ++i) {
-        if (data[i + 2] > 1) {
-            i += 2;   // no prefix can end at i + 2
-        } else if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            read_gaps_note_data(sector);
-            return;
-        }
-    }
-    read_gaps_note_skipped(sector, 1);
+    const uint8_t* end = data + size;
+    if (size >= 3 && g_demux_dsp.find_start_code(data + 2, end) != end)
+        read_gaps_note_data(sector);
+    else
+        read_gaps_note_skipped(sector, 1);
 }
 
 // Read mode 4: the reader's current pack copied as it is.
