@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@ extern "C" {
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/convert/window/worker_window.h"
 #include "tests/support/dump_tool.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -41,17 +41,6 @@ namespace {
 
 constexpr const char* kProfile = "MPEG-1 Video Format";
 constexpr const char* kEarlierText = "an earlier output";
-
-std::string file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The decoding time (seconds) of the intact VOB's video where byte
 // `offset` lies: that of the first video packet at or after it, or the end
@@ -213,7 +202,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
             ConversionSource source;
             ASSERT_TRUE(open_row(row, choice, &source)) << LastErrorText;
             const fs::path output = scratch / (std::to_string(index) + "-" + std::to_string(choice) + ".mpg");
-            write_bytes(output, earlier);
+            touch(output, earlier);
             _JOB_OPTIONS job = profile_job(kProfile, output.string());
             ConversionInput input = source.input(&job);
             input.replace_existing = true;  // agreed; only a complete output may replace
@@ -227,7 +216,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
                 EXPECT_EQ(result.output_path, output.string());
                 EXPECT_EQ(result.missing_seconds, 0);
                 if (choice == kFrameRateDefault)
-                    good[standard] = file_bytes(output);
+                    good[standard] = read_file(output);
                 continue;
             }
             std::printf("%s, choice %d: missing %.3f s, truth %.3f s\n", row.name, choice, result.missing_seconds,
@@ -244,7 +233,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
             std::snprintf(of_text, sizeof of_text, "00:%02d", int(std::lround(of)));
             said.push_back(incomplete_text(missing, of_text));
             EXPECT_EQ(result.messages, said);
-            EXPECT_EQ(file_bytes(output), earlier);
+            EXPECT_EQ(read_file(output), earlier);
             const fs::path beside = output.parent_path() / (output.stem().string() + " (2).mpg");
             EXPECT_EQ(result.output_path, beside.string());
             EXPECT_GT(probe_output(beside.string()).first("video")->frames, 0);
@@ -253,7 +242,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
         // The tool with --overwrite, at one choice per row.
         const int choice = int(index % 5);
         const fs::path tool_output = scratch / (std::to_string(index) + "-tool.mpg");
-        write_bytes(tool_output, earlier);
+        touch(tool_output, earlier);
         int status = -1;
         const std::string json =
             run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" + kProfile + "' --frame-rate " +
@@ -262,19 +251,19 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
         if (!damaged) {
             EXPECT_NE(json.find("\"status\": \"complete\""), std::string::npos) << json;
             EXPECT_EQ(status, 0);
-            EXPECT_NE(file_bytes(tool_output), earlier);
+            EXPECT_NE(read_file(tool_output), earlier);
         } else {
             EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
             EXPECT_EQ(status, 1);
             const size_t at = json.find("The output is incomplete: ");
             ASSERT_NE(at, std::string::npos) << json;
             EXPECT_NEAR(mmss_seconds(missing_in(json.substr(at))), row.truth, 1.0) << json;
-            EXPECT_EQ(file_bytes(tool_output), earlier);
+            EXPECT_EQ(read_file(tool_output), earlier);
         }
 
         // The convert window, Yes to replacing the earlier output.
         const fs::path window_output = scratch / (std::to_string(index) + "-window.mpg");
-        write_bytes(window_output, earlier);
+        touch(window_output, earlier);
         auto record = window_record(row, window_output);
         record->reading.frame_rate_choice = choice;
         EngineTitleDecoder decoder;
@@ -289,7 +278,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
         EXPECT_EQ(fakes.prompts.asked[0].text, "The file \"" + window_output.string() + "\" already exists. Replace it?");
         if (!damaged) {
             EXPECT_EQ(form->outcome->end, ConversionEnd::Complete);
-            EXPECT_NE(file_bytes(window_output), earlier);
+            EXPECT_NE(read_file(window_output), earlier);
         } else {
             EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
             ASSERT_FALSE(form->outcome->messages.empty());
@@ -299,7 +288,7 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
             EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
             EXPECT_EQ(form->CapacityText->text().toStdString(),
                       "Convert incomplete; saved as \"" + window_output.stem().string() + " (2).mpg\"");
-            EXPECT_EQ(file_bytes(window_output), earlier);
+            EXPECT_EQ(read_file(window_output), earlier);
         }
         form.reset();
     }
