@@ -56,8 +56,10 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
     const std::string& wanted = written.output;
     // The run has nobody to ask: what the user did not agree to replace
     // stays, and the pair goes beside it.
-    const OutputVerdict verdict = JudgeOutput(wanted, protect, written.psp_thumbnail);
+    OutputVerdict verdict = JudgeOutput(wanted, protect, written.psp_thumbnail);
     const OutputDecision decision = DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, replace_allowed});
+    const bool replaceable =
+        DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action == OutputAction::Replace;
     std::string reason = decision.reason;
     if (decision.action == OutputAction::Go) {
         if (PlaceFiles(pair_at(written, wanted), false))
@@ -67,7 +69,8 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             return placed;
         }
         // Something came to the name while the run wrote.
-        reason = JudgeOutput(wanted, protect, written.psp_thumbnail).reason;
+        verdict = JudgeOutput(wanted, protect, written.psp_thumbnail);
+        reason = verdict.reason;
     } else if (decision.action == OutputAction::Replace) {
         std::string failed;
         if (PlaceFiles(pair_at(written, wanted), true, &failed))
@@ -76,14 +79,15 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
     }
     placed.not_replaced_reason = reason;
     // Said unless the user left alone what could have been replaced.
-    const bool replaceable =
-        DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action == OutputAction::Replace;
     placed.say_where = replace_allowed || !replaceable;
-    // A name found free but taken by the time of the rename (made in
-    // between) is tried once; the search ends with the names that fit.
+    // When something is at the name the verdict has found the first name
+    // beside it already (a failed replacement put everything back), so the
+    // search is not made twice. A name found free but taken by the time of
+    // the rename (made in between) is tried once; the search ends with the
+    // names that fit.
     std::vector<std::string> tried;
+    std::string target = verdict.occupied ? verdict.beside : NameBeside(wanted, protect, written.psp_thumbnail);
     for (;;) {
-        const std::string target = NameBeside(wanted, protect, written.psp_thumbnail, tried);
         if (target.empty()) {
             placed.failure = TextWith(kNoNameBeside, reason);
             return placed;
@@ -95,6 +99,7 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             return placed;
         }
         tried.push_back(target);
+        target = NameBeside(wanted, protect, written.psp_thumbnail, tried);
     }
 }
 

@@ -130,7 +130,7 @@ std::string NameBeside(const std::string& output, const ProtectedFiles& protect,
         const OutputVerdict verdict = judge_pair(candidate, protect, psp_thumbnail);
         if (verdict.state == OutputState::Unusable && !verdict.occupied)
             return NameUse::Impossible;
-        return DecideOutput(verdict, {}).action == OutputAction::Go ? NameUse::Free : NameUse::Used;
+        return verdict.state == OutputState::Free ? NameUse::Free : NameUse::Used;
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -99,7 +100,12 @@ ProtectedFiles ProtectedFilesOf(const std::string& source, const std::vector<std
 {
     ProtectedFiles result;
     std::vector<std::string> files;
+    // Every part of a title set lies in the same folder: it is read once.
+    std::vector<std::pair<std::string, std::string>> listed;
     auto add_disc_folder = [&](const std::string& folder, const std::string& shown_folder) {
+        if (std::find(listed.begin(), listed.end(), std::make_pair(folder, shown_folder)) != listed.end())
+            return;
+        listed.emplace_back(folder, shown_folder);
         ProtectedFiles::FileId id{};
         if (identity_of(folder, true, &id.device, &id.inode))
             result.disc_folders_.push_back(id);

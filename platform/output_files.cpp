@@ -234,10 +234,6 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-namespace {
-
-}  // namespace
-
 bool WriteAll(int descriptor, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);

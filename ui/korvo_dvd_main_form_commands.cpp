@@ -300,8 +300,7 @@ void TKorvoDVDMainForm::ConvertWizBtnClick()
     bool stopped = false;
     for (size_t i = 0; i < records.size(); ++i) {
         // A source on a mounted disc says which, as its list caption does.
-        const std::string root = drives_->mount_root_of(paths[i]);
-        const std::string name = root.empty() || root == "/" ? names[i] : names[i] + " (" + root + ")";
+        const std::string name = WithMountRoot(names[i], drives_->mount_root_of(paths[i]));
         // Stop ends the batch (a failure does not); the summary still names
         // the sources it did not come to.
         if (stopped) {

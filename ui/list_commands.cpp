@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <QString>
-
 #include "base/callout_host.h"
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
+#include "ui/text_format.h"
 #include "ui/ui_texts.h"
 
 void CopyJobToRecord(const _VOB_INFO& first, _VOB_INFO& other)
@@ -83,7 +82,7 @@ std::string end_detail(const ConversionResult& result)
     case ConversionEnd::Stopped:
         if (result.output_path.empty())
             return {};
-        return QString::asprintf(ui_text::kKeptAsFormat, result.output_path.c_str()).toStdString();
+        return FormatWithText(ui_text::kKeptAsFormat, result.output_path);
     default:
         return {};
     }

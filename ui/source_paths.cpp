@@ -68,10 +68,14 @@ std::string DurationText(double seconds)
 
 std::string SourceCaption(const std::string& path, const std::string& mount_root)
 {
-    std::string caption = FileNameOf(path);
-    if (!mount_root.empty() && mount_root != "/")
-        caption += " (" + mount_root + ")";
-    return caption;
+    return WithMountRoot(FileNameOf(path), mount_root);
+}
+
+std::string WithMountRoot(const std::string& name, const std::string& mount_root)
+{
+    if (mount_root.empty() || mount_root == "/")
+        return name;
+    return name + " (" + mount_root + ")";
 }
 
 std::vector<std::string> FindVobParts(const std::string& ifo_path, bool from_zero, int limit)

@@ -27,6 +27,9 @@ std::string DurationText(double seconds);
 // The list caption of a source: its file name, and " (<mount root>)" when
 // it lies on a mount other than "/".
 std::string SourceCaption(const std::string& path, const std::string& mount_root);
+// `name` with " (<mount root>)" when the source lies on a mount other than
+// "/", as its list caption says it.
+std::string WithMountRoot(const std::string& name, const std::string& mount_root);
 
 // The VOB parts of the title set whose IFO file is `ifo_path`
 // (".../VTS_01_0.IFO" gives ".../VTS_01_1.VOB", "_2.VOB" ... in order, found

@@ -26,13 +26,6 @@ struct VerdictRow {
     std::vector<std::string> existing;
 };
 
-std::string expand(std::string text, const fs::path& folder)
-{
-    for (size_t at; (at = text.find("%F")) != std::string::npos;)
-        text.replace(at, 2, folder.string());
-    return text;
-}
-
 // A folder of everything a name can meet, beside a title set.
 class OutputTarget : public testing::Test {
 protected:
@@ -128,10 +121,10 @@ TEST_F(OutputTarget, VerdictsOnWhatIsAtTheName)
         EXPECT_EQ(verdict.state, row.state);
         EXPECT_EQ(verdict.replaceable, row.replaceable);
         EXPECT_EQ(verdict.occupied, row.occupied);
-        EXPECT_EQ(verdict.reason, expand(row.reason, folder));
+        EXPECT_EQ(verdict.reason, with_folder(row.reason, folder));
         std::vector<std::string> existing;
         for (const std::string& file : row.existing)
-            existing.push_back(expand(file, folder));
+            existing.push_back(with_folder(file, folder));
         EXPECT_EQ(verdict.existing, existing);
     }
     EXPECT_EQ(JudgeOutput("", protect, true).reason, "No output file name.");
@@ -213,7 +206,7 @@ TEST_F(OutputTarget, OneRuleFromVerdictToAction)
         const OutputDecision decision = DecideOutput(JudgeOutput((folder / row.name).string(), protect, row.thumbnail),
                                                      {row.question, row.replace_allowed});
         EXPECT_EQ(decision.action, row.action);
-        EXPECT_EQ(decision.reason, expand(row.reason, folder));
+        EXPECT_EQ(decision.reason, with_folder(row.reason, folder));
     }
 }
 

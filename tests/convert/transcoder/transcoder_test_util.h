@@ -70,6 +70,15 @@ inline _JOB_OPTIONS profile_job(const char* profile_name, const std::string& out
     return job;
 }
 
+// `text` with every "%F" replaced by `folder`: expected texts name the
+// scratch folder a test makes.
+inline std::string with_folder(std::string text, const std::filesystem::path& folder)
+{
+    for (size_t at; (at = text.find("%F")) != std::string::npos;)
+        text.replace(at, 2, folder.string());
+    return text;
+}
+
 // Title 2 of the dvd1 fixture: 2 s of PAL colour bars with stereo AC-3.
 inline bool open_two_second_title(ConversionSource* source)
 {

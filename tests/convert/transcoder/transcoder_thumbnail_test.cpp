@@ -136,9 +136,7 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
         RecordingReporter reporter;
         const ConversionResult result = at.title.convert(&job, row.replace, &reporter);
         EXPECT_EQ(result.end, ConversionEnd::Complete);
-        std::string message = row.message;
-        for (size_t at; (at = message.find("%F")) != std::string::npos;)
-            message.replace(at, 2, out.string());
+        const std::string message = with_folder(row.message, out);
         EXPECT_EQ(texts_of(reporter), message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
         EXPECT_EQ(reporter.states, std::vector<std::string>{"1 Convert complete"});
         const fs::path kept = row.replaced ? video : out / "movie (2).mp4";
@@ -242,9 +240,7 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
         job.output_format = av_guess_format(nullptr, "x.mp4", nullptr);
         RecordingReporter reporter;
         const ConversionResult result = title.convert(&job, row.replace, &reporter);
-        std::string message = row.message;
-        for (size_t at; (at = message.find("%F")) != std::string::npos;)
-            message.replace(at, 2, folder.string());
+        const std::string message = with_folder(row.message, folder);
         EXPECT_EQ(result.end, ConversionEnd::Failed);
         EXPECT_EQ(job.status, 7);
         EXPECT_EQ(result.frames_done, 0);

@@ -50,6 +50,14 @@ private:
     struct sigaction saved_action_ {};
 };
 
+// A run with the folders' permissions holding, also for root.
+ConversionResult run_with_permissions_enforced(const ConversionInput& input)
+{
+    RecordingReporter reporter;
+    const PermissionsEnforced enforced;
+    return RunConversion(input, reporter);
+}
+
 struct WriteFailureRow {
     const char* label;
     const char* source;   // a fixture: a loose file, or "" for the 2 s title
@@ -115,12 +123,7 @@ TEST(TranscoderWrite, AnOutputFolderThatTakesNoFileSaysWhy)
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     const std::string output = (folder / "film.mpg").string();
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output);
-    RecordingReporter reporter;
-    ConversionResult result;
-    {
-        PermissionsEnforced enforced;
-        result = RunConversion(source.input(&job), reporter);
-    }
+    const ConversionResult result = run_with_permissions_enforced(source.input(&job));
     source.close();
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(result.end, ConversionEnd::Failed);
@@ -149,12 +152,7 @@ TEST(TranscoderWrite, AReplacingRenameThatFailsKeepsTheOutputBeside)
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", output.string());
     ConversionInput input = source.input(&job);
     input.replace_existing = true;
-    RecordingReporter reporter;
-    ConversionResult result;
-    {
-        PermissionsEnforced enforced;
-        result = RunConversion(input, reporter);
-    }
+    const ConversionResult result = run_with_permissions_enforced(input);
     source.close();
     const std::string beside = (folder / "film (2).mpg").string();
     const std::string reason = "The file \"" + output.string() + "\" could not be replaced: Operation not permitted.";
@@ -166,10 +164,6 @@ TEST(TranscoderWrite, AReplacingRenameThatFailsKeepsTheOutputBeside)
     EXPECT_EQ(read_file(output), "another user's output");
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"film (2).mpg", "film.mpg"}));
 }
-
-}  // namespace
-
-namespace {
 
 constexpr const char* kKept = "a file of the user's";
 
