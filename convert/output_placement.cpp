@@ -60,7 +60,9 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
     const OutputDecision decision = DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, replace_allowed});
     const bool replaceable =
         DecideOutput(verdict, {OutputSituation::Question::NobodyToAsk, true}).action == OutputAction::Replace;
-    std::string reason = decision.reason;
+    // What is at the name, said once: the decision's refusal may already
+    // add that nothing fits beside it, which the search below says itself.
+    std::string reason = verdict.reason;
     if (decision.action == OutputAction::Go) {
         if (PlaceFiles(pair_at(written, wanted), false))
             return placed_at(wanted);

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "convert/output_placement.h"
 #include "convert/psp_thumbnail.h"
 #include "platform/output_files.h"
 #include "tests/convert/transcoder/output_probe.h"
@@ -254,6 +255,26 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names_in(folder), names);
     }
+}
+
+// A file that cannot be replaced comes to a 255-byte name while the run
+// writes: the pair can go nowhere, the earlier file stays, and the reason
+// says so once.
+TEST(TranscoderThumbnail, APairThatCanGoNowhereAtTheEndSaysWhyOnce)
+{
+    const ScratchFolder scratch("thumbnail-nowhere");
+    const fs::path output = scratch / (std::string(251, 'r') + ".mp4");
+    touch(output, kEarlier);
+    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    touch(scratch / "written.mp4", "new video");
+    touch(scratch / "written.thm", "new thumbnail");
+    const PlacedOutput placed = PlaceOutput(
+        {output.string(), (scratch / "written.mp4").string(), (scratch / "written.thm").string(), true},
+        ProtectedFilesOf(""), false);
+    EXPECT_EQ(placed.path, "");
+    EXPECT_EQ(placed.failure, "The file \"" + output.string() +
+                                  "\" is read-only. No name beside it fits the file system to keep the output under.");
+    EXPECT_EQ(read_file(output), kEarlier);
 }
 
 // Names that read as URLs are files: the thumbnail is made from the title
