@@ -17,12 +17,14 @@
 
 using namespace transcoder_text;
 
-std::string WriteFailedText(int error)
+std::string ErrorReason(int error)
 {
     char reason[256] = {};
     av_strerror(error, reason, sizeof reason);
-    return std::string(kWriteFailed) + ": " + reason;
+    return reason;
 }
+
+std::string WriteFailedText(int error) { return std::string(kWriteFailed) + ": " + ErrorReason(error); }
 
 namespace {
 

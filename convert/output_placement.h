@@ -38,6 +38,9 @@ struct PlacedOutput {
 // byte as it was and the pair takes the first free " (2)" names.
 PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& protect, bool replace_allowed);
 
+// The system's reason for `error` (an FFmpeg error code or AVERROR(errno)).
+std::string ErrorReason(int error);
+
 // "Ocurred error while writing file" and the system's reason for `error`
 // (an FFmpeg error code or AVERROR(errno)).
 std::string WriteFailedText(int error);

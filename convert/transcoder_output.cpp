@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "convert/option_codecs.h"
+#include "convert/output_placement.h"
 #include "convert/output_target.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
@@ -168,9 +169,7 @@ bool open_write_file(TranscodeRun& run)
     const std::string url = "file:" + fs::absolute(name, error).string();
     const int opened = error ? AVERROR(error.value()) : avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) {
-        char reason[256] = {};
-        av_strerror(opened, reason, sizeof reason);
-        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, reason));
+        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, ErrorReason(opened)));
         return false;
     }
     return true;
