@@ -4,17 +4,24 @@
 // through the transcoder with the named output profile and prints a JSON
 // summary line. An existing OUT is replaced only with --overwrite and only by
 // a complete output; SIGINT, SIGTERM and SIGHUP stop the run as the Stop
-// button does. Exit 0 means OUT now holds the new complete output; every
-// other end, a source that cannot be opened included, prints the summary
-// and exits 1; arguments that are not a command (a number that is not all
-// digits or not within what the option allows, a title or stream the source
-// does not have) print the problem and the usage and exit 2.
+// button does. Exit 0 means OUT now holds the new complete output and the
+// summary was written; every other end, a source that cannot be opened and
+// a summary that could not be written included, exits 1; arguments that are
+// not a command (a number that is not all digits or not within what the
+// option allows, a title or stream the source does not have, an encoder
+// option's value its encoder refuses) print the problem and the usage and
+// exit 2.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,30 +56,60 @@ volatile std::sig_atomic_t g_stop_signal = 0;
 
 extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
 
-// From the run on, the signals that end a program in a terminal stop it
-// instead, so that it finishes a playable output and leaves no temporary
-// file behind. They are never given back: one that came after the run, up
-// to the program's exit, would end it with the output in place and no
-// summary said, or with an exit code that belies the summary.
+// From the program's start, the signals that end a program in a terminal
+// stop it instead, so that it finishes a playable output and leaves no
+// temporary file behind, and one that comes while the source opens still
+// gets its summary. They are never given back: one that came after the
+// run, up to the program's exit, would end it with the output in place and
+// no summary said, or with an exit code that belies the summary. A call
+// the signal comes in is restarted, not failed.
 void stop_on_signals()
 {
-    g_stop_signal = 0;
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal_number, &action, nullptr);
 }
 
-// The moments a signal at the end of a run can come are too short for a
-// test to aim at from outside: a test names the signal in this variable,
-// and the tool raises it right after the run returns and again once the
-// summary is out.
-void raise_test_signal_at_end()
+// A standard stream started closed would hand its number to the first file
+// the tool opens: the summary, or a box, would be written into the output
+// or a source. Each is held on /dev/null opened for reading only, so that
+// writing to it still fails as writing to a closed stream does.
+void hold_closed_standard_streams()
 {
-    if (const char* number = std::getenv("LUMADRA_DUMP_SIGNAL_AT_END"))
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDONLY);  // takes the lowest free number: this one
+}
+
+// The moments a signal can come at the end of a run, or while the source
+// opens, are too short for a test to aim at from outside: in the build the
+// tests run, a test names the signal in a variable, and the tool raises it
+// itself at that moment. The program built for users has no such hook.
+enum class TestMoment { SourceOpens, RunEnds };
+
+#ifdef LUMADRA_DUMP_TEST_HOOKS
+void raise_test_signal(TestMoment moment)
+{
+    const char* variable =
+        moment == TestMoment::SourceOpens ? "LUMADRA_DUMP_SIGNAL_AT_OPEN" : "LUMADRA_DUMP_SIGNAL_AT_END";
+    if (const char* number = std::getenv(variable))
         if (const std::optional<int> signal_number = dump_whole_number(number))
             std::raise(*signal_number);
+}
+#else
+void raise_test_signal(TestMoment) {}
+#endif
+
+// Arguments that are not a command: the problem, the usage, and the
+// profiles NAME may be.
+int usage(const std::string& problem)
+{
+    dump_usage(convert_command, problem);
+    std::fputs(convert_profile_lines().c_str(), stderr);
+    return 2;
 }
 
 // Boxes go to stderr; a question is answered No, so nothing is replaced
@@ -117,14 +154,23 @@ struct Summary {
     std::vector<std::string> messages;
 };
 
-void print_summary(const Summary& summary)
+// Prints the summary and ends the tool's standard output; `exit_code`, or
+// 1 with the reason on stderr when the line could not be written (a full
+// disk, a closed stream, a reader gone): a script that finds no summary
+// must not read success.
+int report(const Summary& summary, int exit_code)
 {
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
                 "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
                 summary.status, summary.job_status, summary.frames, summary.video_frames,
                 static_cast<long long>(summary.audio_samples), summary.seconds,
                 json_text(summary.output.c_str()).c_str(), json_text_list(summary.messages).c_str());
-    std::fflush(stdout);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = errno;
+    if (written && std::fclose(stdout) == 0)
+        return exit_code;
+    show_box(transcoder_text::kErrorCaption, dump_format(kSummaryNotWritten, std::strerror(written ? errno : error)));
+    return 1;
 }
 
 // A run that could not start: its reasons on stderr and in the summary.
@@ -135,8 +181,7 @@ int refuse(const std::vector<std::string>& reasons, const std::string& output)
     Summary summary;
     summary.output = output;
     summary.messages = reasons;
-    print_summary(summary);
-    return 1;
+    return report(summary, 1);
 }
 
 // Opens the title-set title or the loose file. On failure, why: the boxes
@@ -175,7 +220,7 @@ std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const
     if (decision.action != OutputAction::Refuse)
         return {};
     // What --overwrite would have replaced says so.
-    if (!overwrite && DecideOutput(verdict, {OutputSituation::Question::Answered, true}).action == OutputAction::Replace)
+    if (!overwrite && verdict.state == OutputState::Taken && verdict.replaceable)
         return dump_format(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, decision.reason.c_str());
     return decision.reason;
 }
@@ -190,9 +235,11 @@ int run_convert(const DumpArgs& args)
     // the run reports and cleans up after like any other.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    stop_on_signals();
+    hold_closed_standard_streams();
     ConvertArguments arguments;
     if (const std::string problem = read_convert_arguments(args, &arguments); !problem.empty())
-        return dump_usage(convert_command, problem);
+        return usage(problem);
     const std::string& output = arguments.output;
 
     ConversionSource source;
@@ -201,6 +248,7 @@ int run_convert(const DumpArgs& args)
     source.open.subpic_stream = arguments.subpicture ? arguments.subpicture->value : -1;
     source.open.target_rate = arguments.frame_rate ? arguments.frame_rate->value : kFrameRateDefault;
     dvd_set_decode_mode(kDecodeAudioVideo);
+    raise_test_signal(TestMoment::SourceOpens);
     const std::vector<std::string> open_failure =
         open_source(source, arguments.ifo, arguments.file, (arguments.title ? arguments.title->value : 1) - 1);
     // A title, stream or time the source does not have was asked for by
@@ -211,7 +259,7 @@ int run_convert(const DumpArgs& args)
             : convert_title_number_misfit(arguments, g_title_list.count);
     if (!misfit.empty()) {
         source.close();
-        return dump_usage(convert_command, misfit);
+        return usage(misfit);
     }
     if (!open_failure.empty()) {
         source.close();
@@ -242,11 +290,24 @@ int run_convert(const DumpArgs& args)
         return refuse({refusal}, output);
     }
 
+    // A stop that came before the run (while the source opened) ends it
+    // here: nothing is written.
+    if (g_stop_signal) {
+        source.close();
+        Summary summary;
+        summary.status = end_name(ConversionEnd::Stopped);
+        summary.output = output;
+        return report(summary, 1);
+    }
+
     ConsoleReporter reporter;
     const auto began = std::chrono::steady_clock::now();
-    stop_on_signals();
     const ConversionResult result = RunConversion(input, reporter);
-    raise_test_signal_at_end();
+    // As the convert window says it: a stopped run whose output could not
+    // be kept (no name beside what is at OUT fits) was still stopped. Read
+    // now, before a signal after the run could change it.
+    const bool stopped = g_stop_signal != 0;
+    raise_test_signal(TestMoment::RunEnds);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     // A complete output that could not take OUT's place (a read-only file
     // or a folder there) was saved under the next free name: OUT is not the
@@ -264,7 +325,7 @@ int run_convert(const DumpArgs& args)
         }
     }
     Summary summary;
-    summary.status = end_name(result.end);
+    summary.status = end_name(result.end == ConversionEnd::Failed && stopped ? ConversionEnd::Stopped : result.end);
     summary.job_status = job.status;
     summary.frames = result.frames_done;
     summary.video_frames = result.video_frames;
@@ -272,10 +333,10 @@ int run_convert(const DumpArgs& args)
     summary.seconds = seconds;
     summary.output = result.output_path.empty() ? output : result.output_path;
     summary.messages = std::move(messages);
-    print_summary(summary);
-    raise_test_signal_at_end();
     source.close();
-    return result.end == ConversionEnd::Complete && in_place ? 0 : 1;
+    const int exit_code = report(summary, result.end == ConversionEnd::Complete && in_place ? 0 : 1);
+    raise_test_signal(TestMoment::RunEnds);
+    return exit_code;
 }
 
 }  // namespace

@@ -4,6 +4,16 @@
 #include <cmath>
 #include <map>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
+
+#include "convert/job_options.h"
+#include "convert/option_codecs.h"
+#include "convert/option_setters.h"
 #include "convert/output_profiles.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
@@ -66,7 +76,104 @@ std::string stream_misfit(const char* kind, const std::optional<GivenNumber<int>
     return dump_format(kNoSuchStream, kind, asked->text.c_str(), kind, streams_text(listed).c_str());
 }
 
+// The encoders a run of `job` opens, each with the kind of option it
+// takes, as the run chooses them: the job's codec, else the container's.
+struct JobEncoder {
+    const AVCodec* codec;
+    int kind_flag;
+};
+
+std::vector<JobEncoder> job_encoders(const _JOB_OPTIONS& job)
+{
+    const AVOutputFormat* format = job.output_format;
+    std::vector<JobEncoder> encoders;
+    if (!job.video_disable && (job.video_codec_id || (format && format->video_codec != AV_CODEC_ID_NONE)))
+        encoders.push_back({FindJobEncoder(job.video_codec_name,
+                                           job.video_codec_id ? job.video_codec_id : int(format->video_codec)),
+                            AV_OPT_FLAG_VIDEO_PARAM});
+    if (!job.audio_disable && (job.audio_codec_id || (format && format->audio_codec != AV_CODEC_ID_NONE)))
+        encoders.push_back({FindJobEncoder(job.audio_codec_name,
+                                           job.audio_codec_id ? job.audio_codec_id : int(format->audio_codec)),
+                            AV_OPT_FLAG_AUDIO_PARAM});
+    return encoders;
+}
+
+// FFmpeg's reason for refusing `value` of the option `name` on an encoder
+// of `codec`; empty when it takes it or has no such option of its kind.
+std::string encoder_refusal(const AVCodec* codec, int kind_flag, const std::string& name, const std::string& value)
+{
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context)
+        return {};
+    std::string reason;
+    // The same test as the run's before it sets an option on an encoder.
+    const AVOption* option = av_opt_find(context, name.c_str(), nullptr, 0, AV_OPT_SEARCH_CHILDREN);
+    if (option && (option->flags & AV_OPT_FLAG_ENCODING_PARAM) && (option->flags & kind_flag)) {
+        const int result = av_opt_set(context, name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
+        if (result < 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(result, text, sizeof text);
+            reason = text;
+        }
+    }
+    avcodec_free_context(&context);
+    return reason;
+}
+
 }  // namespace
+
+std::string convert_profile_list()
+{
+    std::string list;
+    for (const _OUTPUT_PROFILE* profile = OutputProfileTable; profile->name; ++profile)
+        list += (list.empty() ? "" : kProfileListSeparator) + dump_format(kProfileInList, profile->name);
+    return list;
+}
+
+std::string convert_profile_lines()
+{
+    std::string lines = std::string(kProfilesHeading) + "\n";
+    for (const _OUTPUT_PROFILE* profile = OutputProfileTable; profile->name; ++profile)
+        lines += std::string("  ") + profile->name + "\n";
+    return lines;
+}
+
+std::string convert_option_refusal(const _OUTPUT_PROFILE* profile,
+                                   const std::vector<std::pair<std::string, std::string>>& options)
+{
+    _JOB_OPTIONS job;
+    JobOptionsInit(job);
+    ApplyOutputProfile(profile, &job);
+    const std::vector<JobEncoder> encoders = job_encoders(job);
+    // FFmpeg logs a refused value on standard error; the refusal says it
+    // here once.
+    const int log_level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    std::string refusal;
+    for (const auto& [name, value] : options) {
+        // The name and value the run would set: the option's current name,
+        // a switch given no value turned on. A value refused even on a
+        // context without an encoder is left out there, and tried as given.
+        _JOB_OPTIONS trial;
+        JobOptionsInit(trial);
+        const bool taken = OptApplyCodecOption(&trial, name.c_str(), value.c_str()) == 0;
+        const std::string set_name = taken ? trial.codec_template.back().first : name;
+        const std::string set_value = taken ? trial.codec_template.back().second : value;
+        for (const JobEncoder& encoder : encoders) {
+            if (!encoder.codec)
+                continue;
+            if (const std::string reason = encoder_refusal(encoder.codec, encoder.kind_flag, set_name, set_value);
+                !reason.empty()) {
+                refusal = dump_format(kOptionRefused, (name + "=" + value).c_str(), encoder.codec->name, reason.c_str());
+                break;
+            }
+        }
+        if (!refusal.empty())
+            break;
+    }
+    av_log_set_level(log_level);
+    return refusal;
+}
 
 std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out)
 {
@@ -77,10 +184,18 @@ std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_ended || arg.empty() || arg[0] != '-') {
+            if (arg.empty())
+                return kEmptyOutput;
             names.push_back(arg);
+        } else if (!names.empty()) {
+            // Read as an option it would change what a name before it
+            // means; read as a name it would be a second output.
+            return dump_format(kOptionAfterOutput, arg.c_str());
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "--overwrite") {
+            if (read.overwrite)
+                return dump_format(kGivenTwice, arg.c_str());
             read.overwrite = true;
         } else if (!takes_value(arg)) {
             return dump_format(kUnknownOption, arg.c_str());
@@ -97,6 +212,11 @@ std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out)
         }
     }
 
+    // A name given empty (an unset shell variable) is not taken for a
+    // missing option.
+    for (const char* name : {"--ifo", "--file", "--profile"})
+        if (values.count(name) && values[name].empty())
+            return dump_format(kEmptyName, name);
     const auto value_of = [&](const char* name) {
         const auto found = values.find(name);
         return found == values.end() ? std::string() : found->second;
@@ -114,7 +234,7 @@ std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out)
         return kNoProfile;
     read.profile = FindOutputProfile(profile.c_str());
     if (!read.profile)
-        return dump_format(kUnknownProfile, profile.c_str());
+        return dump_format(kUnknownProfile, profile.c_str(), convert_profile_list().c_str());
 
     // Each number is read by `parse`; `wrong` says what its option takes.
     std::string problem;
@@ -146,6 +266,8 @@ std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out)
     if (names.size() > 1)
         return dump_format(kSeveralOutputs, int(names.size()));
     read.output = names[0];
+    if (const std::string refused = convert_option_refusal(read.profile, read.options); !refused.empty())
+        return refused;
     *out = std::move(read);
     return {};
 }

@@ -36,6 +36,17 @@ struct ConvertArguments {
     std::string output;
 };
 
+// The output profiles' names as the table lists them: quoted and
+// separated by commas (for kUnknownProfile), and as the usage's lines.
+std::string convert_profile_list();
+std::string convert_profile_lines();
+
+// Why the encoders `profile` uses refuse one of `options` (NAME=VALUE, as
+// the run would set it on them), else empty. An option that none of them
+// has is left to the run, which skips it.
+std::string convert_option_refusal(const _OUTPUT_PROFILE* profile,
+                                   const std::vector<std::pair<std::string, std::string>>& options);
+
 // Reads `args` into `out`; the problem when they do not make a command,
 // else empty. Everything after "--" is a file name.
 std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out);

@@ -30,10 +30,19 @@ inline constexpr const char* kNoSource = "Give the source: --ifo PATH (with --ti
 inline constexpr const char* kTwoSources = "Give --ifo or --file, not both.";
 inline constexpr const char* kTitleWithFile = "--title is for a title set (--ifo); a file has one title.";
 inline constexpr const char* kNoProfile = "Give the output profile: --profile NAME.";
-inline constexpr const char* kUnknownProfile = "No output profile is named \"%s\".";
+// Arguments: the name asked for, the profiles' names (kProfileNames).
+inline constexpr const char* kUnknownProfile = "No output profile is named \"%s\"; the profiles are %s.";
 inline constexpr const char* kNoOutput = "Give the output file OUT.";
 inline constexpr const char* kSeveralOutputs = "Give one output file OUT; %d are given.";
 inline constexpr const char* kNotOptionPair = "--option \"%s\" is not NAME=VALUE.";
+// Arguments: the option.
+inline constexpr const char* kEmptyName = "%s is given an empty name.";
+inline constexpr const char* kEmptyOutput = "The output file OUT is given an empty name.";
+// Arguments: the option that follows OUT.
+inline constexpr const char* kOptionAfterOutput = "%s is given after OUT; the options go before OUT.";
+// An encoder option's value the profile's encoder does not take. Arguments:
+// NAME=VALUE as given, the encoder, FFmpeg's reason.
+inline constexpr const char* kOptionRefused = "--option \"%s\" is refused by the %s encoder: %s.";
 // Arguments: the option, its value as given.
 inline constexpr const char* kNotWholeNumber = "%s takes digits only, not \"%s\".";
 inline constexpr const char* kNotSeconds = "%s takes seconds as digits with at most one decimal point, not \"%s\".";
@@ -50,5 +59,16 @@ inline constexpr const char* kNoStreams = "none";
 inline constexpr const char* kClipEmpty = "The clip's start (%s s) is not before its end (%s s).";
 // Arguments: the end asked for, the title's length in seconds.
 inline constexpr const char* kEndPastTitle = "--end %s is past the title's end (%s s).";
+
+// The usage's second part: the profiles' names follow, one a line, each
+// after two spaces.
+inline constexpr const char* kProfilesHeading = "NAME is one of the output profiles:";
+// A name in the list of kUnknownProfile, and what comes between two.
+inline constexpr const char* kProfileInList = "\"%s\"";
+inline constexpr const char* kProfileListSeparator = ", ";
+
+// The end of the tool: its JSON line could not be written. Argument: the
+// system's reason.
+inline constexpr const char* kSummaryNotWritten = "The JSON line could not be written to standard output: %s.";
 
 }  // namespace convert_tool_text

@@ -1,8 +1,11 @@
 // lumadra-dump convert's arguments as a script or a hurried person types
 // them: each mistake is said exactly, with the usage, exit code 2, no
 // summary and no file written; a name beginning with a dash is given after
-// "--"; every summary line has the same keys, whatever the end; and a
-// signal at the very end of a run changes nothing of what is reported.
+// "--"; every summary line has the same keys, whatever the end; a signal
+// at the very end of a run changes nothing of what is reported, and one
+// while the source opens stops the run before it writes; the tool users get
+// has no test hooks; the title's length as the tool prints it is a valid
+// --end.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,9 +28,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The 28 output profiles, as the main window's list names them.
+const std::vector<std::string> kProfiles{"PSP Video Format",
+                                         "MPEG-4 Video Format",
+                                         "iPod MPEG-4 Movie",
+                                         "VideoCD Format",
+                                         "MPEG-1 Video Format",
+                                         "MPEG-2 Video Format",
+                                         "Super VideoCD Format",
+                                         "DVD Video Format",
+                                         "Archos AV500/GMini402",
+                                         "Archos AV700",
+                                         "AVI - Audio-Video Interleaved",
+                                         "Creative Zen Vision",
+                                         "iRiver RMP-100",
+                                         "DivX Movie",
+                                         "WMV Windows Media Video",
+                                         "ASF - Advanced Streaming Format",
+                                         "RM - RealPlayer Video Format",
+                                         "3GPP - 3rd Generation Partnership Project",
+                                         "3GPP2 - 3rd Generation Partnership Project 2",
+                                         "MOV - QuickTime",
+                                         "MP3 - MPEG Layer-3 Audio",
+                                         "MP2 - MPEG Layer-2 Audio",
+                                         "M4A - MPEG-4 Audio",
+                                         "WMA - Windows Media Audio",
+                                         "AC3 - Dobly Digital AC-3",
+                                         "OGG - Ogg Vorbis Audio",
+                                         "RA - RealAudio",
+                                         "WAV Format"};
+
+std::string profile_lines()
+{
+    std::string lines = "NAME is one of the output profiles:\n";
+    for (const std::string& name : kProfiles)
+        lines += "  " + name + "\n";
+    return lines;
+}
+
+std::string quoted_profiles()
+{
+    std::string list;
+    for (const std::string& name : kProfiles)
+        list += (list.empty() ? "\"" : ", \"") + name + "\"";
+    return list;
+}
+
 const std::string kUsage =
     "usage: lumadra-dump convert (--ifo PATH [--title N] | --file PATH) --profile NAME [--audio K] "
-    "[--subpicture S] [--frame-rate 0-4] [--start S] [--end S] [--option NAME=VALUE ...] [--overwrite] [--] OUT\n";
+    "[--subpicture S] [--frame-rate 0-4] [--start S] [--end S] [--option NAME=VALUE ...] [--overwrite] [--] OUT\n" +
+    profile_lines();
 
 struct ToolEnd {
     ChildEnd end;
@@ -35,11 +85,11 @@ struct ToolEnd {
     std::string errors;
 };
 
-// Runs the tool with `arguments` in `folder` (its working folder), the
-// standard streams kept in `notes`; `prepare` runs in the child before the
-// tool starts.
+// Runs the tool (or `program`) with `arguments` in `folder` (its working
+// folder), the standard streams kept in `notes`; `prepare` runs in the
+// child before the tool starts.
 ToolEnd run_tool(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& notes,
-                 const std::function<void()>& prepare = {})
+                 const std::function<void()>& prepare = {}, const std::string& program = convert_tool())
 {
     const std::string out = (notes / "out.txt").string();
     const std::string errors = (notes / "errors.txt").string();
@@ -49,7 +99,7 @@ ToolEnd run_tool(const std::vector<std::string>& arguments, const fs::path& fold
             _exit(126);
         if (prepare)
             prepare();
-    });
+    }, program);
     EXPECT_GT(child, 0);
     return {wait_for_child(child), read_file(out), read_file(errors)};
 }
@@ -77,6 +127,8 @@ TEST(ConvertToolArguments, EveryMistakeIsSaidWithTheUsageAndNothingIsWritten)
     const std::string not_digits = " takes digits only, not \"";
     const std::string not_seconds = " takes seconds as digits with at most one decimal point, not \"";
     const std::string frame_rates = " is not one of the choices 0 to 4 (23.976, 24, 25, 29.97 and 30 pictures a second).";
+    const std::string mpeg1 = "MPEG-1 Video Format";
+    const std::string after_out = " is given after OUT; the options go before OUT.";
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -141,10 +193,37 @@ TEST(ConvertToolArguments, EveryMistakeIsSaidWithTheUsageAndNothingIsWritten)
          "--title is for a title set (--ifo); a file has one title."},
         {{"--profile", "MPEG-1 Video Format", out}, "Give the source: --ifo PATH (with --title N) or --file PATH."},
         {{"--file", loose, out}, "Give the output profile: --profile NAME."},
-        {{"--file", loose, "--profile", "No Such Profile", out}, "No output profile is named \"No Such Profile\"."},
+        {{"--file", loose, "--profile", "No Such Profile", out},
+         "No output profile is named \"No Such Profile\"; the profiles are " + quoted_profiles() + "."},
         {{"--file", loose, "--profile", "MPEG-1 Video Format"}, "Give the output file OUT."},
         {{"--file", loose, "--profile", "MPEG-1 Video Format", out, out}, "Give one output file OUT; 2 are given."},
-        {{"--file", loose, "--profile", "MPEG-1 Video Format", out, "--start"}, "--start needs a value."},
+        {{"--file", loose, "--profile", "MPEG-1 Video Format", "--start"}, "--start needs a value."},
+        // A flag given twice, names given empty (an unset shell variable),
+        // options after OUT.
+        {title_with_out({"--overwrite", "--overwrite"}), "--overwrite is given more than once."},
+        {{"--ifo", "", "--file", loose, "--profile", mpeg1, out}, "--ifo is given an empty name."},
+        {{"--file", "", "--profile", mpeg1, out}, "--file is given an empty name."},
+        {{"--file", loose, "--profile", "", out}, "--profile is given an empty name."},
+        {{"--file", loose, "--profile", mpeg1, ""}, "The output file OUT is given an empty name."},
+        {{"--file", loose, "--profile", mpeg1, "--", ""}, "The output file OUT is given an empty name."},
+        {{"--file", loose, "--profile", mpeg1, out, "--overwrite"}, "--overwrite" + after_out},
+        {{"--file", loose, "--profile", mpeg1, out, "--start", "1"}, "--start" + after_out},
+        {{"--file", loose, out, "--profile", mpeg1}, "--profile" + after_out},
+        {{"--file", loose, "--profile", mpeg1, out, "--", "x.mpg"}, "--" + after_out},
+        // Encoder options' values the profile's encoders refuse, said with
+        // FFmpeg's reason.
+        {title_with_out({"--option", "b=-5"}),
+         "--option \"b=-5\" is refused by the mpeg1video encoder: Numerical result out of range."},
+        {title_with_out({"--option", "threads=99999999999"}),
+         "--option \"threads=99999999999\" is refused by the mpeg1video encoder: Numerical result out of range."},
+        {title_with_out({"--option", "flags=AAAA"}),
+         "--option \"flags=AAAA\" is refused by the mpeg1video encoder: Invalid argument."},
+        {title_with_out({"--option", "mbd=2", "--option", "mbd=9"}),
+         "--option \"mbd=9\" is refused by the mpeg1video encoder: Numerical result out of range."},
+        {{"--file", loose, "--profile", "MP2 - MPEG Layer-2 Audio", "--option", "b=-5", out},
+         "--option \"b=-5\" is refused by the mp2 encoder: Numerical result out of range."},
+        {{"--file", loose, "--profile", "PSP Video Format", "--option", "ar=-1", out},
+         "--option \"ar=-1\" is refused by the aac encoder: Numerical result out of range."},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -243,8 +322,10 @@ TEST(ConvertToolArguments, ASignalAtTheEndLeavesTheReportAndTheOutput)
         std::ofstream(output, std::ios::binary) << "an earlier output";
         const std::string summary = (notes / "summary.json").string();
         const std::string number = std::to_string(signal_number);
-        const pid_t child = start_convert_tool(title_with({"--overwrite"}, output), summary,
-                                               [&] { setenv("LUMADRA_DUMP_SIGNAL_AT_END", number.c_str(), 1); });
+        const pid_t child =
+            start_convert_tool(title_with({"--overwrite"}, output), summary,
+                               [&] { setenv("LUMADRA_DUMP_SIGNAL_AT_END", number.c_str(), 1); },
+                               convert_tool_with_test_hooks());
         ASSERT_GT(child, 0);
         const ChildEnd end = wait_for_child(child);
         ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
@@ -256,6 +337,95 @@ TEST(ConvertToolArguments, ASignalAtTheEndLeavesTheReportAndTheOutput)
         const ProbedOutput probed = probe_output(output);
         ASSERT_NE(probed.first("video"), nullptr);
         EXPECT_EQ(probed.first("video")->frames, 50);
+    }
+}
+
+// A signal while the source opens (the tests' build raises it as the
+// opening begins): the run does not start, nothing is written, and the
+// summary says "stopped" with the exit code of a stopped run.
+TEST(ConvertToolArguments, ASignalWhileTheSourceOpensStopsBeforeTheRun)
+{
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        const ScratchFolder folder("convert-tool-early-signal");
+        const ScratchFolder notes("convert-tool-early-signal-notes");
+        const std::string output = (folder / "film.mpg").string();
+        const std::string number = std::to_string(signal_number);
+        const ToolEnd end = run_tool(title_with({}, output), folder, notes, [&] {
+            setenv("LUMADRA_DUMP_SIGNAL_AT_OPEN", number.c_str(), 1);
+        }, convert_tool_with_test_hooks());
+        ASSERT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
+        EXPECT_EQ(end.end.code, 1);
+        EXPECT_EQ(end.out, "{\"status\": \"stopped\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
+                           "\"audio_samples\": 0, \"seconds\": 0.000, \"output\": " +
+                               json_quoted(output) + ", \"messages\": []}\n");
+        EXPECT_EQ(end.errors, "");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+    }
+}
+
+// The tool built for users obeys none of the tests' hooks: with both set
+// to a stop signal it runs to the end, and their names are not in it.
+TEST(ConvertToolArguments, TheToolUsersGetHasNoTestHooks)
+{
+    const ScratchFolder folder("convert-tool-no-hooks");
+    const ScratchFolder notes("convert-tool-no-hooks-notes");
+    const std::string output = (folder / "film.mpg").string();
+    const ToolEnd end = run_tool(title_with({"--start", "0", "--end", "1"}, output), folder, notes, [] {
+        setenv("LUMADRA_DUMP_SIGNAL_AT_OPEN", "15", 1);
+        setenv("LUMADRA_DUMP_SIGNAL_AT_END", "15", 1);
+    });
+    ASSERT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
+    EXPECT_EQ(end.end.code, 0) << end.errors;
+    EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << end.out;
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
+    // The search finds the names where they are.
+    EXPECT_EQ(read_file(convert_tool()).find("LUMADRA_DUMP_SIGNAL"), std::string::npos);
+    EXPECT_NE(read_file(convert_tool_with_test_hooks()).find("LUMADRA_DUMP_SIGNAL_AT_OPEN"), std::string::npos);
+    EXPECT_NE(read_file(convert_tool_with_test_hooks()).find("LUMADRA_DUMP_SIGNAL_AT_END"), std::string::npos);
+}
+
+// The title's length as the tool prints it (in the refusal of an --end
+// past it) is taken back as --end: the whole title is converted. Titles
+// whose lengths are whole seconds, and ones cut to the millisecond.
+TEST(ConvertToolArguments, TheTitlesLengthAsPrintedIsAValidEnd)
+{
+    const ScratchFolder folder("convert-tool-whole-end");
+    const ScratchFolder notes("convert-tool-whole-end-notes");
+    const auto title_set = [](const fs::path& ifo, const char* title) {
+        return std::vector<std::string>{"--ifo", ifo.string(), "--title", title};
+    };
+    struct Case {
+        std::vector<std::string> source;
+        std::string length;  // as printed
+    };
+    const std::vector<Case> cases{
+        {title_set(fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO", "2"), "2"},
+        {title_set(fixture_path("rates/ntsc-151") / "VIDEO_TS" / "VTS_01_0.IFO", "1"), "5.033"},
+        {title_set(fixture_path("rates/pal-77") / "VIDEO_TS" / "VTS_01_0.IFO", "1"), "3.08"},
+        {{"--file", fixture_path("short.mpg").string()}, "0.48"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source[1]);
+        const std::string output = (folder / "film.mpg").string();
+        std::vector<std::string> arguments = c.source;
+        for (const char* word : {"--profile", "MPEG-1 Video Format", "--end"})
+            arguments.push_back(word);
+        arguments.push_back("99999");
+        arguments.push_back(output);
+        const ToolEnd past = run_tool(arguments, folder, notes);
+        EXPECT_EQ(past.end.code, 2);
+        const std::string said = "lumadra-dump convert: --end 99999 is past the title's end (";
+        ASSERT_EQ(past.errors.rfind(said, 0), 0u) << past.errors;
+        const std::string length = past.errors.substr(said.size(), past.errors.find(" s).") - said.size());
+        EXPECT_EQ(length, c.length);
+
+        arguments[arguments.size() - 2] = length;
+        const ToolEnd end = run_tool(arguments, folder, notes);
+        EXPECT_EQ(end.end.code, 0) << end.errors;
+        EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", ", 0), 0u) << end.out;
+        EXPECT_TRUE(fs::exists(output));
+        fs::remove(output);
     }
 }
 

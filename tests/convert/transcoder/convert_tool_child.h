@@ -16,6 +16,9 @@
 #include "tests/support/fixtures.h"
 
 inline std::string convert_tool() { return dump_tool(4); }  // tests/convert/transcoder
+// The tests' build of the tool: the same, with hooks that raise a signal at
+// a moment a test names (LUMADRA_DUMP_SIGNAL_AT_OPEN, _AT_END).
+inline std::string convert_tool_with_test_hooks() { return convert_tool() + "-test-hooks"; }
 
 // `text` as a JSON string, for texts whose only character JSON escapes is
 // the quote.
@@ -47,7 +50,9 @@ inline std::string dvd1_title_arguments()
 // named `output_name` in `folder` holds something: the run is writing.
 inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name)
 {
-    const std::string prefix = "." + output_name + ".part-";
+    // The writer cuts a name to leave room for its suffix (".part-" and six
+    // characters) within the 255 bytes a name may have.
+    const std::string prefix = "." + output_name.substr(0, 255 - 13) + ".part-";
     for (int i = 0; i < 20000; ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::error_code error;
@@ -66,15 +71,15 @@ struct ChildEnd {
     int signal = 0;
 };
 
-// Starts `lumadra-dump convert ARGUMENTS...` with its standard output in
-// the file `summary` and its standard error discarded; `prepare` runs in the
-// child just before the program starts (and may send the streams
-// elsewhere). -1 when no child could be made.
+// Starts `lumadra-dump convert ARGUMENTS...` (or `program convert ...`)
+// with its standard output in the file `summary` and its standard error
+// discarded; `prepare` runs in the child just before the program starts
+// (and may send the streams elsewhere). -1 when no child could be made.
 inline pid_t start_convert_tool(const std::vector<std::string>& arguments, const std::string& summary,
-                                const std::function<void()>& prepare = {})
+                                const std::function<void()>& prepare = {},
+                                const std::string& program = convert_tool())
 {
     // Everything the child needs is made before the fork.
-    const std::string program = convert_tool();
     std::vector<std::string> words{program, "convert"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

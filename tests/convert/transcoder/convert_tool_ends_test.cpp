@@ -1,13 +1,18 @@
 // lumadra-dump convert as a script sees it: the exit code and the summary
-// of every end, a closed pipe and a file-size limit, sources that cannot be
-// opened, an output that could not take the name asked for, names in UTF-8,
-// and title sets written in small letters.
+// of every end, a summary that cannot be written (a closed pipe, a full
+// disk, a closed stream) and a file-size limit, sources that cannot be
+// opened, an output that could not take the name asked for, a stop where
+// no name beside OUT fits, names in UTF-8, and title sets written in small
+// letters.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +36,7 @@ std::vector<std::string> whole_title_to(const std::string& output)
 }
 
 // A reader that has gone (`... 2>&1 | head -c 0`): the output is finished
-// and renamed, and the program exits as the run ended.
+// and renamed; the summary was not read, so the exit code is 1.
 TEST(ConvertToolEnds, AClosedPipeLeavesTheFinishedOutput)
 {
     const ScratchFolder folder("convert-tool-pipe");
@@ -47,11 +52,61 @@ TEST(ConvertToolEnds, AClosedPipeLeavesTheFinishedOutput)
     ASSERT_GT(child, 0);
     const ChildEnd end = wait_for_child(child);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
-    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(end.code, 1);
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mp4"});
     const ProbedOutput probed = probe_output(output);
     ASSERT_NE(probed.first("video"), nullptr);
     EXPECT_EQ(probed.first("video")->frames, 50);
+}
+
+// A summary line that cannot be written (a full disk, a standard output
+// closed from the start, a reader gone): the run's output is in place, but
+// a script that got no summary must not read success: exit code 1, and
+// why on standard error.
+TEST(ConvertToolEnds, ASummaryThatCannotBeWrittenIsExitCodeOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const std::vector<Case> cases{
+        {"/dev/full",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             dup2(full, STDOUT_FILENO);
+         },
+         "No space left on device"},
+        {"closed", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
+        {"pipe", [&] { dup2(ends[1], STDOUT_FILENO); }, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder("convert-tool-unwritten");
+        const ScratchFolder notes("convert-tool-unwritten-notes");
+        const std::string output = (folder / "film.mp4").string();
+        const std::string errors = (notes / "errors.txt").string();
+        const pid_t child = start_convert_tool(whole_title_to(output), "/dev/null", [&] {
+            if (!std::freopen(errors.c_str(), "w", stderr))
+                _exit(126);
+            c.prepare();
+        });
+        ASSERT_GT(child, 0);
+        const ChildEnd end = wait_for_child(child);
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+        EXPECT_EQ(end.code, 1);
+        EXPECT_TRUE(read_file(errors).ends_with("\nERROR: The JSON line could not be written to standard output: " +
+                                                c.reason + ".\n"))
+            << read_file(errors);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mp4"});
+        const ProbedOutput probed = probe_output(output);
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 50);
+    }
+    close(ends[1]);
 }
 
 // A file-size limit smaller than the output: the write fails, the run says
@@ -235,6 +290,42 @@ TEST(ConvertToolEnds, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
     EXPECT_EQ(read_file(errors), "ERROR: " + reason + "\n");
     EXPECT_EQ(read_file(output), "an earlier output");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{fs::path(output).filename().string()});
+}
+
+// A stop where the output can be kept nowhere: a PSP pair at a name of 255
+// bytes that --overwrite may replace, but only with a complete output, and
+// no " (2)" name beside it fits. The run was stopped, and says so, with
+// why nothing was kept; the files at OUT stay as they were.
+TEST(ConvertToolEnds, AStoppedRunIsStoppedWhateverTheName)
+{
+    const ScratchFolder folder("convert-tool-stopped-long");
+    const std::string stem = (folder / std::string(251, 's')).string();
+    const std::string output = stem + ".mp4";
+    const std::string thumbnail = stem + ".thm";
+    touch(output, "an earlier output");
+    touch(thumbnail, "an earlier thumbnail");
+    const std::string summary = folder.string() + ".json";
+    const pid_t child = start_convert_tool({"--file", fixture_path("transcoder/long-small.mpg").string(), "--profile",
+                                            "PSP Video Format", "--overwrite", output},
+                                           summary);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(wait_until_writing(folder, fs::path(output).filename().string()));
+    kill(child, SIGINT);
+    const ChildEnd end = wait_for_child(child);
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    const std::string json = read_file(summary);
+    EXPECT_EQ(json.rfind("{\"status\": \"stopped\", ", 0), 0u) << json;
+    EXPECT_TRUE(json.ends_with("\"output\": " + json_quoted(output) + ", \"messages\": [" +
+                               json_quoted("The files \"" + output + "\" and \"" + thumbnail +
+                                           "\" already exist. No name beside it fits the file system to keep the "
+                                           "output under.") +
+                               "]}\n"))
+        << json;
+    EXPECT_EQ(read_file(output), "an earlier output");
+    EXPECT_EQ(read_file(thumbnail), "an earlier thumbnail");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{fs::path(output).filename().string(),
+                                                          fs::path(thumbnail).filename().string()}));
 }
 
 // A file that comes to OUT while a run without --overwrite writes: the run

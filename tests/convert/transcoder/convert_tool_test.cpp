@@ -40,6 +40,29 @@ TEST(ConvertTool, ClipThroughANamedProfile)
     EXPECT_EQ(probed.first("video")->frames, 25);
 }
 
+// At a frame rate the profile does not encode at, the pictures taken from
+// the source and the pictures encoded differ: 2 s taken at 30 pictures a
+// second, encoded at the MPEG-1 profile's 25. "video_frames" is what
+// ffprobe counts in the output; "frames" is not.
+TEST(ConvertTool, TheCountersTellTakenFromEncodedPictures)
+{
+    const ScratchFolder folder("convert-tool-counters");
+    const std::string output = (folder / "film.mpg").string();
+    int status = -1;
+    const std::string json = run_command(tool() + " convert " + title_arguments() +
+                                             " --profile 'MPEG-1 Video Format' --frame-rate 4 '" + output +
+                                             "' 2>/dev/null",
+                                         &status);
+    EXPECT_EQ(status, 0);
+    const std::string counted = run_command("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                            "stream=nb_read_frames -of csv=p=0 '" + output + "'",
+                                            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(counted, "50\n");
+    EXPECT_EQ(json_number(json, "video_frames"), 50) << json;
+    EXPECT_EQ(json_number(json, "frames"), 59) << json;
+}
+
 TEST(ConvertTool, Failures)
 {
     int status = -1;
