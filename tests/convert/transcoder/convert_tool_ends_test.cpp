@@ -109,6 +109,33 @@ TEST(ConvertToolEnds, ASummaryThatCannotBeWrittenIsExitCodeOne)
     close(ends[1]);
 }
 
+// Standard output and error both closed from the start (a job started
+// with `>&- 2>&-`): no file the tool opens takes their numbers, so what
+// the encoders say on standard error (the MPEG-1 encoder's "VBV buffer
+// size not set") is not written into the output, and the exit code says
+// the summary is lost.
+TEST(ConvertToolEnds, ClosedStandardStreamsWriteNothingIntoTheOutput)
+{
+    const ScratchFolder folder("convert-tool-closed-streams");
+    const std::string output = (folder / "film.mpg").string();
+    const pid_t child = start_convert_tool(
+        {"--ifo", (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string(), "--title", "2", "--profile",
+         "MPEG-1 Video Format", output},
+        "/dev/null", [] {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        });
+    ASSERT_GT(child, 0);
+    const ChildEnd end = wait_for_child(child);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
+    EXPECT_EQ(read_file(output).find("VBV"), std::string::npos);
+    const ProbedOutput probed = probe_output(output);
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 50);
+}
+
 // A file-size limit smaller than the output: the write fails, the run says
 // so in its summary, and neither the output nor its temporary file is left.
 TEST(ConvertToolEnds, AFileSizeLimitIsAWriteError)

@@ -21,6 +21,9 @@ namespace {
 std::string tool() { return convert_tool(); }
 std::string title_arguments() { return dvd1_title_arguments(); }
 
+// The encoder options: one the encoder takes, a switch given no value (on),
+// and one neither of the profile's encoders has, with a value its own
+// encoder (libx264's crf) would refuse: skipped, not refused.
 TEST(ConvertTool, ClipThroughANamedProfile)
 {
     const ScratchFolder folder("convert-tool");
@@ -28,7 +31,8 @@ TEST(ConvertTool, ClipThroughANamedProfile)
     int status = -1;
     const std::string json = run_command(tool() + " convert " + title_arguments() +
                                              " --profile 'MPEG-1 Video Format' --start 0 --end 1"
-                                             " --option mbd=2 '" + output + "' 2>/dev/null",
+                                             " --option mbd=2 --option trell= --option crf=-5 '" + output +
+                                             "' 2>/dev/null",
                                          &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, \"video_frames\": 25, ", 0), 0u)
