@@ -7,10 +7,10 @@
 // button does. Exit 0 means OUT now holds the new complete output and the
 // summary was written; every other end, a source that cannot be opened and
 // a summary that could not be written included, exits 1; arguments that are
-// not a command (a number that is not all digits or not within what the
-// option allows, a title or stream the source does not have, an encoder
-// option's value its encoder refuses) print the problem and the usage and
-// exit 2.
+// not a command (an option given twice or after OUT, an empty name, a
+// number that is not all digits or not within what the option allows, a
+// title or stream the source does not have, an encoder option's value its
+// encoder refuses) print the problem and the usage and exit 2.
 #include <fcntl.h>
 #include <unistd.h>
 
