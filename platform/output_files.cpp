@@ -1,5 +1,6 @@
 #include "platform/output_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,20 @@ FileFaultHook& write_fault_hook()
 {
     static FileFaultHook hook;
     return hook;
+}
+
+// Which rename primitives behave as a file system that lacks them would
+// (kRefuse...); 0 in the program.
+std::atomic<unsigned> refused_renames{0};
+
+// The primitive is refused as such a file system refuses it; false with
+// errno EINVAL when the test seam turned it off.
+bool refused(unsigned primitive)
+{
+    if ((refused_renames.load(std::memory_order_relaxed) & primitive) == 0)
+        return false;
+    errno = EINVAL;
+    return true;
 }
 
 // The hook's errno for this step, or 0 to go on.
@@ -57,6 +72,8 @@ bool exists(const std::string& path)
 // where the file system cannot).
 bool exchange(const std::string& a, const std::string& b)
 {
+    if (refused(kRefuseExchange))
+        return false;
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
@@ -215,13 +232,13 @@ int CreateTemporaryBeside(const std::string& target, std::string* temporary)
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (!refused(kRefuseNoReplace) && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (!cannot_exchange(errno))
         return false;
     // File systems without the no-replace rename: a hard link, and where
     // there are none, a check just before a plain rename.
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (!refused(kRefuseHardLink) && ::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
         return true;
     }
@@ -304,3 +321,5 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, std::stri
 void SetPlaceFaultHookForTesting(FileFaultHook hook) { place_fault_hook() = std::move(hook); }
 
 void SetWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }
+
+void SetRefusedRenamesForTesting(unsigned refused) { refused_renames.store(refused, std::memory_order_relaxed); }

@@ -58,3 +58,7 @@ void SetPlaceFaultHookForTesting(FileFaultHook hook);
 // Before WriteWholeFileBeside writes (as a full disk or a quota would
 // refuse the bytes of a small file after a large one).
 void SetWriteFaultHookForTesting(FileFaultHook hook);
+
+// The rename primitives a file system may refuse, for tests to turn off.
+enum : unsigned { kRefuseExchange = 1u, kRefuseNoReplace = 2u, kRefuseHardLink = 4u };
+void SetRefusedRenamesForTesting(unsigned refused);  // the primitives to behave as refused (EINVAL), as on exFAT, vfat, NFS
