@@ -76,9 +76,9 @@ TEST(TranscoderWrite, AWriteFailureFailsTheRunWithItsReason)
         // Not one byte may be written: the header's bytes are refused.
         {"header", "", "MPEG-4 Video Format", 0, 22, 0},
         // The limit cuts the stream long before its end.
-        {"middle of the stream", "transcoder/long-small.mpg", "MPEG-1 Video Format", 40000, 0, 43},
-        // The 2 s output is 92160 bytes: its packets go out at the trailer.
-        {"trailer", "", "MPEG-1 Video Format", 40000, 0, 50},
+        {"middle of the stream", "transcoder/long-small.mpg", "MPEG-1 Video Format", 40000, 0, 6},
+        // The 2 s output is 92160 bytes: its last ones go out at the trailer.
+        {"trailer", "", "MPEG-1 Video Format", 92000, 0, 50},
     };
     for (const WriteFailureRow& row : rows) {
         SCOPED_TRACE(row.label);
