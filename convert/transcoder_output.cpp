@@ -479,11 +479,13 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
     }
     // What was written is what is placed, even if its name was taken away
     // from under it.
+    const std::string made = video;
     if (!KeepWrittenFileAtItsName(out->descriptor, job.output_path, &video)) {
         RunError(run, WriteFailedText(AVERROR(errno)));
         return kept;
     }
-    WrittenOutput written{job.output_path, video, {}, job.psp_thumbnail != 0, out->descriptor};
+    // A copy is a file of its own, no longer the descriptor's.
+    WrittenOutput written{job.output_path, video, {}, job.psp_thumbnail != 0, video == made ? out->descriptor : -1};
     // The thumbnail is made from the file just written, into a file of its
     // own beside the name it will take; both take their names together.
     std::string thumbnail_error;
