@@ -5,8 +5,6 @@
 // same way, a file that appears at the name during the run kept, and no
 // hidden file left by a run that fails.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/output_files.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/refused_renames.h"
 
@@ -284,33 +283,6 @@ TEST(TranscoderPassLog, ASecondPassRefusesWhatCannotBeALogAtOnce)
         EXPECT_EQ(names_in(scratch), before);
     }
 }
-
-// A file-size limit for this process with SIGXFSZ ignored: a write past it
-// fails with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &saved_action_);
-        struct rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::sigaction(SIGXFSZ, &saved_action_, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit saved_ {};
-    struct sigaction saved_action_ {};
-};
 
 enum class PassEnd { Stopped, Failed, LogRefused };
 
