@@ -13,6 +13,7 @@
 #include "convert/output_target.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/source_protection.h"
+#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 #include "ui/psp_video_files.h"
 #include "ui/psp_video_list_model.h"
@@ -130,10 +131,20 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     } else if (rules.make_thumbnail) {
         files[1].temporary = made_thumbnail(video.temporary, target_thumbnail, source, failures);
     }
-    std::string failed_target;
-    if (!PlaceFiles(files, rules.replace, &failed_target)) {
+    PlaceFailure failure;
+    if (!PlaceFiles(files, rules.replace, &failure)) {
         const int error = errno;
-        failures->push_back(PathFileName(source) + ": " + PathFileName(failed_target) + ": " + std::strerror(error));
+        std::string line = PathFileName(source) + ": " + PathFileName(failure.target) + ": " + std::strerror(error);
+        for (const PlaceFailure::Stranded& stranded : failure.stranded) {
+            // The user's earlier file could not be put back: it is said
+            // where it is, and never removed with the copies.
+            line += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, stranded.target, stranded.now_at);
+            for (FilePlacement& file : files) {
+                if (file.temporary == stranded.now_at)
+                    file.temporary.clear();
+            }
+        }
+        failures->push_back(line);
         discard(files);
         return CopyStatus::Failed;
     }

@@ -65,8 +65,10 @@ ToolRun run_tool(const fs::path& folder, const std::string& arguments, const std
 {
     const HangGuard guard(std::chrono::seconds(120));
     ToolRun run;
-    run.errors = run_command("cd " + quoted(folder.string()) + " && " + shell_prefix + quoted(dump_tool(2)) + " " +
-                                 arguments + " 2>&1 >/dev/null",
+    // The tool ends itself before the guard would (a fifo opened for
+    // writing waits for a reader forever), so that no hung child is left.
+    run.errors = run_command("cd " + quoted(folder.string()) + " && " + shell_prefix + "timeout -k 5 90 " +
+                                 quoted(dump_tool(2)) + " " + arguments + " 2>&1 >/dev/null",
                              &run.status);
     return run;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "convert/output_target.h"
+#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 
 namespace fs = std::filesystem;
@@ -71,14 +72,7 @@ bool DumpOutputFile::flush()
 
 std::string DumpOutputFile::descriptor_path() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
 
-bool DumpOutputFile::finish()
-{
-    flush();
-    if (descriptor_ >= 0 && ::close(descriptor_) != 0 && !error_)
-        error_ = errno;
-    descriptor_ = -1;
-    return !error_;
-}
+bool DumpOutputFile::finish() { return flush(); }
 
 DumpOutputs::DumpOutputs(const char* command, const std::vector<std::string>& inputs)
     : command_(command),
@@ -156,16 +150,38 @@ bool DumpOutputs::place()
         file->finish();
         if (!written(*file))
             return false;
-        placements.push_back({file->temporary(), file->target()});
+        // With its descriptor: what is placed is the file written.
+        placements.push_back({file->temporary(), file->target(), file->descriptor()});
         replace = replace || file->replace();
     }
-    std::string failed;
-    if (!PlaceFiles(placements, replace, &failed))
-        return refuse("cannot put \"" + failed + "\" in place: " + std::strerror(errno));
+    PlaceFailure failure;
+    if (!PlaceFiles(placements, replace, &failure)) {
+        const int error = errno;
+        keep_stranded(failure);
+        return refuse(placing_failed(failure, error));
+    }
     for (const auto& file : files_)
         file->placed();
     files_.clear();
     return true;
+}
+
+std::string DumpOutputs::placing_failed(const PlaceFailure& failure, int error)
+{
+    std::string text = "cannot put \"" + failure.target + "\" in place: " + std::strerror(error);
+    for (const PlaceFailure::Stranded& file : failure.stranded)
+        text += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, file.target, file.now_at);
+    return text;
+}
+
+void DumpOutputs::keep_stranded(const PlaceFailure& failure)
+{
+    for (const PlaceFailure::Stranded& stranded : failure.stranded) {
+        for (const auto& file : files_) {
+            if (file->temporary() == stranded.now_at)
+                file->placed();
+        }
+    }
 }
 
 bool DumpOutputs::write_whole(const std::string& target, const void* data, size_t size)
@@ -177,9 +193,13 @@ bool DumpOutputs::write_whole(const std::string& target, const void* data, size_
     if (!WriteWholeFileBeside(target, data, size, &temporary))
         return refuse("cannot write \"" + target + "\": " + std::strerror(errno));
     DumpOutputFile file(-1, temporary, target, replace);
-    std::string failed;
-    if (!PlaceFiles({{temporary, target}}, replace, &failed))
-        return refuse("cannot put \"" + failed + "\" in place: " + std::strerror(errno));
+    PlaceFailure failure;
+    if (!PlaceFiles({{temporary, target}}, replace, &failure)) {
+        const int error = errno;
+        if (!failure.stranded.empty())
+            file.placed();  // the earlier file waits at the private name
+        return refuse(placing_failed(failure, error));
+    }
     file.placed();
     return true;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/source_protection.h"
+#include "platform/output_files.h"
 
 // One output being written: bytes go to the private file through a buffer;
 // the first failure is kept and reported when the file is put in place.
@@ -51,9 +52,11 @@ public:
         if (!error_)
             error_ = error;
     }
-    // Writes out what is buffered and closes; false with `error()` set.
+    // Writes out what is buffered; false with `error()` set.
     bool finish();
-    // Put in place: the private name is no longer this file's to remove.
+    int descriptor() const { return descriptor_; }
+    // Put in place, or an earlier file the writer could not put back waits
+    // at the private name: it is no longer this file's to remove.
     void placed() { temporary_.clear(); }
 
 private:
@@ -92,6 +95,10 @@ public:
 
 private:
     bool refuse(const std::string& reason) const;
+    // Why placing failed, with where each earlier file that could not be
+    // put back now is; those names are left alone.
+    static std::string placing_failed(const PlaceFailure& failure, int error);
+    void keep_stranded(const PlaceFailure& failure);
     // `allowed`, and whether the target's file is to be replaced (a name
     // that was free must stay free, or placing the output fails).
     bool judged(const std::string& target, bool* replace) const;

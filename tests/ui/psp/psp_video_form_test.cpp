@@ -36,6 +36,7 @@ extern "C" {
 #include "tests/support/fake_window_services.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
@@ -469,33 +470,38 @@ TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
     };
     TPSPVideoForm& form = open();
     int number = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = computer_ + "/case" + std::to_string(number++);
-        for (const auto& [name, bytes] : c.before) {
-            fs::create_directories(fs::path(folder + "/" + name).parent_path());
-            touch(folder + "/" + name, bytes);
+    // Each set of rename primitives a file system may lack (the
+    // computer's folder may be on a stick or a network share).
+    for (const RenameRefusalCase& renames : kRenameRefusalCases) {
+        const RefusedRenames refused(renames.refused);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renames.name) + ": " + c.name);
+            const std::string folder = computer_ + "/case" + std::to_string(number++);
+            for (const auto& [name, bytes] : c.before) {
+                fs::create_directories(fs::path(folder + "/" + name).parent_path());
+                touch(folder + "/" + name, bytes);
+            }
+            form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
+            asked().clear();
+            services_.prompts.answers = {c.answer};
+            select_rows(form.OnPSPListBox, {c.row});
+            form.CopyFromBtn->click();
+            std::vector<std::string> boxes;
+            for (const PromptRecord& box : asked())
+                boxes.push_back(box.text);
+            std::vector<std::string> expected_boxes = c.boxes;
+            for (std::string& box : expected_boxes) {
+                if (const size_t at = box.find("@/"); at != std::string::npos)
+                    box.replace(at, 1, folder);
+            }
+            EXPECT_EQ(boxes, expected_boxes);
+            EXPECT_EQ(tree(folder), c.after);
+            // Nothing left beside the target: no temporary, nothing set aside.
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : c.after)
+                names.push_back(fs::path(name).begin()->string());
+            EXPECT_EQ(names_in(folder), names);
         }
-        form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
-        asked().clear();
-        services_.prompts.answers = {c.answer};
-        select_rows(form.OnPSPListBox, {c.row});
-        form.CopyFromBtn->click();
-        std::vector<std::string> boxes;
-        for (const PromptRecord& box : asked())
-            boxes.push_back(box.text);
-        std::vector<std::string> expected_boxes = c.boxes;
-        for (std::string& box : expected_boxes) {
-            if (const size_t at = box.find("@/"); at != std::string::npos)
-                box.replace(at, 1, folder);
-        }
-        EXPECT_EQ(boxes, expected_boxes);
-        EXPECT_EQ(tree(folder), c.after);
-        // Nothing left beside the target: no temporary, nothing set aside.
-        std::vector<std::string> names;
-        for (const auto& [name, bytes] : c.after)
-            names.push_back(fs::path(name).begin()->string());
-        EXPECT_EQ(names_in(folder), names);
     }
 }
 
@@ -520,32 +526,38 @@ TEST_F(PspForm, ALinkOrAFifoAtACopysTargetIsRefusedBeforeAnyQuestion)
     };
     TPSPVideoForm& form = open();
     int number = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.at) + (c.link ? " link" : " fifo"));
-        const std::string folder = computer_ + "/case" + std::to_string(number++);
-        fs::create_directories(folder);
-        const std::string target = folder + "/" + c.at;
-        if (c.link)
-            fs::create_symlink(notes, target);
-        else
-            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
-        form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
-        asked().clear();
-        copier_.copied.clear();
-        services_.prompts.answers = {IDYES};
-        select_rows(form.OnPSPListBox, {0});
-        form.CopyFromBtn->click();
-        ASSERT_EQ(asked().size(), 1u);
-        EXPECT_EQ(asked()[0].text,
-                  "These files could not be copied:\nM4V00001.MP4: \"" + target + "\" " + c.reason);
-        EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
-        EXPECT_TRUE(copier_.copied.empty());
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{c.at});
-        if (c.link)
-            EXPECT_EQ(fs::read_symlink(target), notes);
-        else
-            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(target)));
-        EXPECT_EQ(read_file(notes), "my notes");
+    // Each set of rename primitives a file system may lack (the
+    // computer's folder may be on a stick or a network share).
+    for (const RenameRefusalCase& renames : kRenameRefusalCases) {
+        const RefusedRenames refused(renames.refused);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renames.name) + ": " + c.at + (c.link ? " link" : " fifo"));
+            const std::string folder = computer_ + "/case" + std::to_string(number++);
+            fs::create_directories(folder);
+            const std::string target = folder + "/" + c.at;
+            if (c.link)
+                fs::create_symlink(notes, target);
+            else
+                ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
+            asked().clear();
+            copier_.copied.clear();
+            services_.prompts.answers = {IDYES};
+            select_rows(form.OnPSPListBox, {0});
+            form.CopyFromBtn->click();
+            ASSERT_EQ(asked().size(), 1u);
+            EXPECT_EQ(asked()[0].text,
+                      "These files could not be copied:\nM4V00001.MP4: \"" + target + "\" " + c.reason);
+            EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
+            EXPECT_TRUE(copier_.copied.empty());
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{c.at});
+            if (c.link) {
+                EXPECT_EQ(fs::read_symlink(target), notes);
+            } else {
+                EXPECT_TRUE(fs::is_fifo(fs::symlink_status(target)));
+            }
+            EXPECT_EQ(read_file(notes), "my notes");
+        }
     }
 }
 

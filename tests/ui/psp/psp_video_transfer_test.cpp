@@ -22,6 +22,7 @@ extern "C" {
 
 #include "platform/output_files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_transfer.h"
 
@@ -111,6 +112,16 @@ protected:
     std::vector<std::string> failures_;
 };
 
+// The copies are placed under each set of rename primitives a file system
+// may lack (a player's FAT takes no exchange and has no hard links).
+class TransferOnEachFileSystem : public Transfer, public ::testing::WithParamInterface<RenameRefusalCase> {
+protected:
+    const RefusedRenames refused_{GetParam().refused};
+};
+
+INSTANTIATE_TEST_SUITE_P(Renames, TransferOnEachFileSystem, ::testing::ValuesIn(kRenameRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct TransferCase {
     const char* name;
     std::map<std::string, std::string> from;  // source folder before
@@ -125,7 +136,7 @@ struct TransferCase {
     std::vector<std::string> failures;
 };
 
-TEST_F(Transfer, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
+TEST_P(TransferOnEachFileSystem, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
 {
     const TransferCase cases[] = {
         {"thumbnail copied", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false, -1, "",
@@ -230,7 +241,7 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
 // copy beside the target at the same moment (no file is shared), then the
 // first ends before the second goes on. The target ends as one whole copy,
 // and no temporary is left.
-TEST_F(Transfer, TwoCopiesOfOneNameAtOnceShareNothing)
+TEST_P(TransferOnEachFileSystem, TwoCopiesOfOneNameAtOnceShareNothing)
 {
     constexpr size_t kSize = 3 * (1 << 20) + 11;
     const std::string first_bytes = random_bytes(kSize, 1);
@@ -372,7 +383,7 @@ TEST_F(Transfer, TheOneRuleDecidesBeforeACopy)
 // copy fails with the reason, naming the file that could not be copied, and
 // nothing new is on the player -- no partial video at its name, no private
 // file beside it.
-TEST_F(Transfer, AFullPlayerFailsTheCopyAndPlacesNothing)
+TEST_P(TransferOnEachFileSystem, AFullPlayerFailsTheCopyAndPlacesNothing)
 {
     constexpr size_t kSize = 3 * (1 << 20) + 11;
     struct Case {
