@@ -215,6 +215,36 @@ TEST_P(TransferOnEachFileSystem, TheVideoAndItsThumbnailArePlacedTogetherOrNotAt
     }
 }
 
+// When putting the old video back fails too (after its thumbnail could not
+// go), the line says where the user's old video now is, and the copy never
+// removes it there.
+TEST_P(TransferOnEachFileSystem, AnOldVideoThatCannotBePutBackIsKeptAndNamed)
+{
+    put(from_(), {{"a.mp4", "video"}});
+    put(to_(), {{"v.MP4", "old"}, {"v.thm", "old picture"}});
+    const std::string video = (to_() / "v.MP4").string();
+    const std::string thumbnail = (to_() / "v.thm").string();
+    int video_steps = 0;
+    SetPlaceFaultHookForTesting([&](const std::string& target) {
+        if (target == thumbnail)
+            return EPERM;
+        return target == video && video_steps++ > 0 ? EPERM : 0;
+    });
+    const CopyStatus status =
+        CopyVideoWithThumbnail(copier_, (from_() / "a.mp4").string(), video, {false, true}, {}, &failures_);
+    SetPlaceFaultHookForTesting({});
+    EXPECT_EQ(status, CopyStatus::Failed);
+    ASSERT_EQ(failures_.size(), 1u);
+    const std::string head = "a.mp4: v.thm: Operation not permitted The earlier file \"" + video +
+                             "\" could not be put back and is now \"";
+    ASSERT_EQ(failures_[0].substr(0, head.size()), head);
+    const std::string now_at = failures_[0].substr(head.size(), failures_[0].size() - head.size() - 2);
+    EXPECT_EQ(failures_[0].substr(failures_[0].size() - 2), "\".");
+    EXPECT_EQ(fs::path(now_at).parent_path(), to_());
+    EXPECT_EQ(read_file(now_at), "old");
+    EXPECT_EQ(read_file(thumbnail), "old picture");
+}
+
 TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
 {
     fs::copy_file(fixture_path("psp/plain.mp4"), from_() / "plain.mp4");
