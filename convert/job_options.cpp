@@ -20,7 +20,9 @@ void JobRunState::release()
         AVFormatContext* context = output_files[i];
         if (!context)
             continue;
-        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE) && context->pb)
+        // A context's own I/O (AVFMT_FLAG_CUSTOM_IO) is its maker's to close.
+        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE) && context->pb &&
+            !(context->flags & AVFMT_FLAG_CUSTOM_IO))
             avio_closep(&context->pb);
         avformat_free_context(context);
         output_files[i] = nullptr;

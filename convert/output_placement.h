@@ -1,11 +1,13 @@
 // Putting a finished output in place: the written file and its PSP
 // thumbnail take the name asked as one pair, replace what is there as one
 // pair, or go beside it under the first free " (2)" names -- never a mix.
-// The run's end (CloseOutputFile) goes through here; the decision is
-// convert/output_target.h's, the renames platform/output_files.h's.
+// The run's end (CloseOutputFile, transcoder_output.cpp) goes through here;
+// the decision is convert/output_target.h's, the renames
+// platform/output_files.h's.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "convert/source_protection.h"
 
@@ -16,6 +18,7 @@ struct WrittenOutput {
     std::string video;           // the written file
     std::string thumbnail;       // the written thumbnail; empty when none
     bool psp_thumbnail = false;  // the output's names are a pair (the job asks for a thumbnail)
+    int video_descriptor = -1;   // the written file's descriptor while the writer holds it, or -1
 };
 
 struct PlacedOutput {
@@ -27,8 +30,12 @@ struct PlacedOutput {
     // Kept beside, and not because the user left alone what could have
     // been replaced: the run says where the output went.
     bool say_where = false;
-    // Nothing kept: why. The written files are gone.
+    // Nothing kept: why. The written files are gone, except a file the user
+    // had at a name that could not be put back (`failure` says where it is).
     std::string failure;
+    // Names the caller must not remove: an earlier file of the user's that
+    // a failed replacement could not put back waits there.
+    std::vector<std::string> keep;
 };
 
 // Puts `written` in place. With `replace_allowed` (a complete run the user
@@ -37,10 +44,3 @@ struct PlacedOutput {
 // pair cannot be wholly at the name asked, every file there stays byte for
 // byte as it was and the pair takes the first free " (2)" names.
 PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& protect, bool replace_allowed);
-
-// The system's reason for `error` (an FFmpeg error code or AVERROR(errno)).
-std::string ErrorReason(int error);
-
-// "Ocurred error while writing file" and the system's reason for `error`
-// (an FFmpeg error code or AVERROR(errno)).
-std::string WriteFailedText(int error);

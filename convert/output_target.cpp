@@ -11,17 +11,12 @@
 #include "convert/output_names.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/transcoder_texts.h"
+#include "platform/output_files.h"
 
 namespace fs = std::filesystem;
 using namespace transcoder_text;
 
 namespace {
-
-std::string folder_of(const std::string& path)
-{
-    const fs::path p(path);
-    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
-}
 
 int severity(OutputState state)
 {
@@ -108,8 +103,8 @@ OutputVerdict JudgeOutputFile(const std::string& path, const ProtectedFiles& pro
     } else if (error == ENOENT || error == ENOTDIR) {
         struct stat folder {};
         const std::string name = fs::path(path).filename().string();
-        const long longest = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
-        if (::stat(folder_of(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        const long longest = ::pathconf(FolderOfFile(path).c_str(), _PC_NAME_MAX);
+        if (::stat(FolderOfFile(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
             set(OutputState::Unusable, TextWith(kOutputNoFolder, path), false);
         else if (longest > 0 && name.size() > size_t(longest))
             set(OutputState::Unusable, TextWith(kOutputNameTooLong, path), false);
@@ -142,6 +137,8 @@ OutputVerdict JudgeOutput(const std::string& output, const ProtectedFiles& prote
     return verdict;
 }
 
+bool MayReplace(const OutputVerdict& verdict) { return verdict.state == OutputState::Taken && verdict.replaceable; }
+
 OutputDecision DecideOutput(const OutputVerdict& verdict, OutputSituation situation)
 {
     using Question = OutputSituation::Question;
@@ -150,7 +147,7 @@ OutputDecision DecideOutput(const OutputVerdict& verdict, OutputSituation situat
         return {OutputAction::Go, {}};
     if (verdict.state == OutputState::Protected || !verdict.occupied)
         return decided(OutputAction::Refuse);
-    const bool replaceable = verdict.state == OutputState::Taken && verdict.replaceable;
+    const bool replaceable = MayReplace(verdict);
     if (replaceable && situation.replace_allowed)
         return {OutputAction::Replace, {}};
     if (replaceable && situation.question == Question::CanAsk)

@@ -43,6 +43,10 @@ struct OutputVerdict {
     std::string beside;
 };
 
+// What is at the name may be replaced by a run the user agreed to: only
+// writable regular files, the pair's both.
+bool MayReplace(const OutputVerdict& verdict);
+
 // The verdict on one file name (`beside` is left empty).
 OutputVerdict JudgeOutputFile(const std::string& path, const ProtectedFiles& protect);
 

@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "platform/output_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -17,12 +19,6 @@ namespace {
 char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-std::string folder_of(const std::string& path)
-{
-    const fs::path p(path);
-    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
-}
 
 // The identity of what `path` names: through links (`follow`) or of the
 // link itself.
@@ -93,7 +89,7 @@ bool ProtectedFiles::would_join_disc(const std::string& path) const
 {
     FileId folder{};
     return !path.empty() && DiscFileOf(fs::path(path).filename().string()) != DiscFile::None &&
-           identity_of(folder_of(path), true, &folder.device, &folder.inode) && known(folder, disc_folders_);
+           identity_of(FolderOfFile(path), true, &folder.device, &folder.inode) && known(folder, disc_folders_);
 }
 
 ProtectedFiles ProtectedFilesOf(const std::string& source, const std::vector<std::string>& also_read)
@@ -122,14 +118,14 @@ ProtectedFiles ProtectedFilesOf(const std::string& source, const std::vector<std
         files.push_back(file);
         const fs::path path(file);
         if (DiscFileOf(path.filename().string()) != DiscFile::None)
-            add_disc_folder(folder_of(file), path.has_parent_path() ? path.parent_path().string() : std::string());
+            add_disc_folder(FolderOfFile(file), path.has_parent_path() ? path.parent_path().string() : std::string());
         // Through a symbolic link (of the file or of a folder on its way):
         // the real file, and the DVD folder it lies in.
         char real[PATH_MAX];
         if (::realpath(file.c_str(), real) && real != fs::absolute(path).lexically_normal().string()) {
             files.push_back(real);
             if (DiscFileOf(fs::path(real).filename().string()) != DiscFile::None)
-                add_disc_folder(folder_of(real), folder_of(real));
+                add_disc_folder(FolderOfFile(real), FolderOfFile(real));
         }
     };
     add(source);

@@ -59,8 +59,8 @@ bool SendToEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost, const AVFrame* frame)
             run.job->audio_size += packet->size;
         // The first pass writes the encoder's statistics line of every
         // picture it has coded.
-        if (ost.log_file && c->stats_out)
-            std::fputs(c->stats_out, ost.log_file);
+        if (ost.statistics && c->stats_out)
+            ost.statistics->append(c->stats_out);
         // Video encoders leave the duration open; containers that end a
         // track at its last sample's end (MP4) need it.
         if (c->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0)

@@ -1,7 +1,7 @@
 // The output container and its streams: which container, which encoders,
-// every encoder field the job sets, in the job's order, and the private
-// file beside the output that the container writes into (put in place by
-// output_placement.cpp).
+// every encoder field the job sets, in the job's order; the private file
+// beside the output that the container writes into, and the run's end that
+// hands it, with its thumbnail, to output_placement.cpp.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -22,6 +23,7 @@ extern "C" {
 #include "convert/option_codecs.h"
 #include "convert/output_placement.h"
 #include "convert/output_target.h"
+#include "convert/psp_thumbnail.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
@@ -136,6 +138,38 @@ void choose_layout(const AVCodec* codec, int channels, AVChannelLayout* layout)
     av_channel_layout_copy(layout, &codec->ch_layouts[0]);
 }
 
+// FFmpeg's writes, to the descriptor: every byte or the system's reason.
+int write_to_descriptor(void* opaque, uint8_t* data, int size)
+{
+    const auto* out = static_cast<const OutputDescriptor*>(opaque);
+    if (size > 0 && !WriteAll(out->descriptor, data, size_t(size)))
+        return AVERROR(errno);
+    return size;
+}
+
+// FFmpeg's seeks (the containers that go back to write sizes and indexes:
+// MP4, MOV, AVI, ASF, RM, WAV, the MP3 header), and the size it asks with
+// AVSEEK_SIZE.
+int64_t seek_descriptor(void* opaque, int64_t offset, int whence)
+{
+    const auto* out = static_cast<const OutputDescriptor*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        struct stat file {};
+        return ::fstat(out->descriptor, &file) == 0 ? int64_t(file.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(out->descriptor, off_t(offset), whence);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// A muxer that would open another file by name (the MP4 muxer's
+// "faststart", segments, playlists) is refused: every file the run writes
+// is one it created itself.
+int refuse_open_by_name(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 // Opens a new file beside the output to write into; the output name is
 // taken only once the run has written its file (CloseOutputFile).
 bool open_write_file(TranscodeRun& run)
@@ -154,24 +188,33 @@ bool open_write_file(TranscodeRun& run)
         return false;
     }
     // A name of our own in the output's folder that still says whose it is;
-    // the rename onto the output stays within one file system.
+    // the rename onto the output stays within one file system. The
+    // container writes through the descriptor made here, never through the
+    // name, which anyone who may write in the folder could point elsewhere.
+    auto out = std::make_unique<OutputDescriptor>();
     std::string name;
-    const int descriptor = CreateTemporaryBeside(path, &name);
-    if (descriptor < 0) {
+    out->descriptor = CreateTemporaryBeside(path, &name);
+    if (out->descriptor < 0) {
         fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, std::strerror(errno)));
         return false;
     }
-    ::close(descriptor);
     run.write_path = name;
-    // Through the file protocol by its absolute path, so that no name is
-    // read as another protocol ("pipe:x.mpg") or option.
-    std::error_code error;
-    const std::string url = "file:" + fs::absolute(name, error).string();
-    const int opened = error ? AVERROR(error.value()) : avio_open(&run.container->pb, url.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, ErrorReason(opened)));
+    // The size of the buffer the file protocol gives a file.
+    constexpr int kBufferSize = 32768;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    out->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.get(), nullptr, write_to_descriptor,
+                                          seek_descriptor)
+                     : nullptr;
+    if (!out->io) {
+        av_free(buffer);
+        run.written = std::move(out);
+        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, ErrorReason(AVERROR(ENOMEM))));
         return false;
     }
+    run.container->pb = out->io;
+    run.container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    run.container->io_open = refuse_open_by_name;
+    run.written = std::move(out);
     return true;
 }
 
@@ -398,4 +441,89 @@ void OpenOutputFile(TranscodeRun& run)
             }
         }
     }
+}
+
+OutputDescriptor::~OutputDescriptor()
+{
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
+{
+    _JOB_OPTIONS& job = *run.job;
+    // The container's I/O is the run's own: the container goes without it.
+    if (run.container && run.written)
+        run.container->pb = nullptr;
+    job.run.release();
+    run.container = nullptr;
+    KeptOutput kept;
+    const bool keep = end != ConversionEnd::Failed;
+    const bool logs_written = FinishPassLogs(run, end == ConversionEnd::Complete);
+    // Containers that write no file of their own keep what they wrote.
+    if (!run.written) {
+        if (keep)
+            kept.path = job.output_path;
+        return kept;
+    }
+    const std::unique_ptr<OutputDescriptor> out = std::move(run.written);
+    std::string video = std::move(run.write_path);
+    run.write_path.clear();
+    if (!keep) {
+        ::unlink(video.c_str());
+        return kept;
+    }
+    // What was written is what is placed, even if its name was taken away
+    // from under it.
+    const std::string made = video;
+    if (!KeepWrittenFileAtItsName(out->descriptor, job.output_path, &video)) {
+        RunError(run, WriteFailedText(AVERROR(errno)));
+        return kept;
+    }
+    // A copy is a file of its own, no longer the descriptor's.
+    WrittenOutput written{job.output_path, video, {}, job.psp_thumbnail != 0, video == made ? out->descriptor : -1};
+    // The thumbnail is made from the file just written, into a file of its
+    // own beside the name it will take; both take their names together.
+    std::string thumbnail_error;
+    if (written.psp_thumbnail) {
+        std::vector<uint8_t> jpeg;
+        const ThumbnailResult made = PspThumbnailJpeg(written.video, &jpeg);
+        if (made == ThumbnailResult::WriteFailed)
+            thumbnail_error = kThumbnailNotMade;
+        else if (made == ThumbnailResult::Written &&
+                 !WriteWholeFileBeside(PspThumbnailPath(written.output), jpeg.data(), jpeg.size(),
+                                       &written.thumbnail))
+            thumbnail_error = std::strerror(errno);
+    }
+    // Only a complete output with its thumbnail and its two-pass logs may
+    // take the place of what is there.
+    const bool complete = end == ConversionEnd::Complete && thumbnail_error.empty() && logs_written;
+    const PlacedOutput placed = PlaceOutput(written, run.protect, complete && run.input->replace_existing);
+    if (placed.path.empty()) {
+        for (const std::string* file : {&written.video, &written.thumbnail}) {
+            if (!file->empty() && std::find(placed.keep.begin(), placed.keep.end(), *file) == placed.keep.end())
+                ::unlink(file->c_str());
+        }
+        RunError(run, placed.failure);
+        return kept;
+    }
+    kept.path = placed.path;
+    kept.thumbnail_path = placed.thumbnail_path;
+    kept.log_failed = !logs_written;
+    if (placed.path != written.output) {
+        kept.not_replaced_reason = placed.not_replaced_reason;
+        // A complete output not where it was asked for: the run says where
+        // it is (an incomplete one has said why already).
+        if (complete && placed.say_where)
+            RunWarning(run, TextWith(kKeptBeside, placed.path, placed.not_replaced_reason));
+    }
+    if (!thumbnail_error.empty()) {
+        kept.thumbnail_failed = true;
+        RunError(run, TextWith(kThumbnailFailed, PspThumbnailPath(placed.path), thumbnail_error));
+    }
+    return kept;
 }

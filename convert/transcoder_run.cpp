@@ -295,11 +295,14 @@ bool finish_file(TranscodeRun& run)
         RunError(run, WriteFailedText(written));
         return false;
     }
-    // The last bytes go out when the file is closed.
-    const int closed = avio_closep(&run.container->pb);
-    if (closed < 0) {
-        RunError(run, WriteFailedText(closed));
-        return false;
+    // The last bytes go out of FFmpeg's buffer; the run's end flushes them
+    // to the disk.
+    if (run.container->pb) {
+        avio_flush(run.container->pb);
+        if (run.container->pb->error < 0) {
+            RunError(run, WriteFailedText(run.container->pb->error));
+            return false;
+        }
     }
     return true;
 }
@@ -416,7 +419,7 @@ ConversionResult RunConversion(const ConversionInput& input, ConversionReporter&
     result.thumbnail_path = kept.thumbnail_path;
     if (result.output_path.empty())
         result.end = ConversionEnd::Failed;
-    else if (kept.thumbnail_failed && result.end == ConversionEnd::Complete)
+    else if ((kept.thumbnail_failed || kept.log_failed) && result.end == ConversionEnd::Complete)
         result.end = ConversionEnd::Incomplete;
     av_log_set_callback(av_log_default_callback);
     if (result.end == ConversionEnd::Complete)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -131,6 +133,76 @@ std::string log_refusal(const TranscodeRun& run, const std::string& name)
     return action == OutputAction::Go || action == OutputAction::Replace ? std::string() : verdict.reason;
 }
 
+// A statistics line is about 150 bytes a picture: ten hours at 60 pictures
+// a second stay far below this. Anything larger is not a log of ours.
+constexpr off_t kLargestPassLog = off_t(512) << 20;
+
+// The first pass's log may be written at `name`: the name is judged as at
+// the run's end, and a file is made and removed beside it at once, so that
+// a folder that takes no file fails the run before its work. Empty, or why
+// not.
+std::string pass_log_refusal(const TranscodeRun& run, const std::string& name)
+{
+    std::string refusal = log_refusal(run, name);
+    if (!refusal.empty())
+        return refusal;
+    std::string probe;
+    const int descriptor = CreateTemporaryBeside(name, &probe);
+    if (descriptor < 0)
+        return std::strerror(errno);
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+// A second pass's log: a file the run did not write, opened like any input
+// -- never through a link, never a fifo, a device or a folder (which would
+// hang the run or fill its memory), and of a size a log can have. The
+// statistics, or false with `why` said.
+bool read_pass_log(const std::string& name, std::string* statistics, std::string* why)
+{
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat file {};
+    if (descriptor < 0 || ::fstat(descriptor, &file) != 0) {
+        const int error = errno;
+        struct stat there {};
+        *why = error == ELOOP && ::lstat(name.c_str(), &there) == 0 && S_ISLNK(there.st_mode)
+                   ? TextWith(kOutputIsLink, name)
+                   : TextWith(kLogUnreadable, name, std::strerror(error));
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return false;
+    }
+    const auto refuse = [&](const std::string& reason) {
+        ::close(descriptor);
+        *why = reason;
+        return false;
+    };
+    if (S_ISDIR(file.st_mode))
+        return refuse(TextWith(kOutputIsFolder, name));
+    if (!S_ISREG(file.st_mode))
+        return refuse(TextWith(kOutputNotRegular, name));
+    if (file.st_size > kLargestPassLog)
+        return refuse(TextWith(kLogTooLarge, name));
+    statistics->clear();
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return refuse(TextWith(kLogUnreadable, name, std::strerror(errno)));
+        if (got == 0)
+            break;
+        statistics->append(block, size_t(got));
+        // A file that grows while it is read is no log of a finished pass.
+        if (statistics->size() > size_t(kLargestPassLog))
+            return refuse(TextWith(kLogTooLarge, name));
+    }
+    ::close(descriptor);
+    return true;
+}
+
 bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
 {
     AVCodecContext* c = ost.encoder;
@@ -138,29 +210,18 @@ bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
         return true;
     const std::string name = log_file_name(run, ost.index);
     if (c->flags & AV_CODEC_FLAG_PASS1) {
-        auto log = std::make_unique<PassLog>();
-        log->name = name;
-        std::string refusal = log_refusal(run, name);
-        const int descriptor = refusal.empty() ? CreateTemporaryBeside(name, &log->temporary) : -1;
-        if (descriptor >= 0 && !(log->file = ::fdopen(descriptor, "w")))
-            ::close(descriptor);
-        if (!log->file && refusal.empty())
-            refusal = std::strerror(errno);
+        const std::string refusal = pass_log_refusal(run, name);
         if (!refusal.empty())
             return fail(run, kStatusCannotCreateLog, TextWith(kCannotWriteLog, refusal));
-        ost.log_file = log->file;
+        auto log = std::make_unique<PassLog>();
+        log->name = name;
+        ost.statistics = &log->statistics;
         run.pass_logs.push_back(std::move(log));
         return true;
     }
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file)
-        return fail(run, kStatusCannotCreateLog, kCannotCreateLog);
-    std::string text;
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, got);
-    std::fclose(file);
+    std::string text, why;
+    if (!read_pass_log(name, &text, &why))
+        return fail(run, kStatusCannotCreateLog, TextWith(kCannotReadLog, why));
     ost.stats_in = static_cast<char*>(av_malloc(text.size() + 1));
     if (!ost.stats_in)
         return fail(run, kStatusNoLogBuffer, kNoLogBuffer);
@@ -213,42 +274,41 @@ struct LogCallbackScope {
 
 }  // namespace
 
-PassLog::~PassLog()
-{
-    if (file) {
-        std::fclose(file);
-        ::unlink(temporary.c_str());
-    }
-}
-
-void FinishPassLogs(TranscodeRun& run, bool keep)
+bool FinishPassLogs(TranscodeRun& run, bool complete)
 {
     for (auto& ost : run.streams)
-        ost->log_file = nullptr;
+        ost->statistics = nullptr;
+    bool all_written = true;
     for (const auto& log : run.pass_logs) {
-        errno = 0;
-        const bool written = !std::ferror(log->file);
-        const bool closed = std::fclose(log->file) == 0;
-        // A write that failed earlier left its mark on the stream, not in
-        // errno.
-        const int error = errno ? errno : EIO;
-        log->file = nullptr;
-        if (!keep) {
-            ::unlink(log->temporary.c_str());
+        // Only a complete pass has a log the second pass can use; an
+        // earlier log stays as it was. An encoder that kept no statistics
+        // (audio) leaves no file.
+        if (!complete || log->statistics.empty())
             continue;
-        }
         // What came to the name during the run is judged again.
         std::string refusal = log_refusal(run, log->name);
-        if (refusal.empty() && !(written && closed))
-            refusal = std::strerror(error);
-        if (refusal.empty() && !PlaceFiles({{log->temporary, log->name}}, true))
+        std::string temporary;
+        if (refusal.empty() &&
+            !WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &temporary))
             refusal = std::strerror(errno);
+        PlaceFailure failure;
+        if (refusal.empty() && !PlaceFiles({{temporary, log->name}}, true, &failure)) {
+            refusal = std::strerror(errno);
+            // An earlier log that could not be put back is said, not removed.
+            for (const PlaceFailure::Stranded& file : failure.stranded) {
+                const std::string kept = TextWith(kEarlierFileKept, file.target, file.now_at);
+                refusal += ". " + kept.substr(0, kept.size() - 1);
+            }
+            if (failure.stranded.empty())
+                ::unlink(temporary.c_str());
+        }
         if (!refusal.empty()) {
-            ::unlink(log->temporary.c_str());
+            all_written = false;
             RunError(run, TextWith(kLogNotWritten, log->name, refusal));
         }
     }
     run.pass_logs.clear();
+    return all_written;
 }
 
 bool SetUpStreams(TranscodeRun& run)

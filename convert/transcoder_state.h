@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/output_placement.h"
 #include "convert/source_protection.h"
 #include "convert/transcoder.h"
+#include "convert/transcoder_errors.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,7 +43,7 @@ struct _OUTPUT_STREAM {
     char* stats_in = nullptr;              // second-pass statistics, ours to free
     float quality = 0;
     int encoding_needed = 0;
-    FILE* log_file = nullptr;              // the first pass's log (the run's PassLog)
+    std::string* statistics = nullptr;     // the first pass's log (the run's PassLog)
 
     // -- output position ------------------------------------------------------------
     int frame_number = 0;
@@ -71,18 +71,25 @@ struct _OUTPUT_STREAM {
     int resampled_capacity = 0;
 };
 
-// A first pass's statistics log: written under a private name beside the
-// name the second pass reads, and put in place when the run keeps its
-// output; removed otherwise.
+// A first pass's statistics log: gathered while the pass runs and, when it
+// is complete, written whole beside the name the second pass reads and put
+// in place; nothing is written otherwise.
 struct PassLog {
-    PassLog() = default;
-    PassLog(const PassLog&) = delete;
-    PassLog& operator=(const PassLog&) = delete;
-    ~PassLog();
-
     std::string name;
-    std::string temporary;
-    FILE* file = nullptr;
+    std::string statistics;
+};
+
+// The file the container writes: the descriptor the writer created, handed
+// to FFmpeg as an I/O context of its own, so that nothing opens the file
+// again by its name. Made by OpenOutputFile; the run's end closes it.
+struct OutputDescriptor {
+    OutputDescriptor() = default;
+    OutputDescriptor(const OutputDescriptor&) = delete;
+    OutputDescriptor& operator=(const OutputDescriptor&) = delete;
+    ~OutputDescriptor();
+
+    int descriptor = -1;
+    AVIOContext* io = nullptr;
 };
 
 // A picture as the run hands it between its steps.
@@ -104,6 +111,7 @@ struct TranscodeRun {
     std::vector<std::unique_ptr<_OUTPUT_STREAM>> streams;
     std::vector<ConversionClip> ranges;
     std::string write_path;                // the file written; renamed when kept
+    std::unique_ptr<OutputDescriptor> written;  // how the container writes it
     ProtectedFiles protect;                // the source's files, never an output
     std::vector<std::unique_ptr<PassLog>> pass_logs;
     std::vector<std::string> messages;     // every box text, in order (the engine's too)
@@ -145,13 +153,13 @@ AVRational NearestListedRate(const AVRational* rates, AVRational wanted);
 void AddVideoStream(TranscodeRun& run);
 void AddAudioStream(TranscodeRun& run);
 
-// output_placement.cpp
 // What the end of a run left.
 struct KeptOutput {
     std::string path;                 // empty: nothing kept
     std::string not_replaced_reason;  // kept beside the name asked: why
     std::string thumbnail_path;       // the PSP thumbnail written, if any
     bool thumbnail_failed = false;    // the job asked for one and it was not written
+    bool log_failed = false;          // a first pass's log could not be written
 };
 // Finishes the file. A run that did not fail keeps it: the written file
 // and, when the job asks for one, its PSP thumbnail are put in place as
@@ -163,9 +171,10 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end);
 // transcoder_setup.cpp
 // Steps after opening: stream state, two-pass logs, encoders, header.
 bool SetUpStreams(TranscodeRun& run);
-// The first pass's logs at the run's end: put in place when `keep`,
-// removed otherwise; a log that cannot take its name is reported.
-void FinishPassLogs(TranscodeRun& run, bool keep);
+// The first pass's logs at the run's end: written and put in place when
+// the pass is `complete`, nothing written otherwise. False, the reason
+// shown, when a log could not be written.
+bool FinishPassLogs(TranscodeRun& run, bool complete);
 
 // transcoder_video.cpp
 void PreprocessFrame(TranscodeRun& run, RunPicture* picture);

@@ -35,6 +35,9 @@ inline constexpr const char* kOutputUnusable = "\"%s\" cannot be used: %s.";
 inline constexpr const char* kOutputJoinsDisc = "The output file \"%s\" would become a file of the source's DVD.";
 inline constexpr const char* kOutputIsThumbnail = "The output file \"%s\" would be its own thumbnail.";
 inline constexpr const char* kCannotReplace = "The file \"%s\" could not be replaced: %s.";
+// A replacement failed and the file that was at the name (the first text)
+// could not be put back; it waits, whole, under the second.
+inline constexpr const char* kEarlierFileKept = "The earlier file \"%s\" could not be put back and is now \"%s\".";
 // What is at the name (the first text) cannot be replaced, and no name
 // beside it fits: the run is refused before it starts.
 inline constexpr const char* kNoNameBeside = "%s No name beside it fits the file system to keep the output under.";
@@ -42,10 +45,14 @@ inline constexpr const char* kNoNameBeside = "%s No name beside it fits the file
 inline constexpr const char* kKeptBeside = "The output was saved as \"%s\": %s";
 
 // Setting up the streams.
-inline constexpr const char* kCannotCreateLog = "Can't create log filename.";
 // The two-pass log's name is judged like an output's; the verdict's reason
 // or the system's follows.
 inline constexpr const char* kCannotWriteLog = "Can't create log filename: %s";
+// The second pass's log cannot be used; why follows (a verdict's text on
+// what is at its name, kLogUnreadable or kLogTooLarge).
+inline constexpr const char* kCannotReadLog = "Can't read the two-pass log: %s";
+inline constexpr const char* kLogUnreadable = "\"%s\" cannot be read: %s.";
+inline constexpr const char* kLogTooLarge = "\"%s\" is larger than a two-pass log can be.";
 // The log could not take its name at the run's end. Arguments: the log, why.
 inline constexpr const char* kLogNotWritten = "Could not write the two-pass log \"%s\": %s.";
 inline constexpr const char* kNoLogBuffer = "Could not allocate log buffer";

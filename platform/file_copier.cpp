@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/output_files.h"
@@ -14,6 +15,22 @@ namespace {
 // Chunk size: large enough that the progress calls cost nothing, small
 // enough that Cancel answers at once even on a slow memory stick.
 constexpr size_t kChunk = 1 << 20;
+
+FileFaultHook& write_fault_hook()
+{
+    static FileFaultHook hook;
+    return hook;
+}
+
+// One chunk written whole to the copy of `target`; false with errno set.
+bool write_chunk(int descriptor, const std::string& target, const void* data, size_t size)
+{
+    if (const int fault = write_fault_hook() ? write_fault_hook()(target) : 0) {
+        errno = fault;
+        return false;
+    }
+    return WriteAll(descriptor, data, size);
+}
 
 CopyOutcome failed(int error)
 {
@@ -68,7 +85,7 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && !WriteAll(out.get(), buffer.data(), size_t(got)))) {
+        if (got < 0 || (got > 0 && !write_chunk(out.get(), target, buffer.data(), size_t(got)))) {
             outcome = failed(errno);
             break;
         }
@@ -79,6 +96,10 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
     }
     if (!go_on)
         outcome = {CopyStatus::Cancelled, {}, {}};
+    // Some file systems (network ones, a stick's) say that they are full
+    // only when the bytes reach the disk: a copy is whole once they have.
+    if (outcome.status == CopyStatus::Copied && ::fsync(out.get()) != 0)
+        outcome = failed(errno);
     if (!out.close() && outcome.status == CopyStatus::Copied)
         outcome = failed(errno);
     if (outcome.status == CopyStatus::Copied)
@@ -87,3 +108,5 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         ::unlink(temporary.c_str());
     return outcome;
 }
+
+void SetCopyWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }

@@ -9,6 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/output_files.h"
+
+// Copied: every byte of the source is in the private file. A copy whose
+// target fills up (ENOSPC, a file-size limit, a write that takes only part
+// of a chunk and then nothing) Failed with the system's reason.
 enum class CopyStatus { Copied, Cancelled, Failed };
 
 struct CopyOutcome {
@@ -31,3 +36,9 @@ class PosixFileCopier final : public FileCopier {
 public:
     CopyOutcome copy_beside(const std::string& source, const std::string& target, const Progress& progress) override;
 };
+
+// A test's hook on the copier's writes: called with the target before each
+// chunk is written to its copy; a non-zero return is taken as that write's
+// errno (as a full player refuses the bytes after the first megabyte).
+// Empty (the default) in the program.
+void SetCopyWriteFaultHookForTesting(FileFaultHook hook);

@@ -389,8 +389,14 @@ void TPSPVideoForm::CopyToBtnClick()
             full = true;
             break;
         }
+        // A free number: nothing of that name is there to replace, and
+        // whatever came to it since refuses the copy.
+        const VideoCopyDecision decision = DecideVideoCopy(source, *target, false);
+        if (decision.action != VideoCopyDecision::Action::Copy) {
+            failures.push_back(decision.text);
+            continue;
+        }
         show_copying(source);
-        // A free number: nothing of that name is there to replace.
         CopyVideoWithThumbnail(copier_, source, *target, {GenThumCheckBox->isChecked(), false}, progress_routine(),
                                &failures);
     }
@@ -415,10 +421,15 @@ void TPSPVideoForm::CopyFromBtnClick()
             break;
         const std::string target = JoinPath(folder, PathFileName(source));
         // The question names the video and the thumbnail the copy would
-        // replace or remove; without Yes neither is touched.
-        const std::vector<std::string> taken = TakenTargetNames(target);
-        if (!taken.empty()) {
-            const int answer = services_.prompts.message_box(this, ReplaceQuestion(taken), psp_text::kCaptionQuery,
+        // replace or remove; without Yes neither is touched. What may not
+        // be replaced is said at once, never asked about.
+        const VideoCopyDecision decision = DecideVideoCopy(source, target, true);
+        if (decision.action == VideoCopyDecision::Action::Refuse) {
+            failures.push_back(decision.text);
+            continue;
+        }
+        if (decision.action == VideoCopyDecision::Action::Ask) {
+            const int answer = services_.prompts.message_box(this, decision.text, psp_text::kCaptionQuery,
                                                              MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 break;
@@ -427,7 +438,8 @@ void TPSPVideoForm::CopyFromBtnClick()
         }
         show_copying(source);
         // No thumbnail is made on the computer's side.
-        CopyVideoWithThumbnail(copier_, source, target, {false, !taken.empty()}, progress_routine(), &failures);
+        CopyVideoWithThumbnail(copier_, source, target, {false, decision.action == VideoCopyDecision::Action::Ask},
+                               progress_routine(), &failures);
     }
     end_copy();
     report(psp_text::kCopyFailed, failures);

@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "convert/output_target.h"
 #include "convert/psp_thumbnail.h"
+#include "convert/source_protection.h"
+#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 #include "ui/psp_video_files.h"
 #include "ui/psp_video_list_model.h"
@@ -25,18 +30,38 @@ bool file_exists(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
-// Anything at the name, a link to nothing included.
-bool name_taken(const std::string& path)
+// What is at the name itself, a link not followed.
+fs::file_type type_at(const std::string& path)
 {
     std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+    return fs::symlink_status(path, error).type();
 }
 
-// Removes a file even when it is marked read-only.
+// A read-only regular file at `path` made writable (a memory stick's
+// read-only attribute is its owner's write bit). The file is taken without
+// following a link and changed through its descriptor, so that a link at
+// the name -- or one that comes to it meanwhile -- leaves what it leads to
+// as it was.
+void make_writable(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+        // A descriptor opened for no access cannot be changed by fchmod;
+        // its name under /proc leads to this file and no other.
+        const std::string own = "/proc/self/fd/" + std::to_string(descriptor);
+        ::chmod(own.c_str(), (status.st_mode & 07777) | S_IWUSR);
+    }
+    ::close(descriptor);
+}
+
+// Removes a file even when it is marked read-only; a link is removed itself.
 bool remove_file(const std::string& path, std::vector<std::string>* failures)
 {
+    make_writable(path);
     std::error_code error;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
     if (fs::remove(path, error))
         return true;
     // remove() reports a file that is already gone by its result alone.
@@ -106,38 +131,58 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     } else if (rules.make_thumbnail) {
         files[1].temporary = made_thumbnail(video.temporary, target_thumbnail, source, failures);
     }
-    if (!PlaceFiles(files, rules.replace)) {
+    PlaceFailure failure;
+    if (!PlaceFiles(files, rules.replace, &failure)) {
         const int error = errno;
-        failures->push_back(PathFileName(source) + ": " + std::strerror(error));
+        std::string line = PathFileName(source) + ": " + PathFileName(failure.target) + ": " + std::strerror(error);
+        for (const PlaceFailure::Stranded& stranded : failure.stranded) {
+            // The user's earlier file could not be put back: it is said
+            // where it is, and never removed with the copies.
+            line += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, stranded.target, stranded.now_at);
+            for (FilePlacement& file : files) {
+                if (file.temporary == stranded.now_at)
+                    file.temporary.clear();
+            }
+        }
+        failures->push_back(line);
         discard(files);
         return CopyStatus::Failed;
     }
     return CopyStatus::Copied;
 }
 
-std::vector<std::string> TakenTargetNames(const std::string& target)
+VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& target, bool can_ask)
 {
-    std::vector<std::string> names;
-    for (const std::string& path : {target, PspThumbnailPath(target)}) {
-        if (name_taken(path))
-            names.push_back(PathFileName(path));
+    using Action = VideoCopyDecision::Action;
+    using Question = OutputSituation::Question;
+    const OutputVerdict verdict = JudgeOutput(target, ProtectedFilesOf(source, {PspThumbnailPath(source)}), true);
+    switch (DecideOutput(verdict, {can_ask ? Question::CanAsk : Question::Answered, false}).action) {
+    case OutputAction::Go: return {Action::Copy, {}};
+    case OutputAction::Ask: return {Action::Ask, ReplaceQuestion(verdict.existing)};
+    case OutputAction::Refuse:
+    case OutputAction::KeepBeside:
+    case OutputAction::Replace: break;
     }
-    return names;
+    // A copy takes the video's own name or a number found free, never a
+    // name beside: what may not be replaced refuses it.
+    return {Action::Refuse, PathFileName(source) + ": " + verdict.reason};
 }
 
-std::string ReplaceQuestion(const std::vector<std::string>& names)
+std::string ReplaceQuestion(const std::vector<std::string>& paths)
 {
-    if (names.size() >= 2)
-        return FormatWithText(psp_text::kReplaceBothQuestion, names[0], names[1]);
-    return FormatWithText(psp_text::kReplaceQuestion, names.empty() ? std::string() : names[0]);
+    if (paths.size() >= 2)
+        return FormatWithText(psp_text::kReplaceBothQuestion, PathFileName(paths[0]), PathFileName(paths[1]));
+    return FormatWithText(psp_text::kReplaceQuestion, paths.empty() ? std::string() : PathFileName(paths[0]));
 }
 
 void DeleteVideoWithThumbnail(const std::string& video, std::vector<std::string>* failures)
 {
     if (!remove_file(video, failures))
         return;
+    // A thumbnail's file or a link there; never a folder of that name.
     const std::string thumbnail = PspThumbnailPath(video);
-    if (file_exists(thumbnail))
+    const fs::file_type there = type_at(thumbnail);
+    if (there == fs::file_type::regular || there == fs::file_type::symlink)
         remove_file(thumbnail, failures);
 }
 

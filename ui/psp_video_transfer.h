@@ -13,8 +13,8 @@ struct VideoCopyRules {
     // A thumbnail is made from the copied video when the source has none.
     bool make_thumbnail = false;
     // The user agreed to replace what is at the target's video and
-    // thumbnail names (TakenTargetNames). Without it, anything at either
-    // name fails the copy and stays as it was.
+    // thumbnail names (DecideVideoCopy asked). Without it, anything at
+    // either name fails the copy and stays as it was.
     bool replace = false;
 };
 
@@ -26,21 +26,40 @@ struct VideoCopyRules {
 // that video, and only when `replace` allows. Nothing at the target changes
 // when a copy fails or is cancelled; a thumbnail that could not be made is
 // reported and the video goes alone. Each failure adds a "name: reason"
-// line to `failures`.
+// line to `failures`: the source's name, and the reason -- which names the
+// target's video or thumbnail when it is the one that failed.
 CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source, const std::string& target,
                                   const VideoCopyRules& rules, const FileCopier::Progress& progress,
                                   std::vector<std::string>* failures);
 
-// The names of what is at `target`'s video and thumbnail names (a file, a
-// folder or a link), in that order: what a copy there would replace or
-// remove, and so what the question before it names.
-std::vector<std::string> TakenTargetNames(const std::string& target);
+// What the window does before copying `source` to `target`.
+struct VideoCopyDecision {
+    enum class Action {
+        Copy,    // the names are free
+        Ask,     // `text` asks whether the files there may be replaced
+        Refuse,  // `text` is the failure line: what is there, or why not
+    };
+    Action action = Action::Copy;
+    std::string text;
+};
 
-// The question before replacing the one or two files `names` gives.
-std::string ReplaceQuestion(const std::vector<std::string>& names);
+// The one rule from a verdict to an action (DecideOutput,
+// convert/output_target.h) on the target's video and thumbnail as one
+// pair, the source's video and thumbnail protected. `can_ask`: the user is
+// asked before writable files there are replaced (a copy to the name the
+// video has); without it (a copy to a number found free) anything there
+// refuses the copy. A folder, link, fifo or device at either name, a
+// read-only file there or the source itself refuses the copy before any
+// question, its line naming that file.
+VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& target, bool can_ask);
+
+// The question before replacing the one or two files `paths` gives.
+std::string ReplaceQuestion(const std::vector<std::string>& paths);
 
 // Deletes a video, even a read-only one, and then its thumbnail, so that a
-// later video given the same name does not show it. Failures as above.
+// later video given the same name does not show it. A link at either name
+// is removed itself, and what it leads to is never changed. Failures as
+// above.
 void DeleteVideoWithThumbnail(const std::string& video, std::vector<std::string>* failures);
 
 // The box text of a failure list: the heading, then one line per failure;

@@ -11,6 +11,7 @@
 
 #include "engine/audio/ac3.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 
 namespace {
 
@@ -35,32 +36,28 @@ int run_ac3(const DumpArgs& args)
         std::fprintf(stderr, "bad --dolby %s\n", dolby_text.c_str());
         return 2;
     }
+    DumpOutputs outputs(kCommand.name, {positional[0]});
+    DumpOutputFile* out = outputs.open(pcm_path);
+    if (!out)
+        return 1;
     std::ifstream in(positional[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
         return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::FILE* out = std::fopen(pcm_path.c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", pcm_path.c_str());
-        return 1;
-    }
     ac3_set_downmix(gain, dolby_text == "1");
     ac3_init();
     long long pcm_bytes = 0;
     for (size_t at = 0; at < bytes.size(); at += 2048) {
         const int n = static_cast<int>(std::min<size_t>(2048, bytes.size() - at));
         const int produced = ac3_decode_buffer(bytes.data() + at, n, nullptr);
-        if (produced > 0 && std::fwrite(ac3_output_area(), 1, static_cast<size_t>(produced), out) !=
-                                static_cast<size_t>(produced)) {
-            std::fprintf(stderr, "write error on %s\n", pcm_path.c_str());
-            std::fclose(out);
-            return 1;
-        }
+        if (produced > 0 && !out->write(ac3_output_area(), static_cast<size_t>(produced)))
+            break;
         pcm_bytes += produced;
     }
-    std::fclose(out);
+    if (!outputs.place())
+        return 1;
     std::printf("rate: %d Hz\n", ac3_output_rate());
     std::printf("frames: %lld\n", pcm_bytes / 6144);
     std::printf("pcm: %lld bytes, %lld stereo samples\n", pcm_bytes, pcm_bytes / 4);

@@ -5,17 +5,20 @@
 // prints a JSON summary with every message the engine showed, and exits 1
 // when the title ended by an error. --bulk reads as a conversion does
 // (whole-buffer refills, bad blocks skipped).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/callouts.h"
+#include "engine/demux/ps_state.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/ifo.h"
 #include "engine/io/reading_session.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_messages.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
 
 namespace {
@@ -77,9 +80,20 @@ int run_decode(const DumpArgs& args)
     open.audio_output = option_int(args, "--audio-output", 0);
     open.detect_film = option_int(args, "--detect-film", 1);
     open.force_film = option_int(args, "--force-film", 0);
-    // With --audio-output 2 the chosen AC-3 track is written there unchanged.
-    const std::string ac3_path = dump_option(args, "--ac3-out");
-    if (!ac3_path.empty())
+    DumpOutputs outputs(decode_command.name, names);
+    DumpOutputFile* yuv = nullptr;
+    DumpOutputFile* pcm_out = nullptr;
+    DumpOutputFile* ac3_out = nullptr;
+    if (!outputs.open_if_named(dump_option(args, "--yuv"), &yuv) ||
+        !outputs.open_if_named(dump_option(args, "--pcm"), &pcm_out) ||
+        !outputs.open_if_named(dump_option(args, "--ac3-out"), &ac3_out)) {
+        dvd_free_titles();
+        return 1;
+    }
+    // With --audio-output 2 the chosen AC-3 track is written there
+    // unchanged, by the engine, which takes a name.
+    const std::string ac3_path = ac3_out ? ac3_out->descriptor_path() : std::string();
+    if (ac3_out)
         open.raw_ac3_path = ac3_path.c_str();
     dvd_set_decode_mode(option_int(args, "--mode", 1));
     const int frames_wanted = option_int(args, "--frames", -1);
@@ -93,10 +107,6 @@ int run_decode(const DumpArgs& args)
     }
     if (dump_has_flag(args, "--bulk"))
         dvd_set_bulk_read(1);
-    const std::string yuv_path = dump_option(args, "--yuv");
-    const std::string pcm_path = dump_option(args, "--pcm");
-    FILE* yuv = yuv_path.empty() ? nullptr : std::fopen(yuv_path.c_str(), "wb");
-    FILE* pcm_out = pcm_path.empty() ? nullptr : std::fopen(pcm_path.c_str(), "wb");
     int pictures = 0;
     long long samples = 0;
     _FRAME_INFO frame;
@@ -104,21 +114,17 @@ int run_decode(const DumpArgs& args)
     const int16_t* pcm = nullptr;
     while ((frames_wanted < 0 || pictures < frames_wanted) &&
            dvd_get_next_frame(&frame, &width, &height, &pcm, &count)) {
+        // A failed write is kept by the file and reported when it is placed.
         if (yuv && frame.y) {
             const size_t luma = size_t(width) * size_t(height);
-            std::fwrite(frame.y, 1, luma, yuv);
-            std::fwrite(frame.u, 1, luma / 4, yuv);
-            std::fwrite(frame.v, 1, luma / 4, yuv);
+            if (yuv->write(frame.y, luma) && yuv->write(frame.u, luma / 4))
+                yuv->write(frame.v, luma / 4);
         }
         if (pcm_out && count > 0)
-            std::fwrite(pcm, 2, size_t(count), pcm_out);
+            pcm_out->write(pcm, 2 * size_t(count));
         samples += count / 2;
         ++pictures;
     }
-    if (yuv)
-        std::fclose(yuv);
-    if (pcm_out)
-        std::fclose(pcm_out);
     const FrameRate target = FrameRateTable[open.target_rate >= 0 && open.target_rate < 5
                                                 ? open.target_rate : kFrameRateDefault];
     std::printf("{\"width\": %d, \"height\": %d, \"chroma_format\": %d, "
@@ -126,8 +132,14 @@ int run_decode(const DumpArgs& args)
                 "\"pictures\": %d, \"samples\": %lld, \"error_end\": %d, %s}\n",
                 info.width, info.height, info.chroma_format, info.frame_rate, target.value(),
                 pictures, samples, dvd_title_ended_by_error(), messages.json().c_str());
+    // The engine's AC-3 file is whole once the title is closed, unless the
+    // engine could not write it (its box is among the messages).
     dvd_close_title();
     dvd_free_titles();
+    if (ac3_out && g_ps.raw_ac3.failed)
+        ac3_out->fail(EIO);
+    if (!outputs.place())
+        return 1;
     return dvd_title_ended_by_error() ? 1 : 0;
 }
 

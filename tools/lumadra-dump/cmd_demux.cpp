@@ -9,17 +9,19 @@
 #include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
 #include "engine/engine_globals.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
-FILE* g_pcm_file = nullptr;
+DumpOutputFile* g_pcm_file = nullptr;
 long long g_pcm_bytes = 0;
 
 void write_pcm(int bytes, const int16_t* data)
 {
+    // A failed write is kept by the file and reported when it is placed.
     if (g_pcm_file)
-        std::fwrite(data, 1, size_t(bytes), g_pcm_file);
+        g_pcm_file->write(data, size_t(bytes));
     g_pcm_bytes += bytes;
 }
 
@@ -31,12 +33,15 @@ const DumpCommand demux_command(
 
 int run_demux(const DumpArgs& args)
 {
-    if (!dump_positional(args).empty() || !dump_open_source(args))
+    if (!dump_positional(args).empty())
         return dump_usage(demux_command);
-    const std::string video_path = dump_option(args, "--video");
-    const std::string pcm_path = dump_option(args, "--pcm");
-    FILE* video = video_path.empty() ? nullptr : std::fopen(video_path.c_str(), "wb");
-    g_pcm_file = pcm_path.empty() ? nullptr : std::fopen(pcm_path.c_str(), "wb");
+    DumpOutputs outputs(demux_command.name, dump_source_inputs(args));
+    DumpOutputFile* video = nullptr;
+    if (!outputs.open_if_named(dump_option(args, "--video"), &video) ||
+        !outputs.open_if_named(dump_option(args, "--pcm"), &g_pcm_file))
+        return 1;
+    if (!dump_open_source(args))
+        return dump_usage(demux_command);
     g_pcm_bytes = 0;
     // 48 kHz output: PCM goes to the sink as decoded, other rates converted.
     g_audio_out_mode = 5;
@@ -52,7 +57,7 @@ int run_demux(const DumpArgs& args)
     long long video_bytes = 0;
     auto put = [&](uint8_t byte) {
         if (video)
-            std::fputc(byte, video);
+            video->put(byte);
         ++video_bytes;
     };
     // Bytes are taken while the input flows, then those still cached.
@@ -63,6 +68,12 @@ int run_demux(const DumpArgs& args)
     }
     while (ps_valid_bits() >= 8)
         put(uint8_t(ps_get_bits(8)));
+    g_pcm_file = nullptr;
+    ps_set_pcm_sink(nullptr);
+    if (!outputs.place()) {
+        dump_close_source();
+        return 1;
+    }
     std::printf("video bytes %lld\n", video_bytes);
     std::printf("pcm bytes %lld\n", g_pcm_bytes);
     std::printf("rate 48000\n");
@@ -70,12 +81,6 @@ int run_demux(const DumpArgs& args)
     for (int32_t n = 0; n < kPsAudioStreams; ++n)
         std::printf(" %d", ps_stream_type(n));
     std::printf("\nfault %d\n", g_fault);
-    if (video)
-        std::fclose(video);
-    if (g_pcm_file)
-        std::fclose(g_pcm_file);
-    g_pcm_file = nullptr;
-    ps_set_pcm_sink(nullptr);
     dump_close_source();
     return 0;
 }

@@ -11,11 +11,11 @@
 #include "engine/video/mpeg2_picture_stream.h"
 #include "engine/video/mpeg2_state.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 
 namespace {
 
-std::FILE* g_yuv = nullptr;
-int g_write_error = 0;
+DumpOutputFile* g_yuv = nullptr;
 int g_width = 0, g_height = 0;
 float g_rate = 0.0f;
 
@@ -29,9 +29,9 @@ void write_picture(const _FRAME_STORE& planes, int32_t)
         return;
     const size_t luma = size_t(m.coded_width) * size_t(m.coded_height);
     const size_t chroma = size_t(m.chroma_width) * size_t(m.chroma_height);
-    if (std::fwrite(planes.y, 1, luma, g_yuv) != luma || std::fwrite(planes.cb, 1, chroma, g_yuv) != chroma ||
-        std::fwrite(planes.cr, 1, chroma, g_yuv) != chroma)
-        g_write_error = 1;
+    // A failed write is kept by the file and reported when it is placed.
+    if (g_yuv->write(planes.y, luma) && g_yuv->write(planes.cb, chroma))
+        g_yuv->write(planes.cr, chroma);
 }
 
 int run_es(const DumpArgs& args);
@@ -53,24 +53,16 @@ int run_es(const DumpArgs& args)
         std::fprintf(stderr, "lumadra-dump es: no IDCT choice %d (0, 1, 2 or 4)\n", idct);
         return 2;
     }
-    const std::string out = dump_option(args, "--yuv");
-    if (!out.empty()) {
-        g_yuv = std::fopen(out.c_str(), "wb");
-        if (!g_yuv) {
-            std::fprintf(stderr, "lumadra-dump es: cannot write %s\n", out.c_str());
-            return 1;
-        }
-    }
+    DumpOutputs outputs(command.name, {positional[0]});
+    if (!outputs.open_if_named(dump_option(args, "--yuv"), &g_yuv))
+        return 1;
     const Mpeg2StreamResult r = mpeg2_decode_memory_stream(data.data(), data.size(), idct, write_picture);
-    if (g_yuv && std::fclose(g_yuv) != 0)
-        g_write_error = 1;
     g_yuv = nullptr;
+    const bool placed = outputs.place();
     std::printf("{\"width\": %d, \"height\": %d, \"frame_rate\": %.5f, \"pictures\": %d, \"fault\": %d}\n",
                 g_width, g_height, double(g_rate), r.pictures, r.fault);
-    if (g_write_error) {
-        std::fprintf(stderr, "lumadra-dump es: write error on %s\n", out.c_str());
+    if (!placed)
         return 1;
-    }
     return r.set_up ? 0 : 1;
 }
 

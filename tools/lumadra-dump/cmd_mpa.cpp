@@ -11,6 +11,7 @@
 
 #include "engine/audio/mpa.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 
 namespace {
 
@@ -22,18 +23,17 @@ int run_mpa(const DumpArgs& args)
     const auto positional = dump_positional(args);
     if (positional.size() != 1)
         return dump_usage(kCommand);
+    const std::string pcm_path = dump_option(args, "--pcm");
+    DumpOutputs outputs(kCommand.name, {positional[0]});
+    DumpOutputFile* out = nullptr;
+    if (!outputs.open_if_named(pcm_path, &out))
+        return 1;
     std::ifstream in(positional[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
         return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string pcm_path = dump_option(args, "--pcm");
-    std::FILE* out = nullptr;
-    if (!pcm_path.empty() && !(out = std::fopen(pcm_path.c_str(), "wb"))) {
-        std::fprintf(stderr, "cannot write %s\n", pcm_path.c_str());
-        return 1;
-    }
     char text[kMpaDescribeTextSize] = "";
     const int head = static_cast<int>(std::min<size_t>(bytes.size(), 4096));
     const std::string description = mpa_describe_stream(text, bytes.data(), head)
@@ -46,16 +46,12 @@ int run_mpa(const DumpArgs& args)
     for (size_t at = 0; at < bytes.size(); at += 2048) {
         const int n = static_cast<int>(std::min<size_t>(2048, bytes.size() - at));
         const int produced = mpa_decode_buffer(bytes.data() + at, n, &rate, nullptr);
-        if (out && produced > 0 && std::fwrite(mpa_output(), 1, static_cast<size_t>(produced), out) !=
-                                       static_cast<size_t>(produced)) {
-            std::fprintf(stderr, "write error on %s\n", pcm_path.c_str());
-            std::fclose(out);
-            return 1;
-        }
+        if (out && produced > 0 && !out->write(mpa_output(), static_cast<size_t>(produced)))
+            break;
         pcm_bytes += produced;
     }
-    if (out)
-        std::fclose(out);
+    if (!outputs.place())
+        return 1;
     std::printf("stream: %s\n", description.c_str());
     std::printf("rate: %d Hz\n", rate);
     std::printf("pcm: %lld bytes, %lld stereo samples\n", pcm_bytes, pcm_bytes / 4);

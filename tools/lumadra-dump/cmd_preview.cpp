@@ -23,6 +23,8 @@ extern "C" {
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ const DumpCommand preview_command("preview",
                                   run_preview);
 
 // Top-down B, G, R rows as a PNG file through libavcodec's encoder.
-bool write_png(const std::string& path, const std::vector<uint8_t>& bgr, int width, int height)
+bool write_png(DumpOutputFile& file, const std::vector<uint8_t>& bgr, int width, int height)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (!codec)
@@ -61,10 +63,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& bgr, int wid
             }
             if (avcodec_send_frame(context, frame) >= 0 && avcodec_send_frame(context, nullptr) >= 0 &&
                 avcodec_receive_packet(context, packet) >= 0) {
-                if (FILE* file = std::fopen(path.c_str(), "wb")) {
-                    written = std::fwrite(packet->data, 1, size_t(packet->size), file) == size_t(packet->size);
-                    written = std::fclose(file) == 0 && written;
-                }
+                written = file.write(packet->data, size_t(packet->size));
             }
         }
     }
@@ -88,6 +87,10 @@ int run_preview(const DumpArgs& args)
     const std::string png = dump_option(args, "--png");
     if ((ifo.empty() == file.empty()) || seconds_text.empty() || png.empty())
         return dump_usage(preview_command);
+    DumpOutputs outputs(preview_command.name, dump_source_inputs(args));
+    DumpOutputFile* picture = outputs.open(png);
+    if (!picture)
+        return 1;
     EngineTitleDecoder decoder;
     _READ_OPTIONS reading;
     ReadOptionsInit(&reading);
@@ -139,7 +142,7 @@ int run_preview(const DumpArgs& args)
     } else if (const auto planes = QueuedPreviewPlanes(decoder, reading, settings, kDefaultPreviewWidth,
                                                        kDefaultPreviewHeight)) {
         const std::vector<uint8_t> pixels = PreviewToBgr24(*planes, reading.chroma_format);
-        if (pixels.empty() || !write_png(png, pixels, planes->width, planes->height)) {
+        if (pixels.empty() || !write_png(*picture, pixels, planes->width, planes->height) || !outputs.place()) {
             status = fail("cannot write the picture");
         } else {
             const auto scaler = SetupPreviewScaler(

@@ -11,18 +11,18 @@
 #include "engine/audio/resample.h"
 #include "engine/engine_globals.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 
 namespace {
 
-std::FILE* g_output_file = nullptr;
+DumpOutputFile* g_output_file = nullptr;
 long long g_output_bytes = 0;
-bool g_write_failed = false;
 
 void write_output(int bytes, const int16_t* data)
 {
     g_output_bytes += bytes;
-    if (std::fwrite(data, 1, static_cast<size_t>(bytes), g_output_file) != static_cast<size_t>(bytes))
-        g_write_failed = true;
+    // A failed write is kept by the file and reported when it is placed.
+    g_output_file->write(data, static_cast<size_t>(bytes));
 }
 
 int run_resample(const DumpArgs& args);
@@ -34,6 +34,10 @@ int run_resample(const DumpArgs& args)
     if (positional.size() != 2)
         return dump_usage(kCommand);
     const int mode = std::atoi(dump_option(args, "--mode", "1").c_str());
+    DumpOutputs outputs(kCommand.name, {positional[0]});
+    g_output_file = outputs.open(positional[1]);
+    if (!g_output_file)
+        return 1;
     std::ifstream in(positional[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
@@ -42,13 +46,7 @@ int run_resample(const DumpArgs& args)
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> pcm(bytes.size() / 4 * 2);
     std::copy_n(bytes.data(), pcm.size() * 2, reinterpret_cast<char*>(pcm.data()));
-    g_output_file = std::fopen(positional[1].c_str(), "wb");
-    if (!g_output_file) {
-        std::fprintf(stderr, "cannot write %s\n", positional[1].c_str());
-        return 1;
-    }
     g_output_bytes = 0;
-    g_write_failed = false;
     const ResampleSink previous = resample_set_sink(write_output);
     g_audio_out_mode = mode;
     resample_init();
@@ -58,11 +56,9 @@ int run_resample(const DumpArgs& args)
     }
     resample_flush();
     resample_set_sink(previous);
-    std::fclose(g_output_file);
-    if (g_write_failed) {
-        std::fprintf(stderr, "write error on %s\n", positional[1].c_str());
+    g_output_file = nullptr;
+    if (!outputs.place())
         return 1;
-    }
     std::printf("mode %d: %zu input pairs, %lld output pairs\n", mode, pcm.size() / 2, g_output_bytes / 4);
     return 0;
 }

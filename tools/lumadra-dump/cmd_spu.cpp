@@ -15,6 +15,7 @@
 #include "engine/subpic/subpic.h"
 #include "engine/subpic/subpic_state.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 
 // lumadra-dump does not link the test support library; the packet extractor
 // is compiled here, once, and other commands may use its header.
@@ -48,8 +49,9 @@ uint8_t clamp_byte(double value)
     return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : std::lround(value));
 }
 
-// The overlay planes as RGBA (ITU-R BT.601, studio range).
-bool write_rgba(const std::string& path)
+// The overlay planes as RGBA (ITU-R BT.601, studio range), as one whole
+// file at `path`.
+bool write_rgba(DumpOutputs& outputs, const std::string& path)
 {
     const SubpicPlanes& p = g_subpic.planes;
     std::vector<uint8_t> rgba(p.alpha.size() * 4);
@@ -62,11 +64,7 @@ bool write_rgba(const std::string& path)
         rgba[4 * i + 2] = clamp_byte(y + 2.018 * cb);
         rgba[4 * i + 3] = clamp_byte(p.alpha[i] * 17.0 / 16.0);   // contrast 15 -> 255
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(rgba.data(), 1, rgba.size(), file) == rgba.size();
-    return std::fclose(file) == 0 && ok;
+    return outputs.write_whole(path, rgba.data(), rgba.size());
 }
 
 std::string rgba_path(const std::string& pattern, int unit)
@@ -113,6 +111,11 @@ int run_spu(const DumpArgs& args)
     if (!palette_text.empty() && !parse_palette(palette_text, palette))
         return dump_usage(command);
     std::string rgba = dump_option(args, "--rgba");
+    // Each unit's picture is put in place as it is made; the first name is
+    // judged before any work.
+    DumpOutputs outputs(command.name, {files[0]});
+    if (!rgba.empty() && !outputs.allowed(rgba_path(rgba, 0)))
+        return 1;
 
     auto data = pes_read_file(files[0]);
     if (!data) {
@@ -141,10 +144,8 @@ int run_spu(const DumpArgs& args)
                 continue;
             }
             print_unit(printed, unit_pts);
-            if (!rgba.empty() && !write_rgba(rgba_path(rgba, printed))) {
-                std::fprintf(stderr, "cannot write %s\n", rgba_path(rgba, printed).c_str());
+            if (!rgba.empty() && !write_rgba(outputs, rgba_path(rgba, printed)))
                 return 1;
-            }
             ++printed;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "engine/ifo/ifo.h"
 #include "engine/io/reading_session.h"
+#include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
 
 namespace {
@@ -20,26 +21,24 @@ int run_strip(const DumpArgs& args)
     const auto positional = dump_positional(args);
     if (positional.size() != 1)
         return dump_usage(strip_command);
+    DumpOutputs outputs(strip_command.name, dump_source_inputs(args));
+    DumpOutputFile* out = outputs.open(positional[0]);
+    if (!out)
+        return 1;
     if (!dump_open_source(args))
         return dump_usage(strip_command);
-    FILE* out = std::fopen(positional[0].c_str(), "wb");
-    if (!out) {
-        std::perror(positional[0].c_str());
-        dump_close_source();
-        return 1;
-    }
     uint8_t chunk[4096];
     int64_t total = 0;
     int32_t got = 0;
-    while ((got = dvd_read_fill(chunk, int32_t(sizeof chunk))) > 0) {
-        std::fwrite(chunk, 1, size_t(got), out);
+    while ((got = dvd_read_fill(chunk, int32_t(sizeof chunk))) > 0 && out->write(chunk, size_t(got)))
         total += got;
-    }
-    std::fclose(out);
+    const int32_t bad_sector = got < 0 ? dvd_read_bad_sector() : 0;
+    dump_close_source();
+    if (!outputs.place())
+        return 1;
     std::printf("bytes %lld\n", static_cast<long long>(total));
     if (got < 0)
-        std::printf("bad sector %d\n", dvd_read_bad_sector());
-    dump_close_source();
+        std::printf("bad sector %d\n", bad_sector);
     return 0;
 }
 

@@ -15,6 +15,17 @@ std::vector<std::string> dump_title_set_vobs(const std::string& ifo)
     return CollectVobParts(ifo, false, kMaxTitleFiles).names;
 }
 
+std::vector<std::string> dump_source_inputs(const DumpArgs& args)
+{
+    const std::string ifo = dump_option(args, "--ifo");
+    const std::string file = dump_option(args, "--file");
+    if (ifo.empty())
+        return file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file};
+    std::vector<std::string> inputs = dump_title_set_vobs(ifo);
+    inputs.insert(inputs.begin(), ifo);
+    return inputs;
+}
+
 bool dump_open_source(const DumpArgs& args)
 {
     const std::string ifo = dump_option(args, "--ifo");

@@ -12,6 +12,10 @@
 // in either letter case: found as the convert window finds them.
 std::vector<std::string> dump_title_set_vobs(const std::string& ifo);
 
+// The files the source arguments name (--ifo: the IFO, then its VOB parts;
+// --file: the file): what no output of the command may be.
+std::vector<std::string> dump_source_inputs(const DumpArgs& args);
+
 // Opens the reading session; false (after a message) when the arguments or
 // the source are unusable.
 bool dump_open_source(const DumpArgs& args);

@@ -17,38 +17,11 @@
 
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file-size limit for this process with SIGXFSZ ignored, as a shell's
-// `ulimit -f` under a program that ignores the signal: a write past the
-// limit fails with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &saved_action_);
-        struct rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::sigaction(SIGXFSZ, &saved_action_, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit saved_ {};
-    struct sigaction saved_action_ {};
-};
 
 // A run with the folders' permissions holding, also for root.
 ConversionResult run_with_permissions_enforced(const ConversionInput& input)
@@ -76,9 +49,9 @@ TEST(TranscoderWrite, AWriteFailureFailsTheRunWithItsReason)
         // Not one byte may be written: the header's bytes are refused.
         {"header", "", "MPEG-4 Video Format", 0, 22, 0},
         // The limit cuts the stream long before its end.
-        {"middle of the stream", "transcoder/long-small.mpg", "MPEG-1 Video Format", 40000, 0, 43},
-        // The 2 s output is 92160 bytes: its packets go out at the trailer.
-        {"trailer", "", "MPEG-1 Video Format", 40000, 0, 50},
+        {"middle of the stream", "transcoder/long-small.mpg", "MPEG-1 Video Format", 40000, 0, 6},
+        // The 2 s output is 92160 bytes: its last ones go out at the trailer.
+        {"trailer", "", "MPEG-1 Video Format", 92000, 0, 50},
     };
     for (const WriteFailureRow& row : rows) {
         SCOPED_TRACE(row.label);

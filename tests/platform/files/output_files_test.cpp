@@ -3,6 +3,7 @@
 // on files made here.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/output_files.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -119,10 +121,17 @@ struct PlaceRow {
     std::vector<std::string> names_after;  // the whole folder
 };
 
+// The writer's tables run on every kind of file system: with every rename
+// primitive, and with those exFAT, vfat and NFS refuse.
+class OutputFilesOn : public testing::TestWithParam<RenameRefusalCase> {};
+
+std::string case_name(const testing::TestParamInfo<RenameRefusalCase>& info) { return std::string(info.param.name); }
+
 // Either both files are in place or both earlier ones are as they were,
 // with the new pair still at its temporary names for the caller.
-TEST(OutputFiles, APairIsPlacedWholeOrNotAtAll)
+TEST_P(OutputFilesOn, APairIsPlacedWholeOrNotAtAll)
 {
+    const RefusedRenames refused(GetParam().refused);
     const PlaceRow rows[] = {
         {"both free", false, false, false, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
         {"both free, replacing", false, false, true, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
@@ -174,8 +183,9 @@ TEST(OutputFiles, APairIsPlacedWholeOrNotAtAll)
 // A placement without a temporary takes what is at its target away, in
 // the same step as the files placed with it: only when replacing, and it
 // comes back when the step fails.
-TEST(OutputFiles, ARemovalGoesWithTheStep)
+TEST_P(OutputFilesOn, ARemovalGoesWithTheStep)
 {
+    const RefusedRenames refused(GetParam().refused);
     const struct {
         const char* name;
         bool thumbnail_there;
@@ -220,17 +230,134 @@ TEST(OutputFiles, ARemovalGoesWithTheStep)
     }
 }
 
-// Only a regular file is replaced: a folder that came to the name stays.
-TEST(OutputFiles, AFolderAtTheNameIsNeverReplaced)
+enum class AtTarget { Folder, LinkToFile, DanglingLink, Fifo };
+
+// Only a regular file is replaced or removed: a folder, a link or a fifo
+// that came to a name stays as it is, and the step fails, for an output
+// placed over it and for a removal alike.
+TEST_P(OutputFilesOn, NothingButAFileIsReplaced)
 {
-    const ScratchFolder scratch("place-folder");
-    touch(scratch / "new.mp4", "new video");
-    fs::create_directory(scratch / "out.mp4");
-    EXPECT_FALSE(PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()}}, true));
-    EXPECT_EQ(errno, EISDIR);
-    EXPECT_TRUE(fs::is_directory(scratch / "out.mp4"));
-    EXPECT_EQ(read_file(scratch / "new.mp4"), "new video");
+    const RefusedRenames refused(GetParam().refused);
+    const struct {
+        const char* name;
+        AtTarget at;
+        bool removal;  // a placement without a temporary
+        int error;
+    } rows[] = {
+        {"folder", AtTarget::Folder, false, EISDIR},
+        {"link to a file", AtTarget::LinkToFile, false, EEXIST},
+        {"dangling link", AtTarget::DanglingLink, false, EEXIST},
+        {"fifo", AtTarget::Fifo, false, EEXIST},
+        {"folder, removal", AtTarget::Folder, true, EISDIR},
+        {"link to a file, removal", AtTarget::LinkToFile, true, EEXIST},
+        {"fifo, removal", AtTarget::Fifo, true, EEXIST},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScratchFolder scratch("place-not-a-file");
+        touch(scratch / "new.mp4", "new video");
+        touch(scratch / "kept.txt", "a user's file");
+        const fs::path out = scratch / "out.mp4";
+        switch (row.at) {
+        case AtTarget::Folder: fs::create_directory(out); break;
+        case AtTarget::LinkToFile: fs::create_symlink(scratch / "kept.txt", out); break;
+        case AtTarget::DanglingLink: fs::create_symlink(scratch / "nowhere", out); break;
+        case AtTarget::Fifo: ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0); break;
+        }
+        const fs::file_type before = fs::symlink_status(out).type();
+        PlaceFailure failure;
+        errno = 0;
+        const bool placed = PlaceFiles({{row.removal ? "" : (scratch / "new.mp4").string(), out.string()}}, true,
+                                       &failure);
+        EXPECT_FALSE(placed);
+        EXPECT_EQ(errno, row.error);
+        EXPECT_EQ(failure.target, out.string());
+        EXPECT_EQ(fs::symlink_status(out).type(), before);
+        EXPECT_EQ(read_file(scratch / "new.mp4"), "new video");
+        EXPECT_EQ(read_file(scratch / "kept.txt"), "a user's file");
+        EXPECT_EQ(names_in(scratch), (std::vector<std::string>{"kept.txt", "new.mp4", "out.mp4"}));
+    }
 }
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat s {};
+    ::lstat(path.c_str(), &s);
+    return s.st_mode & 07777;
+}
+
+// A replaced file's permission bits stay with its name: a private file
+// stays private. A file put at a free name keeps the mode it was made with.
+TEST_P(OutputFilesOn, ReplacingKeepsTheEarlierFilesMode)
+{
+    const RefusedRenames refused(GetParam().refused);
+    for (const mode_t earlier : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0)}) {
+        SCOPED_TRACE(earlier);
+        const ScratchFolder scratch("place-mode");
+        touch(scratch / "new.mp4", "new video");
+        ASSERT_EQ(::chmod((scratch / "new.mp4").c_str(), 0644), 0);
+        if (earlier) {
+            touch(scratch / "out.mp4", "old video");
+            ASSERT_EQ(::chmod((scratch / "out.mp4").c_str(), earlier), 0);
+        }
+        ASSERT_TRUE(PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()}}, true));
+        EXPECT_EQ(read_file(scratch / "out.mp4"), "new video");
+        EXPECT_EQ(mode_of(scratch / "out.mp4"), earlier ? earlier : 0644);
+        EXPECT_EQ(names_in(scratch), std::vector<std::string>{"out.mp4"});
+    }
+}
+
+// When the undo of a failed step cannot put the user's earlier file back,
+// that file is kept whole under a name the failure reports -- one that
+// says what it is where the file system had to move it aside -- and
+// nothing removes it.
+TEST_P(OutputFilesOn, AFailedUndoKeepsTheEarlierFileUnderAReportedName)
+{
+    const RefusedRenames refused(GetParam().refused);
+    const ScratchFolder scratch("place-undo-fails");
+    touch(scratch / "new.mp4", "new video");
+    touch(scratch / "new.thm", "new thumbnail");
+    touch(scratch / "out.mp4", "old video");
+    const std::string video = (scratch / "out.mp4").string();
+    const std::string thumbnail = (scratch / "out.thm").string();
+    // The thumbnail's step fails, and so does every later rename back to
+    // the video's name.
+    int video_renames = 0;
+    SetPlaceFaultHookForTesting([&](const std::string& target) {
+        if (target == thumbnail)
+            return EIO;
+        return target == video && ++video_renames > 1 ? EIO : 0;
+    });
+    PlaceFailure failure;
+    errno = 0;
+    const bool placed = PlaceFiles({{(scratch / "new.mp4").string(), video}, {(scratch / "new.thm").string(), thumbnail}},
+                                   true, &failure);
+    const int error = errno;
+    SetPlaceFaultHookForTesting({});
+    EXPECT_FALSE(placed);
+    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(failure.target, thumbnail);
+    ASSERT_EQ(failure.stranded.size(), 1u);
+    EXPECT_EQ(failure.stranded[0].target, video);
+    const std::string now_at = fs::path(failure.stranded[0].now_at).filename().string();
+    EXPECT_EQ(read_file(failure.stranded[0].now_at), "old video");
+    // Exchanged, the earlier file sits at the new file's name, the new one
+    // at the target; moved aside (no exchange), at a name of its own that
+    // says what it is -- never a partial output's -- and the new file went
+    // back to its own name.
+    if (GetParam().refused & kRefuseExchange) {
+        EXPECT_EQ(now_at.substr(0, now_at.size() - 6), ".out.mp4.earlier-");
+        EXPECT_FALSE(fs::exists(video));
+        EXPECT_EQ(read_file(scratch / "new.mp4"), "new video");
+        EXPECT_EQ(names_in(scratch), (std::vector<std::string>{now_at, "new.mp4", "new.thm"}));
+    } else {
+        EXPECT_EQ(now_at, "new.mp4");
+        EXPECT_EQ(read_file(video), "new video");
+        EXPECT_EQ(names_in(scratch), (std::vector<std::string>{"new.mp4", "new.thm", "out.mp4"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, OutputFilesOn, testing::ValuesIn(kRenameRefusalCases), case_name);
 
 TEST(OutputFiles, AWholeFileIsWrittenBesideItsTarget)
 {

@@ -1,10 +1,14 @@
 // Copying with progress: exact bytes and progress calls into a private file
 // beside the target, the target itself never written, and every way a
 // copy can end short leaves nothing behind.
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <utility>
 #include <vector>
@@ -146,6 +150,45 @@ TEST_F(FileCopierTest, AFullTargetFailsWithTheReasonAndLeavesNoPartialFile)
     EXPECT_EQ(read_file(target_), "old video");
     EXPECT_EQ(names_in(to_), (std::vector<std::string>{"target.mp4"}));
     EXPECT_EQ(read_file(source_), bytes_);
+}
+
+// A target that is full: the file system takes the first mebibyte, then
+// refuses the next chunk (ENOSPC), by the test's hook or -- where this
+// process may mount one -- as a real 1.5 MiB tmpfs does, part of the chunk
+// first. The copy fails with the reason and leaves no partial file.
+TEST_F(FileCopierTest, AFullTargetFailsWithNoSpaceAndLeavesNoPartialFile)
+{
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "tmpfs" : "hook");
+        bool mounted = false;
+        if (real) {
+            mounted = ::mount("tmpfs", to_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1536k") == 0;
+            if (!mounted) {
+                std::printf("no tmpfs can be mounted here (%s): the hook's case stands alone\n",
+                            std::strerror(errno));
+                continue;
+            }
+        }
+        int chunks = 0;
+        if (!real)
+            SetCopyWriteFaultHookForTesting([&](const std::string&) { return chunks++ >= 1 ? ENOSPC : 0; });
+        std::vector<uint64_t> done_seen;
+        const CopyOutcome outcome = copier_.copy_beside(source_, target_, [&](uint64_t done, uint64_t) {
+            done_seen.push_back(done);
+            return true;
+        });
+        SetCopyWriteFaultHookForTesting({});
+        const std::vector<std::string> left = names_in(to_);
+        if (mounted) {
+            EXPECT_EQ(::umount2(to_.c_str(), MNT_DETACH), 0);
+        }
+        EXPECT_EQ(outcome.status, CopyStatus::Failed);
+        EXPECT_EQ(outcome.error, "No space left on device");
+        EXPECT_EQ(outcome.temporary, "");
+        EXPECT_EQ(done_seen, (std::vector<uint64_t>{0, kMiB}));
+        EXPECT_EQ(left, std::vector<std::string>{});
+        EXPECT_EQ(read_file(source_), bytes_);
+    }
 }
 
 TEST_F(FileCopierTest, AReadOnlyFolderFailsWithTheReason)

@@ -1,12 +1,14 @@
 // The PSP transfer window offscreen, on a temporary computer folder and a
 // temporary folder laid out like the player, with videos and thumbnails
 // made by ffmpeg.
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include <QApplication>
@@ -33,6 +35,8 @@ extern "C" {
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/hang_guard.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
@@ -459,33 +463,101 @@ TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
          {{"M4V00001.MP4", "my video"}, {"M4V00001.thm", mine}}},
         {"both there, Yes", {{"M4V00001.MP4", "my video"}, {"M4V00001.thm", mine}}, 0, IDYES, {kBoth},
          {{"M4V00001.MP4", plain}, {"M4V00001.thm", film_thm}}},
-        {"a folder at the thumbnail's name, Yes", {{"M4V00001.thm/inside", mine}}, 0, IDYES,
-         {kOne, "These files could not be copied:\nM4V00001.MP4: Is a directory"}, {{"M4V00001.thm/inside", mine}}},
+        // Said at once, never asked about; the line names the thumbnail.
+        {"a folder at the thumbnail's name", {{"M4V00001.thm/inside", mine}}, 0, IDYES,
+         {"These files could not be copied:\nM4V00001.MP4: \"@/M4V00001.thm\" is a folder."},
+         {{"M4V00001.thm/inside", mine}}},
     };
     TPSPVideoForm& form = open();
     int number = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = computer_ + "/case" + std::to_string(number++);
-        for (const auto& [name, bytes] : c.before) {
-            fs::create_directories(fs::path(folder + "/" + name).parent_path());
-            touch(folder + "/" + name, bytes);
+    // Each set of rename primitives a file system may lack (the
+    // computer's folder may be on a stick or a network share).
+    for (const RenameRefusalCase& renames : kRenameRefusalCases) {
+        const RefusedRenames refused(renames.refused);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renames.name) + ": " + c.name);
+            const std::string folder = computer_ + "/case" + std::to_string(number++);
+            for (const auto& [name, bytes] : c.before) {
+                fs::create_directories(fs::path(folder + "/" + name).parent_path());
+                touch(folder + "/" + name, bytes);
+            }
+            form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
+            asked().clear();
+            services_.prompts.answers = {c.answer};
+            select_rows(form.OnPSPListBox, {c.row});
+            form.CopyFromBtn->click();
+            std::vector<std::string> boxes;
+            for (const PromptRecord& box : asked())
+                boxes.push_back(box.text);
+            std::vector<std::string> expected_boxes = c.boxes;
+            for (std::string& box : expected_boxes) {
+                if (const size_t at = box.find("@/"); at != std::string::npos)
+                    box.replace(at, 1, folder);
+            }
+            EXPECT_EQ(boxes, expected_boxes);
+            EXPECT_EQ(tree(folder), c.after);
+            // Nothing left beside the target: no temporary, nothing set aside.
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : c.after)
+                names.push_back(fs::path(name).begin()->string());
+            EXPECT_EQ(names_in(folder), names);
         }
-        form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
-        asked().clear();
-        services_.prompts.answers = {c.answer};
-        select_rows(form.OnPSPListBox, {c.row});
-        form.CopyFromBtn->click();
-        std::vector<std::string> boxes;
-        for (const PromptRecord& box : asked())
-            boxes.push_back(box.text);
-        EXPECT_EQ(boxes, c.boxes);
-        EXPECT_EQ(tree(folder), c.after);
-        // Nothing left beside the target: no temporary, nothing set aside.
-        std::vector<std::string> names;
-        for (const auto& [name, bytes] : c.after)
-            names.push_back(fs::path(name).begin()->string());
-        EXPECT_EQ(names_in(folder), names);
+    }
+}
+
+// A link or a fifo at a copy's video or thumbnail name is said at once: no
+// question (a Yes would be waiting), nothing copied, and the link, what it
+// leads to and the fifo stay as they were.
+TEST_F(PspForm, ALinkOrAFifoAtACopysTargetIsRefusedBeforeAnyQuestion)
+{
+    const HangGuard guard;
+    const std::string notes = dir_ + "/notes.txt";
+    touch(notes, "my notes");
+    struct Case {
+        const char* at;
+        bool link;  // else a fifo
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"M4V00001.MP4", true, "is a symbolic link."},
+        {"M4V00001.thm", true, "is a symbolic link."},
+        {"M4V00001.MP4", false, "is not a regular file."},
+        {"M4V00001.thm", false, "is not a regular file."},
+    };
+    TPSPVideoForm& form = open();
+    int number = 0;
+    // Each set of rename primitives a file system may lack (the
+    // computer's folder may be on a stick or a network share).
+    for (const RenameRefusalCase& renames : kRenameRefusalCases) {
+        const RefusedRenames refused(renames.refused);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renames.name) + ": " + c.at + (c.link ? " link" : " fifo"));
+            const std::string folder = computer_ + "/case" + std::to_string(number++);
+            fs::create_directories(folder);
+            const std::string target = folder + "/" + c.at;
+            if (c.link)
+                fs::create_symlink(notes, target);
+            else
+                ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            form.OutputDirectoryEdit->setText(QString::fromStdString(folder));
+            asked().clear();
+            copier_.copied.clear();
+            services_.prompts.answers = {IDYES};
+            select_rows(form.OnPSPListBox, {0});
+            form.CopyFromBtn->click();
+            ASSERT_EQ(asked().size(), 1u);
+            EXPECT_EQ(asked()[0].text,
+                      "These files could not be copied:\nM4V00001.MP4: \"" + target + "\" " + c.reason);
+            EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
+            EXPECT_TRUE(copier_.copied.empty());
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{c.at});
+            if (c.link) {
+                EXPECT_EQ(fs::read_symlink(target), notes);
+            } else {
+                EXPECT_TRUE(fs::is_fifo(fs::symlink_status(target)));
+            }
+            EXPECT_EQ(read_file(notes), "my notes");
+        }
     }
 }
 
@@ -583,6 +655,30 @@ TEST_F(PspForm, CopyOntoAFullPlayerReportsTheFileAndKeepsBothSides)
     EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
     EXPECT_EQ(tree(root_), player);
     EXPECT_EQ(tree(computer_), computer);
+}
+
+// The player says it is full after the first mebibyte of a 3 MiB video:
+// the copy fails with the reason, and the player holds nothing new -- no
+// shortened video, no private file.
+TEST_F(PspForm, CopyOntoAPlayerThatFillsUpReportsTheFileAndPlacesNothing)
+{
+    touch(computer_ + "/big.mp4", std::string(3 * (1 << 20) + 11, 'v'));
+    TPSPVideoForm& form = open();
+    ASSERT_EQ(names(form.PSPImageList),
+              (std::vector<std::string>{"big.mp4", "broken.mp4", "film.mp4", "plain.mp4", "nothing.psp"}));
+    const auto player = tree(root_);
+    const auto names_before = names_in(videos_);
+    int chunks = 0;
+    SetCopyWriteFaultHookForTesting([&](const std::string&) { return chunks++ >= 1 ? ENOSPC : 0; });
+    select_rows(form.PSPVideoListBox, {0});
+    form.CopyToBtn->click();
+    SetCopyWriteFaultHookForTesting({});
+    EXPECT_EQ(chunks, 2);
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nbig.mp4: No space left on device");
+    EXPECT_EQ(tree(root_), player);
+    EXPECT_EQ(names_in(videos_), names_before);
+    EXPECT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4"}));
 }
 
 TEST_F(PspForm, CopyOntoAReadOnlyTargetReportsEveryFileAndKeepsBothSides)

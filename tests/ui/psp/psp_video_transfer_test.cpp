@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include "platform/output_files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_transfer.h"
 
@@ -27,16 +30,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What folder_files gives for a folder.
+// What folder_files gives for a folder, a symbolic link and a fifo, and
+// what `put` makes of them: a folder with a file in it, a link to the
+// user's notes (kNotes, beside the folders), a fifo.
 constexpr const char* kFolder = "<folder>";
+constexpr const char* kLink = "<link to my notes>";
+constexpr const char* kFifo = "<fifo>";
+constexpr const char* kNotes = "my notes";
 
-// Every name in `folder` with its bytes: a temporary left behind shows.
+// Every name in `folder` with its bytes (never read through a link or from
+// a fifo): a temporary left behind shows.
 std::map<std::string, std::string> folder_files(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = entry.is_directory() ? kFolder : read_file(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        files[entry.path().filename().string()] = fs::is_symlink(status) ? kLink
+                                                  : fs::is_fifo(status)  ? kFifo
+                                                  : fs::is_directory(status) ? kFolder
+                                                                             : read_file(entry.path());
+    }
     return files;
+}
+
+std::string random_bytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random());
+    return bytes;
 }
 
 class Transfer : public ::testing::Test {
@@ -56,22 +79,48 @@ protected:
     }
     fs::path from_() const { return *scratch_ / "from"; }
     fs::path to_() const { return *scratch_ / "to"; }
+    fs::path notes_() const { return *scratch_ / "notes.txt"; }
     void put(const fs::path& folder, const std::map<std::string, std::string>& files)
     {
         for (const auto& [name, bytes] : files) {
             if (bytes == kFolder) {
                 fs::create_directories(folder / name);
                 touch(folder / name / "inside", "x");
+            } else if (bytes == kLink) {
+                // Read-only, as a changed mode shows.
+                touch(notes_(), kNotes);
+                fs::permissions(notes_(), fs::perms::owner_read | fs::perms::group_read);
+                fs::create_symlink(notes_(), folder / name);
+            } else if (bytes == kFifo) {
+                ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
             } else {
                 touch(folder / name, bytes);
             }
         }
+    }
+    // The user's notes a link leads to are as they were made, when there.
+    void expect_notes_untouched()
+    {
+        if (!fs::exists(notes_()))
+            return;
+        EXPECT_EQ(read_file(notes_()), kNotes);
+        EXPECT_EQ(fs::status(notes_()).permissions(), fs::perms::owner_read | fs::perms::group_read);
     }
 
     std::unique_ptr<ScratchFolder> scratch_;
     PosixFileCopier copier_;
     std::vector<std::string> failures_;
 };
+
+// The copies are placed under each set of rename primitives a file system
+// may lack (a player's FAT takes no exchange and has no hard links).
+class TransferOnEachFileSystem : public Transfer, public ::testing::WithParamInterface<RenameRefusalCase> {
+protected:
+    const RefusedRenames refused_{GetParam().refused};
+};
+
+INSTANTIATE_TEST_SUITE_P(Renames, TransferOnEachFileSystem, ::testing::ValuesIn(kRenameRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TransferCase {
     const char* name;
@@ -87,7 +136,7 @@ struct TransferCase {
     std::vector<std::string> failures;
 };
 
-TEST_F(Transfer, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
+TEST_P(TransferOnEachFileSystem, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
 {
     const TransferCase cases[] = {
         {"thumbnail copied", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false, -1, "",
@@ -103,17 +152,36 @@ TEST_F(Transfer, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
         // Without the user's agreement nothing at the target changes.
         {"pair there, not agreed", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}},
          "a.mp4", false, false, -1, "", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", "old"}},
-         {"a.mp4: File exists"}},
+         {"a.mp4: v.MP4: File exists"}},
         {"a thumbnail alone, not agreed", {{"a.mp4", "video"}}, {{"v.thm", "old"}}, "a.mp4", true, false, -1, "",
-         CopyStatus::Failed, {{"v.thm", "old"}}, {"a.mp4: File exists"}},
+         CopyStatus::Failed, {{"v.thm", "old"}}, {"a.mp4: v.thm: File exists"}},
+        // Nothing but a regular file is replaced or removed, even when the
+        // user agreed: a folder, a link or a fifo stays, and the line
+        // names the file that failed.
         {"a folder at the thumbnail's name", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", kFolder}}, "a.mp4",
-         false, true, -1, "", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", kFolder}}, {"a.mp4: Is a directory"}},
+         false, true, -1, "", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", kFolder}},
+         {"a.mp4: v.thm: Is a directory"}},
+        {"a link at the video's name", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", kLink}}, "a.mp4",
+         false, true, -1, "", CopyStatus::Failed, {{"v.MP4", kLink}}, {"a.mp4: v.MP4: File exists"}},
+        {"a link at the video's name, not agreed", {{"a.mp4", "video"}}, {{"v.MP4", kLink}}, "a.mp4", false, false,
+         -1, "", CopyStatus::Failed, {{"v.MP4", kLink}}, {"a.mp4: v.MP4: File exists"}},
+        {"a link at the thumbnail's name", {{"a.mp4", "video"}, {"a.thm", "picture"}},
+         {{"v.MP4", "old"}, {"v.thm", kLink}}, "a.mp4", false, true, -1, "", CopyStatus::Failed,
+         {{"v.MP4", "old"}, {"v.thm", kLink}}, {"a.mp4: v.thm: File exists"}},
+        {"a link at the thumbnail's name, none copied", {{"a.mp4", "video"}}, {{"v.thm", kLink}}, "a.mp4", false,
+         true, -1, "", CopyStatus::Failed, {{"v.thm", kLink}}, {"a.mp4: v.thm: File exists"}},
+        {"a fifo at the video's name", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", kFifo}}, "a.mp4",
+         false, true, -1, "", CopyStatus::Failed, {{"v.MP4", kFifo}}, {"a.mp4: v.MP4: File exists"}},
+        {"a fifo at the thumbnail's name", {{"a.mp4", "video"}, {"a.thm", "picture"}},
+         {{"v.MP4", "old"}, {"v.thm", kFifo}}, "a.mp4", false, true, -1, "", CopyStatus::Failed,
+         {{"v.MP4", "old"}, {"v.thm", kFifo}}, {"a.mp4: v.thm: File exists"}},
         // The video is in place when removing the old thumbnail fails: the
         // old video comes back.
         {"old thumbnail cannot go", {{"a.mp4", "video"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", false, true,
-         -1, "v.thm", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.mp4: Operation not permitted"}},
+         -1, "v.thm", CopyStatus::Failed, {{"v.MP4", "old"}, {"v.thm", "old"}},
+         {"a.mp4: v.thm: Operation not permitted"}},
         {"new thumbnail cannot be placed", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {}, "a.mp4", false, false, -1,
-         "v.thm", CopyStatus::Failed, {}, {"a.mp4: Operation not permitted"}},
+         "v.thm", CopyStatus::Failed, {}, {"a.mp4: v.thm: Operation not permitted"}},
         {"undecodable video: no thumbnail made, no failure", {{"a.mp4", "video"}}, {}, "a.mp4", true, false, -1, "",
          CopyStatus::Copied, {{"v.MP4", "video"}}, {}},
         {"missing source", {}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true, true, -1, "", CopyStatus::Failed,
@@ -143,7 +211,38 @@ TEST_F(Transfer, TheVideoAndItsThumbnailArePlacedTogetherOrNotAtAll)
         EXPECT_EQ(folder_files(to_()), c.to_after);
         EXPECT_EQ(failures_, c.failures);
         EXPECT_EQ(folder_files(from_()), c.from);
+        expect_notes_untouched();
     }
+}
+
+// When putting the old video back fails too (after its thumbnail could not
+// go), the line says where the user's old video now is, and the copy never
+// removes it there.
+TEST_P(TransferOnEachFileSystem, AnOldVideoThatCannotBePutBackIsKeptAndNamed)
+{
+    put(from_(), {{"a.mp4", "video"}});
+    put(to_(), {{"v.MP4", "old"}, {"v.thm", "old picture"}});
+    const std::string video = (to_() / "v.MP4").string();
+    const std::string thumbnail = (to_() / "v.thm").string();
+    int video_steps = 0;
+    SetPlaceFaultHookForTesting([&](const std::string& target) {
+        if (target == thumbnail)
+            return EPERM;
+        return target == video && video_steps++ > 0 ? EPERM : 0;
+    });
+    const CopyStatus status =
+        CopyVideoWithThumbnail(copier_, (from_() / "a.mp4").string(), video, {false, true}, {}, &failures_);
+    SetPlaceFaultHookForTesting({});
+    EXPECT_EQ(status, CopyStatus::Failed);
+    ASSERT_EQ(failures_.size(), 1u);
+    const std::string head = "a.mp4: v.thm: Operation not permitted The earlier file \"" + video +
+                             "\" could not be put back and is now \"";
+    ASSERT_EQ(failures_[0].substr(0, head.size()), head);
+    const std::string now_at = failures_[0].substr(head.size(), failures_[0].size() - head.size() - 2);
+    EXPECT_EQ(failures_[0].substr(failures_[0].size() - 2), "\".");
+    EXPECT_EQ(fs::path(now_at).parent_path(), to_());
+    EXPECT_EQ(read_file(now_at), "old");
+    EXPECT_EQ(read_file(thumbnail), "old picture");
 }
 
 TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
@@ -168,20 +267,11 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
     EXPECT_EQ((uint8_t(jpeg[frame + 7]) << 8) | uint8_t(jpeg[frame + 8]), 160);
 }
 
-std::string random_bytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = char(random());
-    return bytes;
-}
-
 // Two copies to one name at once, each in its own thread: both hold their
 // copy beside the target at the same moment (no file is shared), then the
 // first ends before the second goes on. The target ends as one whole copy,
 // and no temporary is left.
-TEST_F(Transfer, TwoCopiesOfOneNameAtOnceShareNothing)
+TEST_P(TransferOnEachFileSystem, TwoCopiesOfOneNameAtOnceShareNothing)
 {
     constexpr size_t kSize = 3 * (1 << 20) + 11;
     const std::string first_bytes = random_bytes(kSize, 1);
@@ -193,7 +283,7 @@ TEST_F(Transfer, TwoCopiesOfOneNameAtOnceShareNothing)
     };
     const Case cases[] = {
         {true, {}, {}, &second_bytes},
-        {false, {}, {"second.mp4: File exists"}, &first_bytes},
+        {false, {}, {"second.mp4: M4V00001.MP4: File exists"}, &first_bytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.replace);
@@ -252,35 +342,110 @@ TEST_F(Transfer, TwoCopiesOfOneNameAtOnceShareNothing)
     }
 }
 
-TEST_F(Transfer, TheQuestionNamesWhatIsAtTheTarget)
+// Before a copy the one rule decides: a free pair is copied, writable files
+// there are asked about (where the user can be asked: a copy to the name
+// the video has), and anything else is refused before any question, its
+// line naming the file that refuses the copy.
+TEST_F(Transfer, TheOneRuleDecidesBeforeACopy)
 {
+    using Action = VideoCopyDecision::Action;
     struct Case {
+        const char* name;
         std::map<std::string, std::string> to;
-        std::vector<std::string> taken;
-        const char* question;
+        bool can_ask;
+        Action action;
+        std::string text;  // the target's folder is written "@/"
     };
     const Case cases[] = {
-        {{}, {}, ""},
-        {{{"v.MP4", "old"}}, {"v.MP4"}, "\"v.MP4\" already exists in the folder.\nDo you want to replace it?"},
-        {{{"v.thm", "old"}}, {"v.thm"}, "\"v.thm\" already exists in the folder.\nDo you want to replace it?"},
-        {{{"v.MP4", "old"}, {"v.thm", kFolder}},
-         {"v.MP4", "v.thm"},
+        {"free", {}, true, Action::Copy, ""},
+        {"others only", {{"w.MP4", "other"}, {"v.MP4.part", "old scratch"}}, true, Action::Copy, ""},
+        {"video", {{"v.MP4", "old"}}, true, Action::Ask,
+         "\"v.MP4\" already exists in the folder.\nDo you want to replace it?"},
+        {"thumbnail", {{"v.thm", "old"}}, true, Action::Ask,
+         "\"v.thm\" already exists in the folder.\nDo you want to replace it?"},
+        {"both", {{"v.MP4", "old"}, {"v.thm", "old"}}, true, Action::Ask,
          "\"v.MP4\" and \"v.thm\" already exist in the folder.\nDo you want to replace them?"},
-        {{{"w.MP4", "other"}, {"v.MP4.part", "old scratch"}}, {}, ""},
+        {"a folder at the thumbnail's name", {{"v.MP4", "old"}, {"v.thm", kFolder}}, true, Action::Refuse,
+         "a.mp4: \"@/v.thm\" is a folder."},
+        {"a link at the video's name", {{"v.MP4", kLink}}, true, Action::Refuse,
+         "a.mp4: \"@/v.MP4\" is a symbolic link."},
+        {"a link at the thumbnail's name", {{"v.MP4", "old"}, {"v.thm", kLink}}, true, Action::Refuse,
+         "a.mp4: \"@/v.thm\" is a symbolic link."},
+        {"a fifo at the video's name", {{"v.MP4", kFifo}}, true, Action::Refuse,
+         "a.mp4: \"@/v.MP4\" is not a regular file."},
+        {"a fifo at the thumbnail's name", {{"v.thm", kFifo}}, true, Action::Refuse,
+         "a.mp4: \"@/v.thm\" is not a regular file."},
+        {"a read-only video", {{"v.MP4", "read-only"}}, true, Action::Refuse,
+         "a.mp4: The file \"@/v.MP4\" is read-only."},
+        {"nobody to ask", {{"v.MP4", "old"}}, false, Action::Refuse,
+         "a.mp4: The file \"@/v.MP4\" already exists."},
+        {"nobody to ask, free", {}, false, Action::Copy, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fresh();
+        put(from_(), {{"a.mp4", "video"}});
         put(to_(), c.to);
-        const std::vector<std::string> taken = TakenTargetNames((to_() / "v.MP4").string());
-        EXPECT_EQ(taken, c.taken);
-        if (!taken.empty()) {
-            EXPECT_EQ(ReplaceQuestion(taken), c.question);
-        }
+        if (c.to.count("v.MP4") && c.to.at("v.MP4") == "read-only")
+            fs::permissions(to_() / "v.MP4", fs::perms::owner_read);
+        const auto before = folder_files(to_());
+        const VideoCopyDecision decision =
+            DecideVideoCopy((from_() / "a.mp4").string(), (to_() / "v.MP4").string(), c.can_ask);
+        std::string text = c.text;
+        if (const size_t at = text.find("@/"); at != std::string::npos)
+            text.replace(at, 1, to_().string());
+        EXPECT_EQ(decision.action, c.action);
+        EXPECT_EQ(decision.text, text);
+        EXPECT_EQ(folder_files(to_()), before);
+        expect_notes_untouched();
     }
-    // A link to nothing still takes the name.
+    // The source itself, or its thumbnail, is never a copy's target.
     fresh();
-    fs::create_symlink(*scratch_ / "nowhere", to_() / "v.thm");
-    EXPECT_EQ(TakenTargetNames((to_() / "v.MP4").string()), std::vector<std::string>{"v.thm"});
+    put(from_(), {{"a.mp4", "video"}, {"a.thm", "picture"}});
+    const VideoCopyDecision onto_itself =
+        DecideVideoCopy((from_() / "a.mp4").string(), (from_() / "a.mp4").string(), true);
+    EXPECT_EQ(onto_itself.action, Action::Refuse);
+    EXPECT_EQ(onto_itself.text,
+              "a.mp4: The output file \"" + (from_() / "a.mp4").string() + "\" is one of the source files.");
+}
+
+// A player that fills up while the video, or its thumbnail, is copied: the
+// copy fails with the reason, naming the file that could not be copied, and
+// nothing new is on the player -- no partial video at its name, no private
+// file beside it.
+TEST_P(TransferOnEachFileSystem, AFullPlayerFailsTheCopyAndPlacesNothing)
+{
+    constexpr size_t kSize = 3 * (1 << 20) + 11;
+    struct Case {
+        const char* name;
+        const char* full_at;  // the target whose copy the player refuses
+        int chunk;            // from this chunk on (0: the first)
+        std::map<std::string, std::string> to;
+        std::vector<std::string> failures;
+    };
+    const Case cases[] = {
+        {"after a mebibyte of the video", "v.MP4", 1, {}, {"a.mp4: No space left on device"}},
+        {"at the video's first chunk", "v.MP4", 0, {{"v.MP4", "old"}}, {"a.mp4: No space left on device"}},
+        {"at the thumbnail", "v.thm", 0, {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.thm: No space left on device"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        failures_.clear();
+        touch(from_() / "a.mp4", random_bytes(kSize, 3));
+        touch(from_() / "a.thm", "picture");
+        put(to_(), c.to);
+        const std::string full_at = (to_() / c.full_at).string();
+        int chunks = 0;
+        SetCopyWriteFaultHookForTesting(
+            [&](const std::string& target) { return target == full_at && chunks++ >= c.chunk ? ENOSPC : 0; });
+        const CopyStatus status = CopyVideoWithThumbnail(copier_, (from_() / "a.mp4").string(),
+                                                         (to_() / "v.MP4").string(), {true, true}, {}, &failures_);
+        SetCopyWriteFaultHookForTesting({});
+        EXPECT_EQ(status, CopyStatus::Failed);
+        EXPECT_EQ(failures_, c.failures);
+        EXPECT_EQ(folder_files(to_()), c.to);
+    }
 }
 
 TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
@@ -302,6 +467,12 @@ TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
         // removed, whoever runs the test: the thumbnail stays with it.
         {"video that cannot be deleted", {{"v.MP4", kFolder}, {"v.thm", "picture"}}, "v.MP4",
          {{"v.MP4", kFolder}, {"v.thm", "picture"}}, {"v.MP4: Directory not empty"}},
+        // A link is removed itself: the read-only file it leads to keeps
+        // its bytes and its mode.
+        {"a link at the video's name", {{"v.MP4", kLink}, {"v.thm", "picture"}}, "v.MP4", {}, {}},
+        {"a link at the thumbnail's name", {{"v.MP4", "video"}, {"v.thm", kLink}}, "v.MP4", {}, {}},
+        {"a folder at the thumbnail's name", {{"v.MP4", "video"}, {"v.thm", kFolder}}, "v.MP4",
+         {{"v.thm", kFolder}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +482,7 @@ TEST_F(Transfer, DeleteTakesTheThumbnailOnlyWithTheVideo)
         DeleteVideoWithThumbnail((to_() / c.video).string(), &failures_);
         EXPECT_EQ(folder_files(to_()), c.after);
         EXPECT_EQ(failures_, c.failures);
+        expect_notes_untouched();
     }
 }
 

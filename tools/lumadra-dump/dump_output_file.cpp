@@ -1,0 +1,205 @@
+#include "tools/lumadra-dump/dump_output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "convert/output_target.h"
+#include "convert/transcoder_texts.h"
+#include "platform/output_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Written out in pieces of this size: few system calls for a byte-wise
+// writer, little memory for a large one.
+constexpr size_t kBufferSize = 1 << 16;
+
+// The name as the system resolves it, for telling two spellings apart.
+fs::path resolved(const std::string& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    const fs::path real = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : real;
+}
+
+}  // namespace
+
+DumpOutputFile::DumpOutputFile(int descriptor, std::string temporary, std::string target, bool replace)
+    : descriptor_(descriptor), temporary_(std::move(temporary)), target_(std::move(target)), replace_(replace)
+{
+    buffer_.reserve(kBufferSize);
+}
+
+DumpOutputFile::~DumpOutputFile()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+bool DumpOutputFile::write(const void* data, size_t size)
+{
+    if (error_)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (buffer_.size() + size > kBufferSize && !flush())
+        return false;
+    if (size >= kBufferSize) {
+        if (!WriteAll(descriptor_, bytes, size))
+            error_ = errno;
+        return !error_;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return true;
+}
+
+bool DumpOutputFile::flush()
+{
+    if (!error_ && !buffer_.empty() && !WriteAll(descriptor_, buffer_.data(), buffer_.size()))
+        error_ = errno;
+    buffer_.clear();
+    return !error_;
+}
+
+std::string DumpOutputFile::descriptor_path() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+
+bool DumpOutputFile::finish() { return flush(); }
+
+DumpOutputs::DumpOutputs(const char* command, const std::vector<std::string>& inputs)
+    : command_(command),
+      inputs_(inputs.empty() ? ProtectedFiles{}
+                             : ProtectedFilesOf(inputs[0], std::vector<std::string>(inputs.begin() + 1, inputs.end())))
+{
+    // A file-size limit would otherwise end the program at its next write,
+    // leaving a private file behind; ignored, the write fails and is
+    // reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+DumpOutputs::~DumpOutputs() = default;
+
+bool DumpOutputs::refuse(const std::string& reason) const
+{
+    std::fprintf(stderr, "lumadra-dump %s: %s\n", command_.c_str(), reason.c_str());
+    return false;
+}
+
+bool DumpOutputs::allowed(const std::string& target) const
+{
+    bool replace = false;
+    return judged(target, &replace);
+}
+
+bool DumpOutputs::judged(const std::string& target, bool* replace) const
+{
+    const OutputVerdict verdict = JudgeOutputFile(target, inputs_);
+    const OutputAction action = DecideOutput(verdict, {OutputSituation::Question::Answered, true}).action;
+    if (action != OutputAction::Go && action != OutputAction::Replace)
+        return refuse(verdict.reason);
+    *replace = action == OutputAction::Replace;
+    const fs::path name = resolved(target);
+    for (const auto& file : files_) {
+        if (resolved(file->target()) == name)
+            return refuse("\"" + target + "\" is named for two outputs.");
+    }
+    return true;
+}
+
+DumpOutputFile* DumpOutputs::open(const std::string& target)
+{
+    bool replace = false;
+    if (!judged(target, &replace))
+        return nullptr;
+    std::string temporary;
+    const int descriptor = CreateTemporaryBeside(target, &temporary);
+    if (descriptor < 0) {
+        refuse("cannot write \"" + target + "\": " + std::strerror(errno));
+        return nullptr;
+    }
+    files_.push_back(std::make_unique<DumpOutputFile>(descriptor, temporary, target, replace));
+    return files_.back().get();
+}
+
+bool DumpOutputs::open_if_named(const std::string& target, DumpOutputFile** file)
+{
+    *file = target.empty() ? nullptr : open(target);
+    return target.empty() || *file;
+}
+
+bool DumpOutputs::written(const DumpOutputFile& file) const
+{
+    if (file.error())
+        return refuse("cannot write \"" + file.target() + "\": " + std::strerror(file.error()));
+    return true;
+}
+
+bool DumpOutputs::place()
+{
+    std::vector<FilePlacement> placements;
+    bool replace = false;
+    for (const auto& file : files_) {
+        file->finish();
+        if (!written(*file))
+            return false;
+        // With its descriptor: what is placed is the file written.
+        placements.push_back({file->temporary(), file->target(), file->descriptor()});
+        replace = replace || file->replace();
+    }
+    PlaceFailure failure;
+    if (!PlaceFiles(placements, replace, &failure)) {
+        const int error = errno;
+        keep_stranded(failure);
+        return refuse(placing_failed(failure, error));
+    }
+    for (const auto& file : files_)
+        file->placed();
+    files_.clear();
+    return true;
+}
+
+std::string DumpOutputs::placing_failed(const PlaceFailure& failure, int error)
+{
+    std::string text = "cannot put \"" + failure.target + "\" in place: " + std::strerror(error);
+    for (const PlaceFailure::Stranded& file : failure.stranded)
+        text += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, file.target, file.now_at);
+    return text;
+}
+
+void DumpOutputs::keep_stranded(const PlaceFailure& failure)
+{
+    for (const PlaceFailure::Stranded& stranded : failure.stranded) {
+        for (const auto& file : files_) {
+            if (file->temporary() == stranded.now_at)
+                file->placed();
+        }
+    }
+}
+
+bool DumpOutputs::write_whole(const std::string& target, const void* data, size_t size)
+{
+    bool replace = false;
+    if (!judged(target, &replace))
+        return false;
+    std::string temporary;
+    if (!WriteWholeFileBeside(target, data, size, &temporary))
+        return refuse("cannot write \"" + target + "\": " + std::strerror(errno));
+    DumpOutputFile file(-1, temporary, target, replace);
+    PlaceFailure failure;
+    if (!PlaceFiles({{temporary, target}}, replace, &failure)) {
+        const int error = errno;
+        if (!failure.stranded.empty())
+            file.placed();  // the earlier file waits at the private name
+        return refuse(placing_failed(failure, error));
+    }
+    file.placed();
+    return true;
+}
