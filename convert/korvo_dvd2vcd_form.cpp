@@ -343,7 +343,7 @@ void TKorvoDVD2VCDForm::build_controls()
     auto* status_row = new QHBoxLayout(status);
     status_row->setContentsMargins(6, 2, 6, 2);
     status_row->addWidget(TotalStatusPanel);
-    status_row->addWidget(CapacityText, 1);
+    status_row->addWidget(CapacityText, 2);
     status_row->addWidget(MainGauge, 1);
 
     auto* window = new WholeWidthLayout(this);
