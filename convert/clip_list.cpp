@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "convert/clip_window_texts.h"
 
@@ -11,6 +12,12 @@ std::string FormatHms(int seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
     return text;
+}
+
+int WholeSeconds(double seconds)
+{
+    constexpr double kMost = std::numeric_limits<int>::max();
+    return seconds > 0 ? int(std::min(seconds, kMost)) : 0;
 }
 
 std::optional<int> ParseHms(const std::string& text)

@@ -14,6 +14,12 @@
 
 // "%02d:%02d:%02d" of whole seconds.
 std::string FormatHms(int seconds);
+// A length's whole seconds, cut (0 for none or a negative length): the one
+// rule by which a title's length is shown anywhere -- the main list, the
+// convert window, the WARNING of an incomplete run -- so that a 19.6 s
+// title reads 19 s everywhere. Cut, not rounded: the time shown is one the
+// window can go to, and the disc's own playback times drop their frames.
+int WholeSeconds(double seconds);
 // Hours x 3600 + minutes x 60 + seconds of a "hh:mm:ss" text; fields left
 // blank count as 0, so "  :05:  " is 300. Anything else that is not a digit
 // or a third ':' makes the text unreadable (nothing).

@@ -8,7 +8,10 @@ constexpr unsigned WM_CLIP_OPEN = 0x500;      // open the source, then (automati
 constexpr unsigned WM_CLIP_PREVIEW = 0x510;   // wparam: _FRAME_INFO* preview copy; lparam: status text
 constexpr unsigned WM_CLIP_PROGRESS = 0x511;  // wparam: frames done; lparam: slider position 0..500
 constexpr unsigned WM_CLIP_TOTAL = 0x512;     // lparam: frames of the run
-constexpr unsigned WM_CLIP_STATE = 0x513;     // wparam: 2 converting, 1 complete, 0 idle; lparam: text
+constexpr unsigned WM_CLIP_STATE = 0x513;     // wparam: 2 converting, 1 complete, 3 ending, 0 idle; lparam: text
+// The run has ended and the boxes that say why follow: the window shows its
+// end first (our own state; only sent when such boxes are held).
+constexpr unsigned kStateEnding = 3;
 constexpr unsigned WM_CLIP_REPAINT = 0x514;   // redraw the preview
 constexpr unsigned WM_CLIP_MSGBOX = 0x515;    // lparam: int* that receives the answer
 // The worker's run found the title opened or closed (after a seek or the

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "convert/clip_list.h"
@@ -188,6 +189,33 @@ private:
     TKorvoDVD2VCDForm& form_;
 };
 
+QSize ElidedLabel::sizeHint() const { return {minimumWidth(), QLabel::sizeHint().height()}; }
+
+QSize ElidedLabel::minimumSizeHint() const { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent* event)
+{
+    // The frame and the skin's ground as a label draws them; the text here.
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics metrics = fontMetrics();
+    QString shown = text();
+    if (metrics.horizontalAdvance(shown) > area.width()) {
+        // The words before a quoted name stay whole ("Convert stopped;
+        // saved as \""), the name loses its middle; without room for that,
+        // the whole text does.
+        const int quote = int(shown.indexOf('"'));
+        const QString head = shown.left(quote + 1);
+        const int room = area.width() - metrics.horizontalAdvance(head);
+        shown = quote >= 0 && room > 8 * metrics.averageCharWidth()
+                    ? head + metrics.elidedText(shown.mid(quote + 1), Qt::ElideMiddle, room)
+                    : metrics.elidedText(shown, Qt::ElideMiddle, area.width());
+    }
+    style()->drawItemText(&painter, area, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), shown, foregroundRole());
+}
+
 TKorvoDVD2VCDForm::TKorvoDVD2VCDForm(QWidget* owner, bool automatic, _VOB_INFO* source,
                                      WindowServices& services, TitleDecoder& decoder)
     : QDialog(owner), automatic(automatic), services_(services), decoder_(decoder), source_(source), owner_(owner)
@@ -298,12 +326,15 @@ void TKorvoDVD2VCDForm::build_controls()
 
     auto* status = new QWidget(this);
     status->setObjectName("bsSkinPanel10");
-    TotalStatusPanel = new QLabel(status);
+    TotalStatusPanel = new ElidedLabel(status);
     TotalStatusPanel->setObjectName("TotalStatusPanel");
     TotalStatusPanel->setMinimumWidth(200);
-    CapacityText = new QLabel(status);
+    // The status may name a file of any length: it shares the row with the
+    // gauge instead of asking for its text's width.
+    CapacityText = new ElidedLabel(status);
     CapacityText->setObjectName("CapacityText");
     CapacityText->setMinimumWidth(160);
+    CapacityText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     MainGauge = new QProgressBar(status);
     MainGauge->setObjectName("MainGauge");
     MainGauge->setRange(0, 100);
@@ -312,7 +343,7 @@ void TKorvoDVD2VCDForm::build_controls()
     auto* status_row = new QHBoxLayout(status);
     status_row->setContentsMargins(6, 2, 6, 2);
     status_row->addWidget(TotalStatusPanel);
-    status_row->addWidget(CapacityText);
+    status_row->addWidget(CapacityText, 2);
     status_row->addWidget(MainGauge, 1);
 
     auto* window = new WholeWidthLayout(this);
@@ -405,7 +436,7 @@ void TKorvoDVD2VCDForm::OpenSource()
     FillClipListBox();
     ControlPanel->setEnabled(true);
     TotalTimeLabel->setText(
-        QString::asprintf(clip_text::kTotalTimeFormat, FormatHms(int(title_length())).c_str()));
+        QString::asprintf(clip_text::kTotalTimeFormat, FormatHms(WholeSeconds(title_length())).c_str()));
     ClipBar->update();
 }
 

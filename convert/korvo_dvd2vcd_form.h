@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 
 #include "convert/preview_scaler.h"
@@ -26,7 +27,6 @@
 #include "platform/worker_thread.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -71,6 +71,20 @@ protected:
 
 private:
     TKorvoDVD2VCDForm* form_;
+};
+
+// A status line that never widens its window: it asks for no width of its
+// own text, and a text longer than it is drawn elided in the middle (the
+// status at its start and the name's end stay readable); its text stays
+// whole.
+class ElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The conversion a worker runs: RunConversion, or a stand-in in tests.
@@ -209,6 +223,11 @@ private:
     // The window after the worker's final idle message: outcome, status
     // text and the gauge at the run's end.
     void EndRun();
+    // The run's end as the window reports it (Stopped for a failure after
+    // Stop).
+    ConversionEnd EndOfRun(const ConversionResult& result) const;
+    // The status text and the gauge for a run's end.
+    void ShowRunEnd(const ConversionResult& result);
     // A source's fate decided without a run: its outcome, and `text` shown
     // (an error box) and kept among its messages unless empty.
     void EndWithoutRun(ConversionEnd end, const std::string& text);
@@ -253,6 +272,7 @@ private:
     std::thread worker_;
     bool replace_existing_ = false;   // the user agreed to replace the output file
     bool worker_running_ = false;     // GUI thread only
+    bool run_ending_ = false;         // the run has ended, its boxes are being shown
     std::vector<const char*> reopen_names_;
     TitleOpenArgs reopen_args_;
     // The run's result, written by the worker before its final message.

@@ -78,21 +78,22 @@ public:
             planes_ = MakePreviewPlanes(*scaler_);
     }
 
-    // The decoder's error boxes and the run's warnings ask nothing: they are
-    // held and shown once the run has ended (ShowHeldBoxes), so that the
-    // warning that ends an incomplete run can say why in the same box.
-    // Anything else is shown at once, after what was held.
+    // Boxes that ask nothing (the decoder's errors, the run's errors and
+    // warnings) are held and shown once the run has ended (ShowHeldBoxes),
+    // after the window says how it ended, so that the warning that ends an
+    // incomplete run can say why in the same box and no box stands over a
+    // window that still reads "Converting". A question is shown at once,
+    // after what was held.
     int message_box(const char* text, const char* caption, unsigned type) override
     {
-        const std::string held_caption = caption ? caption : "";
-        if ((type & kButtonsMask) == MB_OK &&
-            (held_caption == GetErrorCaption() || held_caption == clip_text::kCaptionWarning)) {
-            held_.push_back({text ? text : "", held_caption, type, false});
+        if ((type & kButtonsMask) == MB_OK) {
+            held_.push_back({text ? text : "", caption ? caption : "", type, false});
             return IDOK;
         }
         ShowHeldBoxes(false);
         return worker_box(&form_, text, caption, type);
     }
+    bool holds_boxes() const { return !held_.empty(); }
     // Shows the held boxes in order. With `fold_reasons` (the run ended
     // incomplete) the decoder's errors before the last warning go into that
     // warning as its reasons instead of boxes of their own.
@@ -186,9 +187,9 @@ ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
 void TKorvoDVD2VCDForm::ConvertBtnClick()
 {
     // A worker runs: the click is a stop, once; clicks until the worker has
-    // cleaned up change nothing.
+    // cleaned up change nothing, nor do clicks once its run has ended.
     if (worker_running_) {
-        if (!stop_request) {
+        if (!stop_request && !run_ending_) {
             g_abort_read = 1;
             stop_request = true;
         }
@@ -279,11 +280,16 @@ void TKorvoDVD2VCDForm::StartWorker()
         } catch (...) {
             result.end = ConversionEnd::Failed;
         }
-        reporter.ShowHeldBoxes(result.end == ConversionEnd::Incomplete);
         av_log_set_callback(av_log_default_callback);
         CodecLogReset();
-        // Read by the window once it handles the idle state below.
+        // Read by the window once it handles the ending or idle state below.
+        const bool incomplete = result.end == ConversionEnd::Incomplete;
         last_result_ = std::move(result);
+        // The window says how the run ended before the boxes that say why.
+        if (reporter.holds_boxes()) {
+            reporter.send(WM_CLIP_STATE, kStateEnding, reinterpret_cast<intptr_t>(clip_text::kConvertIdle));
+            reporter.ShowHeldBoxes(incomplete);
+        }
         reporter.send(WM_CLIP_STATE, 0, reinterpret_cast<intptr_t>(clip_text::kConvertIdle));
         // The window has handled the idle state; nothing waits on it now.
     });
@@ -329,17 +335,29 @@ const char* end_status(ConversionEnd end)
 
 }  // namespace
 
-void TKorvoDVD2VCDForm::EndRun()
+ConversionEnd TKorvoDVD2VCDForm::EndOfRun(const ConversionResult& result) const
 {
-    ConversionResult result = std::move(last_result_);
     // The reader gives up when Stop is pressed, which a run may report as
     // its failure.
     if (result.end == ConversionEnd::Failed && stop_request)
-        result.end = ConversionEnd::Stopped;
+        return ConversionEnd::Stopped;
+    return result.end;
+}
+
+void TKorvoDVD2VCDForm::EndRun()
+{
+    ConversionResult result = std::move(last_result_);
+    result.end = EndOfRun(result);
     result.messages = std::move(run_messages);
     run_messages.clear();
     if (result.end == ConversionEnd::Failed && result.messages.empty() && source_->job.status)
         result.messages.push_back("status " + std::to_string(source_->job.status));
+    ShowRunEnd(result);
+    outcome = std::move(result);
+}
+
+void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
+{
     // The gauge shows where the run ended, never the busy animation of a
     // run that announced no pictures: full after a complete run, else the
     // pictures done.
@@ -359,7 +377,6 @@ void TKorvoDVD2VCDForm::EndRun()
                                                : QString::asprintf(clip_text::kSavedAsFormat, status, name.c_str()));
         CapacityText->setToolTip(QString::fromStdString(saved_as));
     }
-    outcome = std::move(result);
 }
 
 void TKorvoDVD2VCDForm::JoinWorker()
@@ -403,7 +420,19 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
             SetConverting(true);
         } else if (wparam == 1) {
             CapacityText->setText(clip_text::kConvertComplete);
+        } else if (wparam == kStateEnding) {
+            // The run has ended and its boxes follow: the window reads as
+            // it will once idle (status, gauge, the button's caption), but
+            // stays busy until the worker's last message.
+            run_ending_ = true;
+            ConvertBtn->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+            ConversionResult ending;
+            ending.end = EndOfRun(last_result_);
+            ending.frames_done = last_result_.frames_done;
+            ending.output_path = last_result_.output_path;
+            ShowRunEnd(ending);
         } else {
+            run_ending_ = false;
             ConvertBtn->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
             SetConverting(false);
             EndRun();

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "convert/psp_thumbnail.h"
+
 namespace {
 
 std::string absolute_name(const std::string& path)
@@ -33,17 +35,19 @@ std::string UniqueName(const std::string& wanted, const std::function<NameUse(co
     return {};
 }
 
-std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& planned,
-                             const ProtectedFiles& protect)
+std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
+                             const ProtectedFiles& protect, bool psp_thumbnail)
 {
-    std::vector<std::string> planned_names;
-    for (const std::string& path : planned)
-        planned_names.push_back(absolute_name(path));
+    std::vector<std::string> taken_names;
+    for (const std::string& path : taken)
+        taken_names.push_back(absolute_name(path));
+    const auto used = [&](const std::string& name) {
+        return std::find(taken_names.begin(), taken_names.end(), absolute_name(name)) != taken_names.end() ||
+               protect.contains(name) || protect.would_join_disc(name);
+    };
     const std::string unique = UniqueName(wanted, [&](const std::string& candidate) {
-        const bool used = std::find(planned_names.begin(), planned_names.end(), absolute_name(candidate)) !=
-                              planned_names.end() ||
-                          protect.contains(candidate) || protect.would_join_disc(candidate);
-        return used ? NameUse::Used : NameUse::Free;
+        const bool thumbnail_used = psp_thumbnail && used(PspThumbnailPath(candidate));
+        return used(candidate) || thumbnail_used ? NameUse::Used : NameUse::Free;
     });
     // Every name up to the last copy planned: the convert window judges
     // the name asked when the run comes.

@@ -26,8 +26,10 @@ inline constexpr int kMostNameCopies = 9999;
 std::string UniqueName(const std::string& wanted, const std::function<NameUse(const std::string&)>& use);
 
 // The main window's output names: `wanted` unless another source of the
-// batch plans to write it (`planned`, compared as absolute names) or the
+// batch plans to write it or a run of the batch left a file there
+// (`taken`, outputs and thumbnails, compared as absolute names) or the
 // sources protect it (one of their files, by identity, or a new file of
-// their DVD); else the first free name by the rule above.
-std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& planned,
-                             const ProtectedFiles& protect);
+// their DVD); with `psp_thumbnail` the same holds for the thumbnail that
+// goes with it. Else the first free name by the rule above.
+std::string UniqueOutputPath(const std::string& wanted, const std::vector<std::string>& taken,
+                             const ProtectedFiles& protect, bool psp_thumbnail = false);

@@ -1,5 +1,6 @@
 // A whole conversion run: preparation, the loop over the ranges, the end of
 // the file and the clean-up that every way out of the run goes through.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "convert/clip_list.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
@@ -376,8 +378,12 @@ ConversionEnd run_body(TranscodeRun& run, ConversionResult& result)
     }
     if (end == ConversionEnd::Complete && run.missing_seconds > 0) {
         char text[2048];
-        std::snprintf(text, sizeof text, kIncomplete, minutes_seconds(run.missing_seconds).c_str(),
-                      minutes_seconds(seconds).c_str());
+        // The length by the one rule of every length shown; what is missing
+        // never reads as more than all of it.
+        const int length = WholeSeconds(seconds);
+        const double missing = length > 0 ? std::min(run.missing_seconds, double(length)) : run.missing_seconds;
+        std::snprintf(text, sizeof text, kIncomplete, minutes_seconds(missing).c_str(),
+                      minutes_seconds(length).c_str());
         RunWarning(run, text);
         result.missing_seconds = run.missing_seconds;
         end = ConversionEnd::Incomplete;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -84,20 +85,6 @@ QMessageBox::StandardButtons buttons_of(unsigned type)
     }
 }
 
-int answer_of(int button)
-{
-    switch (button) {
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    default:
-        return IDOK;
-    }
-}
-
 // The answer when no box can be shown: the one that goes on least.
 int unshown_answer(unsigned type)
 {
@@ -112,14 +99,82 @@ int unshown_answer(unsigned type)
     }
 }
 
+int answer_of(int button, unsigned type)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Ok:
+        return IDOK;
+    default:
+        return unshown_answer(type);
+    }
+}
+
+// Keeps a box from being answered by a key that was not pressed for it: a
+// key held down when the box opened (its auto-repeat, or a release whose
+// press went to the window before) would answer a box nobody saw -- Return
+// held, or its release lost by an input tool, answered every box of a
+// batch. The box takes a key only from a fresh press (not an auto-repeat)
+// made while it is up, and that key's release.
+class StaleKeyFilter final : public QObject {
+public:
+    explicit StaleKeyFilter(QWidget& box) : box_(box) { QCoreApplication::instance()->installEventFilter(this); }
+    ~StaleKeyFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    StaleKeyFilter(const StaleKeyFilter&) = delete;
+    StaleKeyFilter& operator=(const StaleKeyFilter&) = delete;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        const QEvent::Type kind = event->type();
+        if (kind != QEvent::KeyPress && kind != QEvent::KeyRelease && kind != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || (widget != &box_ && !box_.isAncestorOf(widget)))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        bool fresh = !key->isAutoRepeat();
+        if (kind == QEvent::KeyPress && fresh)
+            pressed_.insert(key->key());
+        else if (kind == QEvent::KeyRelease)
+            fresh = fresh && pressed_.remove(key->key());
+        if (fresh)
+            return false;
+        // An accepted override keeps the key from a shortcut (a button's
+        // "&Yes"); the key press that follows is dropped here too.
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget& box_;
+    QSet<int> pressed_;  // keys pressed since the box opened, not yet released
+};
+
 }  // namespace
 
 int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
     QMessageBox box(icon_of(type), caption, text, buttons_of(type), owner);
-    if ((type & 0x0F) == MB_OKCANCEL || (type & 0x0F) == MB_YESNOCANCEL)
+    // Enter, Escape and closing the box take the answer that goes on least:
+    // no stray key replaces or removes a file. Enter says No where there is
+    // a No, Escape cancels where there is a Cancel.
+    const QMessageBox::StandardButtons buttons = box.standardButtons();
+    if (buttons.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
+    else if (buttons.testFlag(QMessageBox::Cancel))
+        box.setDefaultButton(QMessageBox::Cancel);
+    if (buttons.testFlag(QMessageBox::Cancel))
         box.setEscapeButton(QMessageBox::Cancel);
-    return answer_of(box.exec());
+    else if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    const StaleKeyFilter stale_keys(box);
+    return answer_of(box.exec(), type);
 }
 
 bool EnginePumpActive() { return pump_depth > 0; }

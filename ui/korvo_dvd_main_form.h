@@ -176,7 +176,9 @@ private:
     _VOB_INFO* selected_record() const;
     const _OUTPUT_PROFILE* chosen_profile() const;
     bool on_optical_disc(const std::string& path);
-    void make_output_unique(int row);
+    // The row's output name made unique against what the other rows plan
+    // and, in a batch, what its runs so far left (`kept`).
+    void make_output_unique(int row, const std::vector<std::string>& kept = {});
     void refresh_profile_checks(const _VOB_INFO* record);
     void run_set_output(SetOutputValue value);
     void enable_item_entries(bool enabled);

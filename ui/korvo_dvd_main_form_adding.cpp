@@ -13,6 +13,7 @@
 
 #include "base/callout_host.h"
 #include "convert/output_profiles.h"
+#include "convert/psp_thumbnail.h"
 #include "convert/source_protection.h"
 #include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
@@ -61,24 +62,29 @@ bool TKorvoDVDMainForm::on_optical_disc(const std::string& path)
     return false;
 }
 
-void TKorvoDVDMainForm::make_output_unique(int row)
+void TKorvoDVDMainForm::make_output_unique(int row, const std::vector<std::string>& kept)
 {
     _VOB_INFO* record = vob_list_->record(row);
     if (!record)
         return;
-    // Not another source's planned output, and none of the files any
-    // source of the batch protects (by identity, its DVD's new names too).
-    std::vector<std::string> planned, read;
+    // Not another source's planned output or thumbnail, nothing a run of
+    // the batch left, and none of the files any source of the batch
+    // protects (by identity, its DVD's new names too).
+    std::vector<std::string> taken = kept, read;
     for (int other = 0; other < vob_list_->rowCount(); ++other) {
         const _VOB_INFO* source = vob_list_->record(other);
         if (!source)
             continue;
-        if (other != row)
-            planned.push_back(source->job.output_path);
+        if (other != row) {
+            taken.push_back(source->job.output_path);
+            if (source->job.psp_thumbnail)
+                taken.push_back(PspThumbnailPath(source->job.output_path));
+        }
         read.push_back(source->source_path);
         read.insert(read.end(), source->reading.file_names.begin(), source->reading.file_names.end());
     }
-    record->job.output_path = UniqueOutputPath(record->job.output_path, planned, ProtectedFilesOf({}, read));
+    record->job.output_path = UniqueOutputPath(record->job.output_path, taken, ProtectedFilesOf({}, read),
+                                               record->job.psp_thumbnail != 0);
 }
 
 void TKorvoDVDMainForm::add_record_row(std::unique_ptr<_VOB_INFO> record)

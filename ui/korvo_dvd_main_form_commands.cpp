@@ -281,36 +281,50 @@ void TKorvoDVDMainForm::ConvertWizBtnClick()
 {
     if (busy_ || !runners_.convert)
         return;
-    // The checked rows, taken once: their records and the names the summary
+    // The checked rows, taken once: their rows and the names the summary
     // gives them.
-    std::vector<_VOB_INFO*> records;
+    std::vector<int> checked_rows;
     std::vector<std::string> paths;
     const int rows = vob_list_->rowCount();
     for (int row = 0; row < rows; ++row) {
-        _VOB_INFO* record = vob_list_->record(row);
+        const _VOB_INFO* record = vob_list_->record(row);
         if (!record || !vob_list_->checked(row))
             continue;
-        records.push_back(record);
+        checked_rows.push_back(row);
         paths.push_back(record->source_path);
     }
-    if (records.empty())
+    if (checked_rows.empty())
         return;
     const std::vector<std::string> names = BatchSourceNames(paths);
     std::vector<BatchEntry> entries;
+    // Every file a run of this batch left (outputs and thumbnails), so that
+    // no later run takes or replaces one of them.
+    std::vector<std::string> kept;
     bool stopped = false;
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t i = 0; i < checked_rows.size(); ++i) {
+        _VOB_INFO* record = vob_list_->record(checked_rows[i]);
         // A source on a mounted disc says which, as its list caption does.
         const std::string name = WithMountRoot(names[i], drives_->mount_root_of(paths[i]));
+        const std::string planned = record->job.output_path;
         // Stop ends the batch (a failure does not); the summary still names
         // the sources it did not come to.
         if (stopped) {
             ConversionResult not_run;
             not_run.end = ConversionEnd::NotRun;
-            entries.push_back({name, not_run});
+            entries.push_back({name, not_run, planned});
             continue;
         }
-        entries.push_back({name, runners_.convert->run(this, records[i], true)});
-        stopped = entries.back().result.end == ConversionEnd::Stopped;
+        // An earlier run may have kept its output under this row's name
+        // (beside a file it could not replace): the row takes the next free
+        // name now, when its run comes.
+        make_output_unique(checked_rows[i], kept);
+        UpdateItemCaptions(checked_rows[i]);
+        entries.push_back({name, runners_.convert->run(this, record, true), planned});
+        const ConversionResult& result = entries.back().result;
+        for (const std::string& left : {result.output_path, result.thumbnail_path})
+            if (!left.empty())
+                kept.push_back(left);
+        stopped = result.end == ConversionEnd::Stopped;
     }
     const BatchReport report = SummariseBatch(entries);
     services_.prompts.message_box(this, report.text, report.caption, report.type);

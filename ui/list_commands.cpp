@@ -73,9 +73,13 @@ const char* end_text(ConversionEnd end)
 
 // What follows a source's end in its line: why it failed, or where the
 // partial output went; empty when nothing needs saying.
-std::string end_detail(const ConversionResult& result)
+std::string end_detail(const ConversionResult& result, const std::string& planned)
 {
     switch (result.end) {
+    case ConversionEnd::Complete:
+        if (result.output_path.empty() || result.output_path == planned)
+            return {};
+        return FormatWithText(ui_text::kSavedAsFormat, result.output_path);
     case ConversionEnd::Failed:
         return result.messages.empty() ? std::string() : result.messages.back();
     case ConversionEnd::Incomplete:
@@ -111,7 +115,7 @@ BatchReport SummariseBatch(const std::vector<BatchEntry>& entries)
     for (const BatchEntry& entry : entries) {
         all_complete = all_complete && entry.result.end == ConversionEnd::Complete;
         lines += "\n" + entry.name + ": " + end_text(entry.result.end);
-        const std::string detail = end_detail(entry.result);
+        const std::string detail = end_detail(entry.result, entry.planned);
         if (!detail.empty())
             lines += " (" + detail + ")";
     }

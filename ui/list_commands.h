@@ -28,11 +28,13 @@ std::string OutputFolderToOpen(const std::string& output_path, const std::string
 
 // The batch's closing words: "Converting Done!" when every source
 // completed, else a summary naming every source with its end, why a failed
-// one failed, and where the partial output of an incomplete or stopped one
-// went.
+// one failed, where the partial output of an incomplete or stopped one
+// went, and where a complete one went when that is not the name its row
+// had when the batch began.
 struct BatchEntry {
     std::string name;
     ConversionResult result;
+    std::string planned;  // the row's output name when the batch began
 };
 struct BatchReport {
     std::string text;

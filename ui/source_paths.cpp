@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 
+#include "convert/clip_list.h"
 #include "convert/source_protection.h"
 #include "convert/vob_parts.h"
 
@@ -60,10 +61,7 @@ std::string DurationText(double seconds)
 {
     if (seconds == 0)
         return "N/A";
-    const long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    return text;
+    return FormatHms(WholeSeconds(seconds));
 }
 
 std::string SourceCaption(const std::string& path, const std::string& mount_root)

@@ -85,6 +85,8 @@ inline constexpr const char* kOutcomeNotRun = "not run";
 // After "incomplete" or "stopped": where the partial output went.
 // Argument: the file.
 inline constexpr const char* kKeptAsFormat = "kept as \"%s\"";
+// A complete output that is not where its row said when the batch began.
+inline constexpr const char* kSavedAsFormat = "saved as \"%s\"";
 inline constexpr const char* kCodecLogsCaption = "Codec Logs";
 // Stream menus.
 inline constexpr const char* kNoSubtitle = "None";

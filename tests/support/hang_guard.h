@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -48,4 +49,23 @@ private:
     std::condition_variable done_changed_;
     bool done_ = false;
     std::thread watch_;
+};
+
+// A HangGuard over each test of a program, from its start to its end: the
+// window test programs install it in main, so that every test that waits on
+// a batch, a question box or a worker -- a modal loop nobody answers, a
+// worker that never ends -- fails within `limit` instead of hanging.
+class HangGuardEveryTest final : public testing::EmptyTestEventListener {
+public:
+    static void Install(std::chrono::seconds limit)
+    {
+        testing::UnitTest::GetInstance()->listeners().Append(new HangGuardEveryTest(limit));
+    }
+    void OnTestStart(const testing::TestInfo&) override { guard_.emplace(limit_); }
+    void OnTestEnd(const testing::TestInfo&) override { guard_.reset(); }
+
+private:
+    explicit HangGuardEveryTest(std::chrono::seconds limit) : limit_(limit) {}
+    std::chrono::seconds limit_;
+    std::optional<HangGuard> guard_;
 };

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "convert/clip_window_texts.h"
 #include "convert/korvo_dvd2vcd_form.h"
 #include "platform/file_copier.h"
 #include "platform/qt_prompts.h"
@@ -163,6 +164,12 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         convert.ClipListBox->setCurrentRow(2);
         save(convert, out.filePath(skin + "-convert.png"));
+        // A run kept beside an earlier file under a 200-character name: the
+        // status names it, and the window must still fit the screen.
+        const std::string long_name = std::string(200, 'n') + " (2).mp4";
+        convert.CapacityText->setText(
+            QString::asprintf(clip_text::kSavedAsFormat, clip_text::kConvertIncomplete, long_name.c_str()));
+        save(convert, out.filePath(skin + "-convert-long-name.png"));
         _VOB_INFO wizard_source;
         fill_sample_source(&wizard_source);
         TKorvoISOOutputOptionForm wizard(&main_window, &wizard_source, services);

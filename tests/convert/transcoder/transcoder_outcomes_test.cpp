@@ -127,9 +127,10 @@ TEST(TranscoderOutcomes, RangeThatCannotBeSoughtIsSkipped)
     EXPECT_EQ(result.end, ConversionEnd::Incomplete);
     EXPECT_EQ(result.frames_done, 25);
     EXPECT_EQ(LastErrorText, GetEngineMessage(kMsgSeekError));
-    // 12 pictures (0.48 s) of 1.5 s: a part of a second reads as one.
+    // 12 pictures (0.48 s) of 1.5 s: a part of a second reads as one, and
+    // the length reads in whole seconds, cut, as every length shown.
     EXPECT_EQ(result.messages,
-              (std::vector<std::string>{GetEngineMessage(kMsgSeekError), incomplete("00:01", "00:02")}));
+              (std::vector<std::string>{GetEngineMessage(kMsgSeekError), incomplete("00:01", "00:01")}));
     ASSERT_EQ(reporter.boxes.size(), 2u);
     EXPECT_EQ(reporter.boxes[1].caption, "WARNING");
     EXPECT_EQ(reporter.boxes[1].type, unsigned(MB_OK | MB_ICONWARNING));

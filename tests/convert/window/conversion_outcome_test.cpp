@@ -9,21 +9,30 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
 #include <QPushButton>
+#include <QTimer>
 
 #include "convert/output_placement.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "platform/output_files.h"
+#include "platform/qt_prompts.h"
 #include "tests/convert/window/worker_window.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -388,6 +397,212 @@ TEST(ConversionOutcome, AWorkerThreadThatCannotBeCreatedLeavesTheWindowIdle)
     EXPECT_FALSE(w.form->isVisible());
 }
 
+// Boxes recorded with what the window behind them said at that moment.
+class StatusAtBox final : public Prompts {
+public:
+    struct Seen {
+        std::string caption;
+        std::string status;
+        std::string button;
+        bool converting = false;
+    };
+    int message_box(QWidget*, const std::string&, const std::string& caption, unsigned) override
+    {
+        seen.push_back({caption, form->CapacityText->text().toStdString(), form->ConvertBtn->text().toStdString(),
+                        form->converting});
+        return IDOK;
+    }
+    std::optional<std::string> open_file(QWidget*, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> save_file(QWidget*, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> choose_folder(QWidget*, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    TKorvoDVD2VCDForm* form = nullptr;
+    std::vector<Seen> seen;
+};
+
+// A box that says why a run ended opens over a window that already says
+// how it ended: its status and the button's caption, not the last picture's
+// count and Stop.
+TEST(ConversionOutcome, TheWindowSaysHowTheRunEndedBeforeItsBoxesOpen)
+{
+    struct Case {
+        const char* name;
+        ConversionEnd end;
+        const char* caption;  // of the run's box
+        bool stop;            // Stop pressed during the run
+        const char* status;   // the window's status when the box opens
+    };
+    const Case cases[] = {
+        {"incomplete", ConversionEnd::Incomplete, "WARNING", false, "Convert incomplete"},
+        {"failed", ConversionEnd::Failed, "ERROR", false, "Convert failed"},
+        {"failed after Stop", ConversionEnd::Failed, "Lumadra Error", true, "Convert stopped"},
+        {"complete with a warning", ConversionEnd::Complete, "WARNING", false, "Convert complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusAtBox prompts;
+        FakeWindowServices fakes;
+        WindowServices services{prompts, fakes.settings, fakes.shell, fakes.ticks};
+        FakeTitleDecoder decoder;
+        const std::unique_ptr<_VOB_INFO> record = loose_record();
+        TKorvoDVD2VCDForm form(nullptr, false, record.get(), services, decoder);
+        prompts.form = &form;
+        form.show();
+        QCoreApplication::processEvents();  // WM_CLIP_OPEN
+        form.set_conversion([&](const ConversionInput& input, ConversionReporter& reporter) {
+            reporter.clip_total(499);
+            reporter.progress(325, 325);
+            reporter.preview(blank_frame(), input.width, input.height, "Converting frame 325 / 499");
+            if (c.stop)
+                while (!reporter.stop_requested())
+                    reporter.progress(325, 325);
+            reporter.message_box("why", c.caption, MB_OK | MB_ICONWARNING);
+            if (c.end == ConversionEnd::Complete)
+                reporter.state(1, "Convert complete");
+            return ended(c.end, 325);
+        });
+        form.ConvertBtn->click();
+        if (c.stop) {
+            pump_until([&] { return form.CapacityText->text() == "Converting frame 325 / 499"; });
+            form.ConvertBtn->click();
+        }
+        pump_until([&] { return !form.worker_running(); });
+        ASSERT_EQ(prompts.seen.size(), 1u);
+        EXPECT_EQ(prompts.seen[0].caption, c.caption);
+        EXPECT_EQ(prompts.seen[0].status, c.status);
+        EXPECT_EQ(prompts.seen[0].button, "Convert");
+        EXPECT_EQ(form.CapacityText->text().toStdString(), c.status);
+        EXPECT_EQ(form.MainGauge->value(), c.end == ConversionEnd::Complete ? 499 : 325);
+    }
+}
+
+// A status that names a 200-character file neither widens the window nor
+// asks for more room than a short one: it is elided to fit, and its text
+// stays whole.
+TEST(ConversionOutcome, ALongOutputNameDoesNotWidenTheWindow)
+{
+    ScratchFolder scratch("long-name");
+    const std::string stem(200, 'n');
+    const fs::path output = scratch / (stem + ".mp4");
+    touch(output, "earlier output");
+    WorkerWindow w(false, loose_record_to(output));
+    FileWritingRun run;
+    run.end = ConversionEnd::Incomplete;
+    w.form->set_conversion(run.function());
+    w.fakes.prompts.answers = {IDYES};
+    w.open();
+    w.form->CapacityText->setText("Convert incomplete");
+    w.form->layout()->activate();
+    const QSize short_hint = w.form->sizeHint();
+    const QSize short_minimum = w.form->minimumSizeHint();
+    const int width = w.form->width();
+    w.form->ConvertBtn->click();
+    w.wait_idle();
+    ASSERT_EQ(end_of(*w.form), ConversionEnd::Incomplete);
+    EXPECT_EQ(w.form->CapacityText->text().toStdString(), "Convert incomplete; saved as \"" + stem + " (2).mp4\"");
+    w.form->layout()->activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.form->sizeHint(), short_hint);
+    EXPECT_EQ(w.form->minimumSizeHint(), short_minimum);
+    EXPECT_EQ(w.form->width(), width);
+    EXPECT_LE(w.form->minimumSizeHint().width(), 1024);
+}
+
+// The key that answers the box now, as the box's focused control gets it
+// from the keyboard.
+void send_key(QMessageBox& box, int key, const QString& text, bool auto_repeat = false,
+              QEvent::Type type = QEvent::KeyPress)
+{
+    QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
+    QKeyEvent event(type, key, Qt::NoModifier, text, auto_repeat);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void type_key(QMessageBox& box, int key, const QString& text)
+{
+    send_key(box, key, text);
+    send_key(box, key, text, false, QEvent::KeyRelease);
+}
+
+// The real question before an existing output is replaced (the platform's
+// box, not a stand-in), answered by keys and clicks as a user gives them:
+// Return answers No, its default; a held Return's auto-repeat answers
+// nothing (the box stays until Escape); Escape and closing the box answer
+// No; only Yes -- clicked, its key, or Space on it -- replaces the file.
+TEST(ConversionOutcome, OnlyADeliberateYesAnswersTheRealReplaceQuestion)
+{
+    struct Row {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"Return", [](QMessageBox& box) { type_key(box, Qt::Key_Return, "\r"); }, false},
+        {"Enter", [](QMessageBox& box) { type_key(box, Qt::Key_Enter, "\r"); }, false},
+        {"a held Return's auto-repeat, then Escape",
+         [](QMessageBox& box) {
+             for (int i = 0; i < 5; ++i)
+                 send_key(box, Qt::Key_Return, "\r", true);
+             QCoreApplication::processEvents();
+             EXPECT_TRUE(box.isVisible());
+             send_key(box, Qt::Key_Return, "\r", false, QEvent::KeyRelease);
+             QCoreApplication::processEvents();
+             EXPECT_TRUE(box.isVisible());
+             type_key(box, Qt::Key_Escape, "\x1b");
+         },
+         false},
+        {"Escape", [](QMessageBox& box) { type_key(box, Qt::Key_Escape, "\x1b"); }, false},
+        {"closing the box", [](QMessageBox& box) { box.close(); }, false},
+        {"Yes clicked", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+        {"the key of Yes", [](QMessageBox& box) { type_key(box, Qt::Key_Y, "y"); }, true},
+        {"Space on Yes",
+         [](QMessageBox& box) {
+             box.button(QMessageBox::Yes)->setFocus();
+             type_key(box, Qt::Key_Space, " ");
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder scratch("real-question");
+        const fs::path output = scratch / "clip.mp4";
+        touch(output, "earlier output");
+        QtPrompts prompts;
+        FakeWindowServices fakes;
+        WindowServices services{prompts, fakes.settings, fakes.shell, fakes.ticks};
+        FakeTitleDecoder decoder;
+        const std::unique_ptr<_VOB_INFO> record = loose_record_to(output);
+        TKorvoDVD2VCDForm form(nullptr, false, record.get(), services, decoder);
+        FileWritingRun run;
+        form.set_conversion(run.function());
+        form.show();
+        QCoreApplication::processEvents();  // WM_CLIP_OPEN
+        std::string asked;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watch.stop();
+            asked = box->text().toStdString();
+            row.answer(*box);
+        });
+        watch.start();
+        form.ConvertBtn->click();
+        pump_until([&] { return !form.worker_running() && form.outcome.has_value(); });
+        EXPECT_EQ(asked, "The file \"" + output.string() + "\" already exists. Replace it?");
+        EXPECT_EQ(end_of(form), row.replaced ? ConversionEnd::Complete : ConversionEnd::Skipped);
+        EXPECT_EQ(read_file(output), row.replaced ? "new output" : "earlier output");
+        EXPECT_EQ(names_in(scratch), std::vector<std::string>{"clip.mp4"});
+    }
+}
+
 // A title set laid out in a temporary folder: IFO, BUP, VOB parts 1 and 3
 // (part 2 missing), each with its own bytes.
 class TitleSetFolder {
@@ -476,5 +691,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

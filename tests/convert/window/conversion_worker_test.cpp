@@ -23,6 +23,7 @@
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tests/convert/window/worker_window.h"
+#include "tests/support/hang_guard.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
     });
     w.open();
     w.form->ConvertBtn->click();
-    pump_until([&] { return started.load() && w.form->converting; });
+    // Stop once the first picture is shown (a Stop before it would end
+    // the run with none).
+    pump_until([&] { return started.load() && w.form->converting && w.form->MainGauge->value() == 1; });
     w.form->ConvertBtn->click();  // Stop
     w.wait_idle();
     ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
@@ -234,7 +237,7 @@ TEST(ConversionWorker, BoxesOnTheWorkerAreShownByTheWindowAndAnswered)
     std::vector<int> answers;
     std::atomic<bool> worker_asked{false};
     w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
-        answers.push_back(reporter.message_box("Can't open codec", "ERROR", MB_OK));
+        answers.push_back(reporter.message_box("Can't open codec. Continue?", "ERROR", MB_OKCANCEL));
         // The engine's boxes go through its hook.
         answers.push_back(EngineMessageBox(nullptr, "Detect DVD Audio format is DTS. Do you want to Continue?",
                                            "Warning", MB_YESNO | MB_ICONWARNING));
@@ -254,17 +257,17 @@ TEST(ConversionWorker, BoxesOnTheWorkerAreShownByTheWindowAndAnswered)
     w.wait_idle();
     EXPECT_EQ(answers, (std::vector<int>{IDOK, IDNO}));
     ASSERT_EQ(w.fakes.prompts.asked.size(), 3u);
-    EXPECT_EQ(w.fakes.prompts.asked[0].caption + ": " + w.fakes.prompts.asked[0].text, "ERROR: Can't open codec");
+    EXPECT_EQ(w.fakes.prompts.asked[0].caption + ": " + w.fakes.prompts.asked[0].text,
+              "ERROR: Can't open codec. Continue?");
     EXPECT_EQ(w.fakes.prompts.asked[1].type, unsigned(MB_YESNO | MB_ICONWARNING));
     EXPECT_EQ(w.fakes.prompts.asked[2].text, "on the GUI thread");
     EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_MSGBOX), 2);
 }
 
-// Boxes of a run that ask nothing (the decoder's errors, the run's
-// warnings) are shown once it has ended; when it ended incomplete, the
+// Boxes of a run that ask nothing (the decoder's errors, the run's errors
+// and warnings) are shown once it has ended; when it ended incomplete, the
 // decoder's errors before its last warning are that warning's reasons, in
-// one box. Anything that asks, or an error of the run, is shown at once,
-// after what was held.
+// one box. Anything that asks is shown at once, after what was held.
 TEST(ConversionWorker, AnIncompleteRunSaysWhyInItsWarning)
 {
     struct Box {
@@ -349,7 +352,9 @@ TEST(ConversionWorker, AFailedRunIsRecordedWithItsReasonAndAnExceptionStillEndsI
     w.wait_idle();
     EXPECT_EQ(end_of(*w.form), ConversionEnd::Failed);
     EXPECT_EQ(w.form->outcome->messages, std::vector<std::string>{"Could not open output file \"/x.mp4\"."});
-    EXPECT_EQ(w.form->handled_messages, (std::vector<unsigned>{kState2, WM_CLIP_MSGBOX, kState0}));
+    // The window says how the run ended (the ending state) before the box
+    // that says why.
+    EXPECT_EQ(w.form->handled_messages, (std::vector<unsigned>{kState2, kStateEnded, WM_CLIP_MSGBOX, kState0}));
 
     w.form->set_conversion([](const ConversionInput&, ConversionReporter&) -> ConversionResult {
         throw std::runtime_error("boom");
@@ -367,5 +372,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

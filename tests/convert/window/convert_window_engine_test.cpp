@@ -33,6 +33,7 @@
 #include "tests/support/dump_tool.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_callouts.h"
 
 namespace {
@@ -416,5 +417,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(180));
     return RUN_ALL_TESTS();
 }

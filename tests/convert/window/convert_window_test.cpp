@@ -24,6 +24,7 @@
 #include "convert/korvo_dvd2vcd_form.h"
 #include "tests/support/fake_title_decoder.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scripted_callouts.h"
 
 namespace {
@@ -639,5 +640,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

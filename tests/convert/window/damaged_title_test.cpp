@@ -33,6 +33,7 @@ extern "C" {
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/convert/window/worker_window.h"
 #include "tests/support/dump_tool.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -230,7 +231,8 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
             if (row.read_error)
                 said.push_back(GetEngineMessage(kMsgReadError));
             char of_text[16];
-            std::snprintf(of_text, sizeof of_text, "00:%02d", int(std::lround(of)));
+            // A length reads in whole seconds, cut, as the list and the window show it.
+            std::snprintf(of_text, sizeof of_text, "00:%02d", int(std::floor(of)));
             said.push_back(incomplete_text(missing, of_text));
             EXPECT_EQ(result.messages, said);
             EXPECT_EQ(read_file(output), earlier);
@@ -300,5 +302,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(300));
     return RUN_ALL_TESTS();
 }

@@ -83,6 +83,7 @@ inline std::optional<ConversionEnd> end_of(const TKorvoDVD2VCDForm& form)
 constexpr unsigned kState2 = WM_CLIP_STATE * 16 + 2;
 constexpr unsigned kState1 = WM_CLIP_STATE * 16 + 1;
 constexpr unsigned kState0 = WM_CLIP_STATE * 16 + 0;
+constexpr unsigned kStateEnded = WM_CLIP_STATE * 16 + kStateEnding;
 
 // A shown convert window over the fake decoder, on a loose source unless
 // the test gives a record.

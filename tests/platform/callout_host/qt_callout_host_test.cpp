@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -17,6 +19,7 @@
 
 #include "platform/qt_callout_host.h"
 #include "engine/callouts.h"
+#include "tests/support/hang_guard.h"
 
 namespace {
 
@@ -90,6 +93,75 @@ TEST_F(QtCallouts, BoxesShowTextCaptionIconAndButtonsAndReturnTheAnswer)
         EXPECT_EQ(seen.caption, "Warning");
         EXPECT_EQ(seen.icon, c.icon);
         EXPECT_EQ(seen.buttons, c.buttons);
+    }
+}
+
+// A key as the box's focused control gets it from the keyboard.
+void send_key(QMessageBox& box, int key, bool auto_repeat = false, QEvent::Type type = QEvent::KeyPress)
+{
+    QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
+    const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : QKeySequence(key).toString().toLower();
+    QKeyEvent event(type, key, Qt::NoModifier, text, auto_repeat);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Acts on the next modal box once it is shown.
+void act_on_next_box(std::function<void(QMessageBox&)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*box);
+    });
+    timer->start();
+}
+
+// A key answers a box only when it was pressed for it: the auto-repeat of
+// a key held when the box opened, and the release of a key pressed before,
+// are dropped, so a held Return cannot answer box after box unseen. Enter
+// and Escape take the answer that goes on least: No where there is one
+// (Escape: Cancel where there is one), so no stray key replaces a file.
+TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
+{
+    struct Case {
+        const char* name;
+        unsigned type;
+        int stale_key;  // held before the box opened: its auto-repeat and release come first; 0 none
+        int key;        // then pressed and released for the box
+        int answer;
+    };
+    const Case cases[] = {
+        {"Return on Yes/No", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Return, IDNO},
+        {"Return on Yes/No/Cancel", MB_YESNOCANCEL | MB_ICONQUESTION, 0, Qt::Key_Return, IDNO},
+        {"Return on OK/Cancel", MB_OKCANCEL | MB_ICONQUESTION, 0, Qt::Key_Return, IDCANCEL},
+        {"Escape on Yes/No", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Escape, IDNO},
+        {"Escape on Yes/No/Cancel", MB_YESNOCANCEL | MB_ICONQUESTION, 0, Qt::Key_Escape, IDCANCEL},
+        {"the key of Yes", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Y, IDYES},
+        {"a held Return over a warning", MB_OK | MB_ICONWARNING, Qt::Key_Return, Qt::Key_Return, IDOK},
+        {"a held Y over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Escape, IDNO},
+        {"a held Escape over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Escape, Qt::Key_Y, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool open_after_stale_keys = false;
+        act_on_next_box([&](QMessageBox& box) {
+            if (c.stale_key) {
+                for (int i = 0; i < 4; ++i)
+                    send_key(box, c.stale_key, true);
+                send_key(box, c.stale_key, false, QEvent::KeyRelease);
+            }
+            QCoreApplication::processEvents();
+            open_after_stale_keys = box.isVisible();
+            send_key(box, c.key);
+            send_key(box, c.key, false, QEvent::KeyRelease);
+        });
+        EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
+        EXPECT_TRUE(open_after_stale_keys);
     }
 }
 
@@ -255,5 +327,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

@@ -19,6 +19,7 @@ extern "C" {
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
@@ -103,5 +104,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(180));
     return RUN_ALL_TESTS();
 }

@@ -38,6 +38,7 @@ extern "C" {
 #include "tests/support/hang_guard.h"
 #include "tests/support/refused_renames.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
@@ -836,5 +837,7 @@ int main(int argc, char** argv)
     // The undecodable fixtures would fill the log with demuxer complaints.
     av_log_set_level(AV_LOG_QUIET);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 // run shows them, nothing else of the window flows into the source or the
 // main window's defaults, and a source that does not open is no success.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,7 @@
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_callouts.h"
 #include "ui/program_runners.h"
@@ -418,6 +420,59 @@ TEST_F(ConvertRunnerTest, AnIncompleteSourceInABatchOfOneSaysWhyAndWhereItsOutpu
     EXPECT_EQ(second.status, "Convert incomplete; saved as \"VTS_01_0 (2).mp4\"");
 }
 
+// Two discs' title sets of one name, the first damaged, over an earlier
+// output of that name, with Yes to every question: the damaged run keeps
+// its output beside the earlier one, under the name the second row had
+// planned, and the second row, when its run comes, takes the next name no
+// run of the batch wrote. Nothing the batch kept is replaced, and the
+// summary says where each output is.
+TEST_F(ConvertRunnerTest, ABatchNeverReplacesAnOutputItKept)
+{
+    ASSERT_EQ(window->AddSourceFile(fixture_path("damaged/truncated/VIDEO_TS/VTS_01_0.IFO").string()), 0);
+    ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 1);
+    const fs::path out = scratch / "out";
+    ASSERT_EQ(window->vob_list()->record(0)->job.output_path, (out / "VTS_01_0.mp4").string());
+    ASSERT_EQ(window->vob_list()->record(1)->job.output_path, (out / "VTS_01_0 (2).mp4").string());
+    const std::string earlier_video = "an earlier output\n", earlier_thumbnail = "its thumbnail\n";
+    std::ofstream(out / "VTS_01_0.mp4", std::ios::binary) << earlier_video;
+    std::ofstream(out / "VTS_01_0.thm", std::ios::binary) << earlier_thumbnail;
+    fakes.prompts.asked.clear();
+    fakes.prompts.answers = {IDYES, IDYES, IDYES, IDYES};
+    // What the damaged run kept, read when its window (left open) ends.
+    const fs::path kept = out / "VTS_01_0 (2).mp4", kept_thumbnail = out / "VTS_01_0 (2).thm";
+    std::string kept_bytes, kept_thumbnail_bytes;
+    when_window(run_ended, [&](TKorvoDVD2VCDForm& form) {
+        kept_bytes = file_bytes(kept);
+        kept_thumbnail_bytes = file_bytes(kept_thumbnail);
+        form.reject();
+    });
+    window->ConvertWizBtnClick();
+    // The " (2)" rule over the row's name as it stood.
+    const fs::path second = out / "VTS_01_0 (2) (2).mp4";
+    ASSERT_EQ(fakes.prompts.asked.size(), 3u);
+    EXPECT_EQ(fakes.prompts.asked[0].text, "The files \"" + (out / "VTS_01_0.mp4").string() + "\" and \"" +
+                                               (out / "VTS_01_0.thm").string() + "\" already exist. Replace them?");
+    EXPECT_EQ(fakes.prompts.asked[1].caption, "WARNING");
+    EXPECT_EQ(fakes.prompts.asked[2].text, "Not every source was converted:\n"
+                                           "truncated/VIDEO_TS/VTS_01_0.IFO: incomplete (kept as \"" +
+                                               kept.string() + "\")\n"
+                                                               "dvd1/VIDEO_TS/VTS_01_0.IFO: complete (saved as \"" +
+                                               second.string() + "\")");
+    // The earlier files and what the batch kept are as they were.
+    EXPECT_EQ(file_bytes(out / "VTS_01_0.mp4"), earlier_video);
+    EXPECT_EQ(file_bytes(out / "VTS_01_0.thm"), earlier_thumbnail);
+    ASSERT_FALSE(kept_bytes.empty());
+    ASSERT_FALSE(kept_thumbnail_bytes.empty());
+    EXPECT_EQ(file_bytes(kept), kept_bytes);
+    EXPECT_EQ(file_bytes(kept_thumbnail), kept_thumbnail_bytes);
+    EXPECT_EQ(probe_output(kept.string()).first("video")->frames, 65);
+    // The second title set's whole 4 s at the profile's 30000/1001 a second,
+    // under the name its row now shows.
+    EXPECT_EQ(probe_output(second.string()).first("video")->frames, int(4.0 * 30000 / 1001));
+    EXPECT_TRUE(fs::exists(out / "VTS_01_0 (2) (2).thm"));
+    EXPECT_EQ(window->vob_list()->record(1)->job.output_path, second.string());
+}
+
 TEST_F(ConvertRunnerTest, StopHalfwayLeavesAPlayableFileAndTheWindowOpen)
 {
     ASSERT_EQ(window->AddSourceFile(fixture_path("dvd1/VIDEO_TS/VTS_01_0.IFO").string()), 0);
@@ -463,5 +518,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(120));
     return RUN_ALL_TESTS();
 }

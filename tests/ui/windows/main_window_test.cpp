@@ -28,6 +28,7 @@
 
 #include "convert/output_profiles.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/hang_guard.h"
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/lumadra_application.h"
@@ -430,5 +431,7 @@ int main(int argc, char** argv)
 {
     LumadraApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

@@ -406,12 +406,19 @@ double frame_luminance(const QImage& image)
 // A disabled button is drawn lighter than (or as light as) the enabled one,
 // never darker, and looks more like the enabled button than the pressed
 // one, so it is not taken for pressed or active. With `frame_rule` its
-// frame is measured too, for a skin whose disabled button framed darker
-// than the enabled ones reads as the focused button.
+// frame is measured against the focused button's too: a disabled frame
+// nearer the focus ring's shade than the enabled frame is reads as the
+// focused button (a darker grey in a light skin, a lighter one in a dark
+// skin).
 void measure_disabled_button(Findings& out, const std::string& what, QAbstractButton* button, bool frame_rule)
 {
     const bool was = button->isEnabled();
     button->setEnabled(true);
+    QApplication::setActiveWindow(button->window());
+    button->setFocus();
+    QCoreApplication::processEvents();
+    const QImage focus_look = button->grab().toImage();
+    button->clearFocus();
     QCoreApplication::processEvents();
     const QImage enabled_look = button->grab().toImage();
     const double enabled = face_luminance(enabled_look);
@@ -425,9 +432,12 @@ void measure_disabled_button(Findings& out, const std::string& what, QAbstractBu
     const auto ratio = [](double a, double b) { return (a + 0.05) / (b + 0.05); };
     const auto apart = [&](double a, double b) { return std::max(ratio(a, b), ratio(b, a)); };
     out.add(what + " disabled not darker", ratio(disabled, enabled), 1.0);
-    if (frame_rule)
-        out.add(what + " disabled frame not darker",
-                ratio(frame_luminance(disabled_look), frame_luminance(enabled_look)), 1.0);
+    if (frame_rule) {
+        const double focus_frame = frame_luminance(focus_look);
+        out.add(what + " disabled frame unlike focus",
+                apart(frame_luminance(disabled_look), focus_frame) / apart(frame_luminance(enabled_look), focus_frame),
+                1.0);
+    }
     out.add(what + " disabled unlike pressed", apart(disabled, pressed) / apart(disabled, enabled), 1.0);
 }
 
@@ -541,16 +551,17 @@ Findings measure_skin(const char* sheet, bool frame_rule)
     return out;
 }
 
+const std::set<std::string> kFrameRuledSkins = {"Cloud", "Exclusive", "X Factor", "Sport", "Blue Morph"};
+
 TEST(SkinContrast, EveryControlIsVisibleInEverySkin)
 {
     const SkinTableRows table = FilledSkinTable();
     for (int row = 0; row < kSkinCount; ++row) {
         ASSERT_TRUE(LoadSkinSheet(table[row].skin)) << table[row].name;
-        // Cloud frames every button in grey, light when enabled and dark
-        // for the focus, both 2 px wide: a darker frame is the focus ring's
-        // look. (The other skins' frames are coloured or thinner than their
-        // focus rings, and their disabled frames read as greyed.)
-        const Findings found = measure_skin(table[row].skin, std::string(table[row].name) == "Cloud");
+        // Cloud frames its buttons in light grey and its focus in dark grey;
+        // the dark skins frame their focus in a light shade: a disabled
+        // frame toward that shade reads as the focus ring.
+        const Findings found = measure_skin(table[row].skin, kFrameRuledSkins.count(table[row].name) > 0);
         EXPECT_GT(found.size(), 30u);
         std::string failing;
         for (const std::string& finding : found.failing())

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_window_services.h"
+#include "tests/support/hang_guard.h"
 #include "ui/about_form.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
@@ -189,5 +190,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

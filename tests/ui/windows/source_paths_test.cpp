@@ -1,11 +1,13 @@
 // The path rules and command rules of the source list, without a window.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/callout_host.h"
+#include "convert/clip_list.h"
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
 #include "tests/support/hang_guard.h"
@@ -60,6 +62,12 @@ TEST(SourcePaths, DurationAndCaption)
     EXPECT_EQ(DurationText(0), "N/A");
     EXPECT_EQ(DurationText(59.999), "00:00:59");
     EXPECT_EQ(DurationText(360000), "100:00:00");
+    // One rule for a title's length everywhere (the list, the convert
+    // window, the WARNING of an incomplete run): whole seconds, cut.
+    EXPECT_EQ(DurationText(19.6), "00:00:19");
+    const std::pair<double, int> lengths[] = {{19.6, 19}, {89.5, 89}, {0.4, 0}, {-3, 0}, {1e12, 2147483647}};
+    for (const auto& [seconds, whole] : lengths)
+        EXPECT_EQ(WholeSeconds(seconds), whole) << seconds;
     EXPECT_EQ(SourceCaption("/media/cdrom0/VIDEO_TS/VTS_01_0.IFO", "/media/cdrom0"), "VTS_01_0.IFO (/media/cdrom0)");
     EXPECT_EQ(SourceCaption("/home/me/film.vob", "/"), "film.vob");
     EXPECT_EQ(SourceCaption("/home/me/film.vob", ""), "film.vob");
@@ -112,6 +120,10 @@ TEST(SourcePaths, UniqueOutputPath)
     EXPECT_EQ(UniqueOutputPath("/v.d/noext", {"/v.d/noext"}, none), "/v.d/noext (2)");
     // Names are compared as absolute names, not as spelled.
     EXPECT_EQ(UniqueOutputPath("/v/./a.mp4", {"/v/b/../a.mp4"}, none), "/v/./a (2).mp4");
+    // With a PSP thumbnail, the thumbnail's name must be free as well.
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.thm"}, none, true), "/v/a (2).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.thm", "/v/a (2).mp4"}, none, true), "/v/a (3).mp4");
+    EXPECT_EQ(UniqueOutputPath("/v/a.mp4", {"/v/a.thm"}, none, false), "/v/a.mp4");
 }
 
 // The sources protect their files by identity and their DVD folders' new
@@ -153,26 +165,30 @@ ConversionResult ended_as(ConversionEnd end, std::vector<std::string> messages =
 TEST(ListCommands, BatchSummary)
 {
     const auto report = [](std::vector<BatchEntry> entries) { return SummariseBatch(entries); };
-    const BatchReport all_done = report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4")},
-                                         {"b.vob", ended_as(ConversionEnd::Complete)}});
+    const BatchReport all_done = report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4"), "/o/a.mp4"},
+                                         {"b.vob", ended_as(ConversionEnd::Complete), {}}});
     EXPECT_EQ(all_done.text, "Converting Done!");
     EXPECT_EQ(all_done.caption, "Information");
     EXPECT_EQ(all_done.type, unsigned(MB_OK | MB_ICONINFORMATION));
     // Every source is named with its end, in the batch's order; a failure
     // with its last message, a partial output with where it went.
+    // A complete output is named where it is not at the name its row had
+    // when the batch began.
     const BatchReport mixed =
-        report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4")},
+        report({{"a.vob", ended_as(ConversionEnd::Complete, {}, "/o/a.mp4"), "/o/a.mp4"},
+                {"b.vob", ended_as(ConversionEnd::Complete, {}, "/o/b (3).mp4"), "/o/b (2).mp4"},
                 {"VTS_01_0.IFO (/media/cdrom)",
-                 ended_as(ConversionEnd::Failed, {"Ocurred error while reading DVD video", "output file not opened"})},
-                {"c.vob", ended_as(ConversionEnd::NotOpened, {"The source \"/m/c.vob\" could not be opened."})},
-                {"e.vob", ended_as(ConversionEnd::Incomplete, {"The output is incomplete"}, "/o/e (2).mp4")},
-                {"h.vob", ended_as(ConversionEnd::Incomplete)},
-                {"f.vob", ended_as(ConversionEnd::Skipped)},
-                {"d.vob", ended_as(ConversionEnd::Stopped, {}, "/o/d.mp4")},
-                {"g.vob", ended_as(ConversionEnd::NotRun)}});
+                 ended_as(ConversionEnd::Failed, {"Ocurred error while reading DVD video", "output file not opened"}), {}},
+                {"c.vob", ended_as(ConversionEnd::NotOpened, {"The source \"/m/c.vob\" could not be opened."}), {}},
+                {"e.vob", ended_as(ConversionEnd::Incomplete, {"The output is incomplete"}, "/o/e (2).mp4"), {}},
+                {"h.vob", ended_as(ConversionEnd::Incomplete), {}},
+                {"f.vob", ended_as(ConversionEnd::Skipped), {}},
+                {"d.vob", ended_as(ConversionEnd::Stopped, {}, "/o/d.mp4"), {}},
+                {"g.vob", ended_as(ConversionEnd::NotRun), {}}});
     EXPECT_EQ(mixed.text,
               "Not every source was converted:\n"
               "a.vob: complete\n"
+              "b.vob: complete (saved as \"/o/b (3).mp4\")\n"
               "VTS_01_0.IFO (/media/cdrom): failed (output file not opened)\n"
               "c.vob: could not be opened\n"
               "e.vob: incomplete (kept as \"/o/e (2).mp4\")\n"

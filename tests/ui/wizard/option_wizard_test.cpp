@@ -33,6 +33,7 @@ extern "C" {
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/hang_guard.h"
 #include "tests/ui/wizard/wizard_input.h"
 #include "ui/korvo_iso_output_option_form.h"
 #include "ui/wizard_family_lists.h"
@@ -1019,5 +1020,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_outputing_path = "/videos/out";
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(60));
     return RUN_ALL_TESTS();
 }

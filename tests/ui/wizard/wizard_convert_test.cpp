@@ -25,6 +25,7 @@
 #include "tests/support/fake_window_services.h"
 #include "tests/ui/wizard/wizard_input.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/korvo_iso_output_option_form.h"
 
@@ -132,5 +133,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // Every test here may wait on a window, a box or a worker.
+    HangGuardEveryTest::Install(std::chrono::seconds(180));
     return RUN_ALL_TESTS();
 }
