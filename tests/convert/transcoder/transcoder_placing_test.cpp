@@ -243,6 +243,9 @@ TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
         }
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (scratch / "film.mpg").string());
         job.pass = 1;
+        // The first pass asked of every encoder (the option reaches the
+        // audio encoder too): MP2 keeps no statistics, so no log of its own.
+        job.codec_template.push_back({"flags", "+pass1"});
         RecordingReporter reporter;
         const ConversionResult result = title.convert(&job, false, &reporter);
         EXPECT_EQ(result.end, ConversionEnd::Complete);
