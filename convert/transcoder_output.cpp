@@ -199,8 +199,10 @@ bool open_write_file(TranscodeRun& run)
         return false;
     }
     run.write_path = name;
-    // The size of the buffer the file protocol gives a file.
-    constexpr int kBufferSize = 32768;
+    // Written as FFmpeg's file protocol writes a file: in blocks of 256 KiB
+    // (fewer, larger writes, kinder to network file systems), not at every
+    // packet.
+    constexpr int kBufferSize = 262144;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     out->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.get(), nullptr, write_to_descriptor,
                                           seek_descriptor)
@@ -212,6 +214,7 @@ bool open_write_file(TranscodeRun& run)
         return false;
     }
     run.container->pb = out->io;
+    run.container->flush_packets = 0;
     run.container->flags |= AVFMT_FLAG_CUSTOM_IO;
     run.container->io_open = refuse_open_by_name;
     run.written = std::move(out);

@@ -175,37 +175,54 @@ TEST_P(TranscoderPlacingOn, APairIsReplacedOrKeptBesideOnEveryFileSystem)
     }
 }
 
-// A file that comes to the output's name while the run writes is left
-// alone, and the complete output goes beside it.
-TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameDuringTheRunIsKept)
+// A file that comes to the output's name while the run writes -- or just
+// before its rename, after the name was judged free at the run's end -- is
+// left alone, and the complete output goes beside it.
+TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameIsKept)
 {
     const RefusedRenames refused(GetParam().refused);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
-    const ScratchFolder scratch("placing-appearing");
-    const fs::path out = scratch / "film.mpg";
-    class Appearing : public RecordingReporter {
-    public:
-        void progress(int frames_done, int position) override
-        {
-            RecordingReporter::progress(frames_done, position);
-            if (frames_done == 10)
-                touch(at, "came during the run");
+    for (const bool at_the_rename : {false, true}) {
+        SCOPED_TRACE(at_the_rename ? "just before the rename" : "during the run");
+        const ScratchFolder scratch("placing-appearing");
+        const fs::path out = scratch / "film.mpg";
+        class Appearing : public RecordingReporter {
+        public:
+            void progress(int frames_done, int position) override
+            {
+                RecordingReporter::progress(frames_done, position);
+                if (during_run && frames_done == 10)
+                    touch(at, "came during the run");
+            }
+            fs::path at;
+            bool during_run = false;
+        } reporter;
+        reporter.at = out;
+        reporter.during_run = !at_the_rename;
+        bool came = false;
+        if (at_the_rename) {
+            SetPlaceFaultHookForTesting([&](const std::string& target) {
+                if (target == out.string() && !came) {
+                    touch(out, "came during the run");
+                    came = true;
+                }
+                return 0;
+            });
         }
-        fs::path at;
-    } reporter;
-    reporter.at = out;
-    _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
-    const ConversionResult result = title.convert(&job, false, &reporter);
-    const fs::path beside = scratch / "film (2).mpg";
-    EXPECT_EQ(result.end, ConversionEnd::Complete);
-    EXPECT_EQ(result.output_path, beside.string());
-    EXPECT_EQ(result.not_replaced_reason, "The file \"" + out.string() + "\" already exists.");
-    EXPECT_EQ(read_file(out), "came during the run");
-    const ProbedOutput probed = probe_output(beside.string());
-    ASSERT_NE(probed.first("video"), nullptr);
-    EXPECT_EQ(probed.first("video")->frames, 50);
-    EXPECT_EQ(names_in(scratch), (std::vector<std::string>{"film (2).mpg", "film.mpg"}));
+        _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
+        const ConversionResult result = title.convert(&job, false, &reporter);
+        SetPlaceFaultHookForTesting({});
+        const fs::path beside = scratch / "film (2).mpg";
+        EXPECT_EQ(result.end, ConversionEnd::Complete);
+        EXPECT_EQ(result.output_path, beside.string());
+        EXPECT_EQ(result.not_replaced_reason, "The file \"" + out.string() + "\" already exists.");
+        EXPECT_EQ(read_file(out), "came during the run");
+        const ProbedOutput probed = probe_output(beside.string());
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 50);
+        EXPECT_EQ(names_in(scratch), (std::vector<std::string>{"film (2).mpg", "film.mpg"}));
+    }
 }
 
 // The first pass's log takes a free name or replaces an earlier log, on
@@ -226,6 +243,9 @@ TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
         }
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (scratch / "film.mpg").string());
         job.pass = 1;
+        // The first pass asked of every encoder (the option reaches the
+        // audio encoder too): MP2 keeps no statistics, so no log of its own.
+        job.codec_template.push_back({"flags", "+pass1"});
         RecordingReporter reporter;
         const ConversionResult result = title.convert(&job, false, &reporter);
         EXPECT_EQ(result.end, ConversionEnd::Complete);
