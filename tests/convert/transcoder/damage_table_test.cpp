@@ -371,8 +371,10 @@ TEST(DamageTable, MissingIsTheSumOfWhatTheDataLacks)
             EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
             EXPECT_EQ(status, 1);
             const size_t at = json.find("The output is incomplete: ");
-            ASSERT_NE(at, std::string::npos) << json;
-            EXPECT_NEAR(mmss_seconds(json.substr(at + 26, 5)), truth, std::max(1.0, truth / 4) + 0.5) << json;
+            if (at == std::string::npos)
+                ADD_FAILURE() << "no warning: " << json;
+            else
+                EXPECT_NEAR(mmss_seconds(json.substr(at + 26, 5)), truth, std::max(1.0, truth / 4) + 0.5) << json;
             EXPECT_EQ(read_file(tool_output), good[standard]);
         }
         fs::remove_all(folder);
