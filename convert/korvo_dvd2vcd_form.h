@@ -278,6 +278,7 @@ private:
     // The run's result, written by the worker before its final message.
     ConversionResult last_result_;
     int run_total_ = 0;               // pictures the run announced (WM_CLIP_TOTAL)
+    int run_reached_ = 0;             // where in them the last progress stood (title time)
 };
 
 // The window whose worker runs, or null.

@@ -264,6 +264,7 @@ void TKorvoDVD2VCDForm::StartWorker()
     msgbox_text.clear();
     run_messages.clear();
     run_total_ = 0;
+    run_reached_ = 0;
     worker_running_ = true;
     ActiveConvertForm = this;
     MessageBoxHook = WorkerMessageBoxHook;
@@ -360,10 +361,11 @@ void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
 {
     // The gauge shows where the run ended, never the busy animation of a
     // run that announced no pictures: full after a complete run, else the
-    // pictures done.
+    // title time the run reached (past a gap, more than the pictures done).
     MainGauge->setRange(0, std::max(run_total_, 1));
-    MainGauge->setValue(result.end == ConversionEnd::Complete ? MainGauge->maximum()
-                                                               : std::clamp(result.frames_done, 0, MainGauge->maximum()));
+    MainGauge->setValue(result.end == ConversionEnd::Complete
+                            ? MainGauge->maximum()
+                            : std::clamp(std::max(result.frames_done, run_reached_), 0, MainGauge->maximum()));
     // A file already had the output's name and was kept: the run's file
     // went beside it.
     std::string saved_as;
@@ -402,6 +404,7 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
     }
     case WM_CLIP_PROGRESS:
         handled_messages.push_back(message);
+        run_reached_ = int(wparam);
         MainGauge->setValue(int(wparam));
         TrackBar1->setValue(int(lparam));
         TrackBar1->update();
@@ -409,6 +412,7 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
     case WM_CLIP_TOTAL:
         handled_messages.push_back(message);
         run_total_ = int(lparam);
+        run_reached_ = 0;
         MainGauge->setRange(0, int(lparam));
         MainGauge->setValue(0);
         MainGauge->setTextVisible(true);

@@ -46,7 +46,9 @@ public:
     // size, valid only during the call, and the status text.
     virtual void preview(const _FRAME_INFO& /*frame*/, int /*width*/, int /*height*/,
                          const char* /*text*/) {}
-    // Pictures done and the trackbar position 0..500 (WM_CLIP_PROGRESS).
+    // Where the picture delivered last stands in the title's time, as the
+    // run's pictures (the gauge) and the trackbar position 0..500
+    // (WM_CLIP_PROGRESS): past a gap both count the time it took.
     virtual void progress(int /*frames_done*/, int /*position*/) {}
     // WM_CLIP_STATE; sent as (1, "Convert complete") when the run completes.
     virtual void state(int /*state*/, const char* /*text*/) {}

@@ -21,13 +21,6 @@ extern "C" {
 
 using namespace transcoder_text;
 
-namespace {
-
-// The system clock of MPEG program streams.
-constexpr double kClockHz = 90000.0;
-
-}  // namespace
-
 _OUTPUT_STREAM::~_OUTPUT_STREAM()
 {
     av_audio_fifo_free(fifo);
@@ -115,6 +108,10 @@ public:
         for (const ConversionClip& range : run_.ranges) {
             const int frames = SecondsToFrames(range.end_second - range.start_second, input.frame_rate_choice);
             const int first = SecondsToFrames(range.start_second, input.frame_rate_choice);
+            if (range_frames_ > 0)
+                frames_before_ += range_frames_;
+            range_frames_ = frames;
+            passed_ = {};
             if (!seek(range)) {
                 run_.missing_seconds += range.end_second - range.start_second;
                 continue;
@@ -122,7 +119,7 @@ public:
             const bool error_before = dvd_title_ended_by_error() != 0;
             int j = 0;
             while (j < frames) {
-                const Step step = one_picture(j, first);
+                const Step step = one_picture(range, j, first);
                 if (step == Step::Failed)
                     return ConversionEnd::Failed;
                 // A Stop also makes the reader give up: the range ends as
@@ -154,14 +151,15 @@ private:
     enum class Step { Done, SourceEnded, Failed };
 
     // The seconds of `range` that the reader found no data for since the
-    // seek: each gap by the source's clock on either side of it, or where
-    // one side has none (the range's head or tail, data cut off) by the
-    // cells' sector-to-time map, which also places the gap in the title's
-    // time (a range's sectors need not reach its end: the window's whole
-    // title ends at the sector of its last second). A gap of readable
-    // sectors shorter than two pictures of the source costs no picture (the
-    // decoder bridges it); one that could not be read at all counts as a
-    // picture at least.
+    // seek: every gap's time added up, each by the source's clock for
+    // exactly its sectors, or where a side has none (the range's head or
+    // tail, data cut off) by the cells' sector-to-time map, which also
+    // places the gap in the title's time (a range's sectors need not reach
+    // its end: the window's whole title ends at the sector of its last
+    // second). How the damage is split does not matter: less than one
+    // picture of the source in all costs no picture (the decoder bridges
+    // it), while a gap that could not be read at all counts as a picture at
+    // least.
     static double missing_in(const ConversionClip& range)
     {
         const double seconds = range.end_second - range.start_second;
@@ -169,26 +167,52 @@ private:
         double missing = 0;
         ReadGap gap;
         for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
-            const double from = dvd_read_map_time(gap.first_sector);
-            const double to = dvd_read_map_time(gap.end_sector < 0 ? INT32_MAX : gap.end_sector);
-            const double start = std::max(from, range.start_second);
-            const double end = std::min(to, range.end_second);
-            if (end <= start)
-                continue;
-            double lost = end - start;
-            if (start == from && end == to && gap.clock_before >= 0 && gap.clock_after >= gap.clock_before) {
-                // A clock that jumps by more than the range is no measure
-                // (a new clock base inside the gap).
-                const double clocked = double(gap.clock_after - gap.clock_before) / kClockHz;
-                if (clocked <= seconds)
-                    lost = clocked;
-            }
-            if (gap.unreadable)
-                missing += std::max(lost, picture);
-            else if (lost >= 2 * picture)
-                missing += lost;
+            double from = 0;
+            const double lost = gap_seconds(gap, range, &from);
+            if (lost > 0)
+                missing += gap.unreadable ? std::max(lost, picture) : lost;
         }
-        return std::min(missing, seconds);
+        return missing >= picture ? std::min(missing, seconds) : 0;
+    }
+
+    // The seconds of `range` one gap took, and where it begins in the
+    // title's time (`from`).
+    static double gap_seconds(const ReadGap& gap, const ConversionClip& range, double* from)
+    {
+        *from = dvd_read_map_time(gap.first_sector);
+        const double to = dvd_read_map_time(gap.end_sector < 0 ? INT32_MAX : gap.end_sector);
+        const double start = std::max(*from, range.start_second);
+        const double end = std::min(to, range.end_second);
+        if (end <= start)
+            return 0;
+        // A clock that jumps by more than the range is no measure (a new
+        // clock base inside the gap).
+        const double clocked = dvd_read_gap_clock_seconds(gap);
+        if (start == *from && end == to && clocked >= 0 && clocked <= range.end_second - range.start_second)
+            return clocked;
+        return end - start;
+    }
+
+    // Where the picture after `delivered` pictures of the range stands in
+    // the title: the gaps the pictures have got past count their time, so
+    // that the window's slider, time box and gauge read the picture's time,
+    // not the pictures delivered. The log grows in reading order, ahead of
+    // the pictures: a gap counts once the pictures reach where it begins,
+    // and only once it has closed.
+    int passed_gap_frames(const ConversionClip& range, int delivered)
+    {
+        const int choice = run_.input->frame_rate_choice;
+        const double at = range.start_second + delivered * FramePeriodMicroseconds(choice) * 1e-6;
+        ReadGap gap;
+        while (dvd_read_gap(passed_.next, &gap) && gap.end_sector >= 0) {
+            double from = 0;
+            const double lost = gap_seconds(gap, range, &from);
+            if (from > at + passed_.seconds)
+                break;
+            passed_.seconds += lost;
+            ++passed_.next;
+        }
+        return SecondsToFrames(passed_.seconds, choice);
     }
 
     void report_source(bool open)
@@ -228,7 +252,10 @@ private:
         return true;
     }
 
-    Step one_picture(int j, int first)
+    // A count of the run's pictures as the gauge can show it.
+    int within_total(int frames) const { return total_ > 0 ? std::min(frames, total_) : frames; }
+
+    Step one_picture(const ConversionClip& range, int j, int first)
     {
         const ConversionInput& input = *run_.input;
         _JOB_OPTIONS& job = *run_.job;
@@ -267,14 +294,15 @@ private:
                 return Step::Failed;
         }
         run_.clock += FramePeriodMicroseconds(input.frame_rate_choice);
+        const int passed = passed_gap_frames(range, j);
         if (input.preview_interval > 0 && has_picture && j % input.preview_interval == 0) {
             char text[96];
-            std::snprintf(text, sizeof text, kConvertingFrame, result_.frames_done, total_);
+            std::snprintf(text, sizeof text, kConvertingFrame, within_total(frames_before_ + j + passed), total_);
             run_.reporter->preview(frame, width, height, text);
         }
         ++result_.frames_done;
-        run_.reporter->progress(result_.frames_done,
-                                int(int64_t(j + 1 + first) * 500 / title_frames_));
+        run_.reporter->progress(within_total(frames_before_ + j + 1 + passed),
+                                int(std::min<int64_t>(int64_t(j + 1 + first + passed) * 500 / title_frames_, 500)));
         return Step::Done;
     }
 
@@ -282,6 +310,12 @@ private:
     ConversionResult& result_;
     int title_frames_ = 1;
     int total_ = 0;
+    int frames_before_ = 0;     // the nominal pictures of the ranges before this one
+    int range_frames_ = 0;
+    struct {
+        int32_t next = 0;       // the first gap of the log the pictures have not got past
+        double seconds = 0;     // what the gaps got past took
+    } passed_;
     bool source_open_ = true;
     bool reopen_failed_ = false;
 };

@@ -73,3 +73,7 @@ bool dvd_is_ntsc_video_rate(double rate);
 // (seconds x num / den, truncated, as the convert window and the transcoder
 // count them) give `frames` back, so a whole title loses no picture.
 double dvd_frames_to_seconds(int64_t frames, double rate);
+// The title decoder's own close at the end of its data or after an error:
+// dvd_close_title's work, with the gap log kept for its user to read what
+// the reading missed.
+void dvd_close_title_keeping_gaps();

@@ -33,7 +33,7 @@ int32_t end_with(int message)
         ShowErrorOnce(GetEngineMessage(message));
         g_title.session.error_end = 1;
     }
-    dvd_close_title();
+    dvd_close_title_keeping_gaps();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/dvd_title_state.h"
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
 #include "engine/subpic/subpic.h"
@@ -172,6 +173,8 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
     if (!dvd_read_open(a.file_count, a.file_names, a.read_mode, a.use_aspi, a.angle, a.title,
                        a.buffer_mb, a.tmp_mode, a.strip_flag))
         return fail_open(-1);
+    // The log holds this title's reading from here, mapped by its cells.
+    dvd_read_gaps_clear();
     g_title.session.open = 1;
     const _TITLE_INFO& title = g_title_list.titles[a.title];
     const int32_t start = int32_t(title.cells[0].first_sector);
@@ -222,6 +225,12 @@ int32_t dvd_open_title(const TitleOpenArgs& a, TitleOpenResult* result)
 }
 
 void dvd_close_title()
+{
+    dvd_close_title_keeping_gaps();
+    dvd_read_gaps_clear();
+}
+
+void dvd_close_title_keeping_gaps()
 {
     ps_set_chunk_source(nullptr);
     ps_enable_audio(0);

@@ -2,6 +2,7 @@
 // pseudo title (one cell per file with its seconds, the audio and
 // subpicture streams met, a fixed palette).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "engine/io/block_file.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/video/mpeg2_headers.h"
 #include "engine/video/mpeg2_picture.h"
@@ -32,6 +34,52 @@ constexpr int32_t kScanSubpicEntries = 32;
 struct FileScan {
     int32_t frames = 0;
     double rate = 0;
+    int64_t clock_ms = 0;        // the video time stamps' span, each clock base's added
+};
+
+// A clock that goes back by more than this started again (a second encode
+// joined on); reordered pictures go back by a fraction of a second only.
+constexpr int64_t kClockRestartMs = 1000;
+
+// The span of the pictures' time stamps (the demultiplexer's last video
+// time stamp when a picture starts), summed over clock restarts: the time
+// the file covers however many pictures its damage took.
+class ClockSpan {
+public:
+    explicit ClockSpan(int64_t before) : last_(before) {}
+    void picture(int64_t stamp_ms)
+    {
+        if (stamp_ms == last_)
+            return;
+        last_ = stamp_ms;
+        if (low_ < 0 || stamp_ms < high_ - kClockRestartMs) {
+            close();
+            low_ = high_ = stamp_ms;
+            return;
+        }
+        low_ = std::min(low_, stamp_ms);
+        high_ = std::max(high_, stamp_ms);
+    }
+    // The total with the last picture's own time `picture_ms`.
+    int64_t total(int64_t picture_ms)
+    {
+        close();
+        return summed_ > 0 ? summed_ + picture_ms * bases_ : 0;
+    }
+
+private:
+    void close()
+    {
+        if (low_ < 0)
+            return;
+        summed_ += high_ - low_;
+        ++bases_;
+        low_ = -1;
+    }
+    int64_t last_;
+    int64_t low_ = -1, high_ = -1;
+    int64_t summed_ = 0;
+    int64_t bases_ = 0;
 };
 
 enum class ScanEnd { Done, Failed, Stopped, NoSequence };
@@ -77,6 +125,7 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     int32_t fields = 0;          // frame pictures count two
     int32_t film_left = 0;
     int32_t film = 0;
+    ClockSpan span(ps_video_pts_ms());
     ps_set_program_stream(0);
     ps_init_bits();
     while (g_fault < kFaultFatal) {
@@ -92,6 +141,7 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
             }
             mpeg2_picture_header();
             fields += g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
+            span.picture(ps_video_pts_ms());
             if (film_left > 0 && !film) {
                 --film_left;
                 film = g_mpeg2.repeat_first_field ? 1 : 0;
@@ -118,6 +168,7 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     if (film)
         out->rate = FrameRateTable[0].value();
     out->frames = (fields + 1) / 2;
+    out->clock_ms = span.total(std::llround(1000.0 / out->rate));
     return ScanEnd::Done;
 }
 
@@ -133,6 +184,28 @@ int64_t sectors_with_tail(const char* name)
     const bool tail = file->file_size % kFioSectorSize != 0;
     fio_close(file);
     return whole + (tail ? 1 : 0);
+}
+
+// A damaged file's time and extent by its own clock. The pictures found
+// count only those the damage left; where the time stamps span more than
+// two pictures beyond them, the span is the file's time, and sectors
+// before its first pack (a zeroed or garbage head) hold the share of it
+// the rest of the data holds per sector. What lies after the last pack's
+// data is the file's end (recorders pad with zeros), not a loss: the
+// cell ends there, a sector past the last one holding a start code, which
+// a 2324-byte MPEG-1 pack may spill into.
+void file_by_clock(const FileScan& file, int64_t* cell_sectors, double* seconds)
+{
+    int32_t first_pack = 0, last_data = 0;
+    if (!dvd_read_data_extent(&first_pack, &last_data) || last_data < first_pack)
+        return;
+    *cell_sectors = std::clamp<int64_t>(int64_t(last_data) + 2, 1, *cell_sectors);
+    const double picture = file.rate > 0 ? 1.0 / file.rate : 0;
+    const double clocked = double(file.clock_ms) / 1000.0;
+    if (clocked > *seconds + 2 * picture)
+        *seconds = clocked;
+    if (first_pack > 0 && *cell_sectors > first_pack)
+        *seconds += *seconds * double(first_pack) / double(*cell_sectors - first_pack);
 }
 
 char* format_text(const char* format, int32_t value)
@@ -219,6 +292,8 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
             ScanProgressEnd();
             return 0;
         }
+        // The gap log tells where the file's packs begin and end.
+        dvd_read_gaps_clear();
         FileScan file;
         const ScanEnd end = scan_one_file(i, count, name, detect_film, force_film, &file);
         if (end != ScanEnd::Done) {
@@ -227,8 +302,9 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
             return 0;
         }
         const int64_t file_sectors = dvd_read_file_sectors(0);
-        const int64_t cell_sectors = std::max<int64_t>(1, sectors_with_tail(name));
-        const double seconds = dvd_frames_to_seconds(file.frames, file.rate);
+        int64_t cell_sectors = std::max<int64_t>(1, sectors_with_tail(name));
+        double seconds = dvd_frames_to_seconds(file.frames, file.rate);
+        file_by_clock(file, &cell_sectors, &seconds);
         _CELL_INFO& cell = cells[i];
         cell.first_sector = uint32_t(sectors_before);
         cell.last_sector = uint32_t(sectors_before + cell_sectors - 1);

@@ -80,7 +80,8 @@ int32_t dvd_open_title(const TitleOpenArgs& args, TitleOpenResult* result);
 int32_t dvd_seek_sector(int32_t sector);
 // Restarts decoding at the first I picture from `sector`; 1 or 0.
 int32_t dvd_resync(int32_t sector, int32_t show_message);
-// Frees the queues, the reading session and the decoder; harmless twice.
+// Frees the queues, the reading session and the decoder, and empties the
+// gap log (what a later run misses is its own); harmless twice.
 void dvd_close_title();
 int32_t dvd_title_is_open();
 

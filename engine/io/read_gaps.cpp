@@ -1,7 +1,9 @@
 // The gap log: opening a gap where the data stops, closing it at the next
-// pack with the clock found there, and the cells' sector-to-time map.
+// pack with the clock found there, the local data rate on either side, and
+// the cells' sector-to-time map.
 #include "engine/io/read_gaps.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,11 +13,26 @@
 
 namespace {
 
+// Packs further apart than this (a 2324-byte MPEG-1 pack spans two
+// sectors) were not read one after the other: no rate between them.
+constexpr int32_t kNeighbourSectors = 2;
+
 // The gap still waiting for a pack after it, or null.
 ReadGap* open_gap()
 {
     auto& gaps = g_read_gaps.gaps;
     return !gaps.empty() && gaps.back().end_sector < 0 ? &gaps.back() : nullptr;
+}
+
+// The median ticks per sector of the rates kept; -1 without one.
+double median_rate()
+{
+    const int32_t count = std::min(g_read_gaps.rate_count, kReadGapRateSamples);
+    if (count == 0)
+        return -1;
+    std::array<double, kReadGapRateSamples> sorted = g_read_gaps.rates;
+    std::sort(sorted.begin(), sorted.begin() + count);
+    return count % 2 ? sorted[size_t(count / 2)] : (sorted[size_t(count / 2 - 1)] + sorted[size_t(count / 2)]) / 2;
 }
 
 ReadGap* open_gap_at(int32_t sector, bool unreadable)
@@ -24,11 +41,21 @@ ReadGap* open_gap_at(int32_t sector, bool unreadable)
     if (!gap) {
         ReadGap added;
         added.first_sector = sector;
-        // Only the pack right before the gap tells the time where it starts.
-        if (g_read_gaps.last_clock_sector >= sector - 1 && g_read_gaps.last_clock_sector <= sector)
-            added.clock_before = g_read_gaps.last_clock;
+        added.ticks_before = median_rate();
+        // Only the pack right before the gap (or at its first sector, whose
+        // tail was damaged) tells the time where it starts: its clock is
+        // where that pack begins, so the pack's own sector is added.
+        const int32_t before = g_read_gaps.last_clock_sector;
+        if (before >= sector - 1 && before <= sector && g_read_gaps.last_clock >= 0)
+            added.clock_before = g_read_gaps.last_clock +
+                                 int64_t(double(sector - before) * std::max(added.ticks_before, 0.0) + 0.5);
         g_read_gaps.gaps.push_back(added);
         gap = &g_read_gaps.gaps.back();
+        // The rates and the pack before belong to the gap's near side only.
+        g_read_gaps.rate_count = 0;
+        g_read_gaps.collecting_after = false;
+        g_read_gaps.last_clock = -1;
+        g_read_gaps.last_clock_sector = -2;
     }
     gap->unreadable = gap->unreadable || unreadable;
     return gap;
@@ -45,6 +72,29 @@ void close_gap(int32_t sector, int64_t clock)
         return;
     gap->end_sector = sector;
     gap->clock_after = clock;
+    g_read_gaps.collecting_after = true;
+}
+
+// The rate between this pack and the one read before it, when they are
+// neighbours with a clock that runs forward.
+void note_rate(int32_t sector, int64_t clock)
+{
+    const int32_t apart = sector - g_read_gaps.last_clock_sector;
+    if (clock < 0 || g_read_gaps.last_clock < 0 || apart < 1 || apart > kNeighbourSectors ||
+        clock < g_read_gaps.last_clock || open_gap())
+        return;
+    g_read_gaps.rates[size_t(g_read_gaps.rate_count % kReadGapRateSamples)] =
+        double(clock - g_read_gaps.last_clock) / apart;
+    ++g_read_gaps.rate_count;
+    if (g_read_gaps.collecting_after && !g_read_gaps.gaps.empty()) {
+        g_read_gaps.gaps.back().ticks_after = median_rate();
+        g_read_gaps.collecting_after = g_read_gaps.rate_count < kReadGapRateSamples;
+    }
+}
+
+void note_data_at(int32_t sector)
+{
+    g_read_gaps.last_data_sector = std::max(g_read_gaps.last_data_sector, sector);
 }
 
 }  // namespace
@@ -69,6 +119,20 @@ bool dvd_read_gap(int32_t index, ReadGap* gap)
     return true;
 }
 
+double dvd_read_gap_clock_seconds(const ReadGap& gap)
+{
+    constexpr double kClockHz = 90000.0;
+    if (gap.clock_before < 0 || gap.clock_after < 0 || gap.end_sector < gap.first_sector)
+        return -1;
+    double ticks = std::max(double(gap.clock_after - gap.clock_before), 0.0);
+    // Beyond what the local rate lets the sectors hold the multiplexer was
+    // waiting (its clock runs on, no data comes).
+    const double rate = std::max(gap.ticks_before, gap.ticks_after);
+    if (rate >= 0)
+        ticks = std::min(ticks, rate * double(gap.end_sector - gap.first_sector));
+    return ticks / kClockHz;
+}
+
 double dvd_read_map_time(int32_t sector)
 {
     double start = 0.0;
@@ -90,9 +154,22 @@ double dvd_read_map_time(int32_t sector)
     return next_start >= 0 ? next_start : start;
 }
 
+bool dvd_read_data_extent(int32_t* first_pack, int32_t* last_data)
+{
+    if (g_read_gaps.first_pack_sector < 0 || !first_pack || !last_data)
+        return false;
+    *first_pack = g_read_gaps.first_pack_sector;
+    *last_data = g_read_gaps.last_data_sector;
+    return true;
+}
+
 void read_gaps_note_pack(int32_t sector, int64_t clock)
 {
     close_gap(sector, clock);
+    note_rate(sector, clock);
+    note_data_at(sector);
+    if (g_read_gaps.first_pack_sector < 0 || sector < g_read_gaps.first_pack_sector)
+        g_read_gaps.first_pack_sector = sector;
     g_read_gaps.last_clock = clock;
     g_read_gaps.last_clock_sector = sector;
 }
@@ -106,6 +183,7 @@ void read_gaps_note_skipped(int32_t first, int32_t count)
 void read_gaps_note_data(int32_t sector)
 {
     close_gap(sector, -1);
+    note_data_at(sector);
 }
 
 void read_gaps_note_unreadable(int32_t sector)

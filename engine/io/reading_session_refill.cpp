@@ -72,22 +72,39 @@ int64_t files_sectors()
     return total;
 }
 
-// What a copied block tells the gap log. Packs need not line up with the
-// blocks here (MPEG-1 packs of 2324 bytes), so a block counts as holding
-// no pack only when not even a start code prefix is in it: zeros, or
-// garbage.
+// What a copied block tells the gap log. Where every pack has begun a
+// block (DVD packs), a block with no start code prefix holds no pack:
+// zeros, or garbage. Packs need not line up with the blocks (MPEG-1 packs
+// of 2324 bytes): once a pack header is met inside a block, a block
+// without a start code may be a packet's payload and a zero block its
+// padding; only two zero blocks in a row, more than one such pack holds,
+// are data missing.
 void note_raw_block(const uint8_t* data, uint32_t size)
 {
     const int32_t sector = dvd_read_input_sector();
+    ReadSessionPosition& p = g_read_session.position;
+    const uint8_t* end = data + size;
+    const bool zeros = std::all_of(data, end, [](uint8_t byte) { return byte == 0; });
+    const int32_t zeros_from = p.raw_zeros_from;
+    p.raw_zeros_from = zeros ? (zeros_from >= 0 ? zeros_from : sector) : -1;
     if (size >= 10 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA) {
         read_gaps_note_pack(sector, pack_clock_reference(data + 4));
         return;
     }
-    const uint8_t* end = data + size;
-    if (size >= 3 && g_demux_dsp.find_start_code(data + 2, end) != end)
+    bool any_code = false;
+    for (const uint8_t* at = size >= 3 ? data + 2 : end; (at = g_demux_dsp.find_start_code(at, end)) != end; ++at) {
+        any_code = true;
+        if (at + 1 < end && at[1] == 0xBA)
+            p.raw_packs_aligned = 0;
+    }
+    if (any_code)
         read_gaps_note_data(sector);
-    else
+    else if (p.raw_packs_aligned)
         read_gaps_note_skipped(sector, 1);
+    else if (!zeros)
+        read_gaps_note_data(sector);
+    else if (zeros_from >= 0)
+        read_gaps_note_skipped(zeros_from, sector - zeros_from + 1);
 }
 
 // Read mode 4: the reader's current pack copied as it is.

@@ -44,6 +44,11 @@ struct ReadSessionPosition {
     int32_t data_missing = 0;         // the files ended before the title's cells did
     int32_t bad_block_met = 0;        // reading ended at a block that cannot be read
     int32_t ended = 0;                // no more data
+    // Every pack header the raw copy met began a block (DVD packs): a block
+    // without one holds no pack. Streams of 2324-byte packs (VideoCD) have
+    // payload blocks without any start code.
+    int32_t raw_packs_aligned = 1;
+    int32_t raw_zeros_from = -1;      // the first sector of the zero blocks just copied; -1 none
     // Input position: the reader's pack `base_count` is sector `base_sector`.
     int32_t base_sector = 0;
     int32_t base_count = 0;

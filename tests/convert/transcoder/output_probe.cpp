@@ -286,3 +286,24 @@ double rms_level(const std::vector<float>& samples)
         sum += double(v) * v;
     return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
+
+std::vector<ProbedVideoPacket> probe_video_packets(const std::string& path)
+{
+    std::vector<ProbedVideoPacket> packets;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return packets;
+    avformat_find_stream_info(format, nullptr);
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (video >= 0 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
+            const double base = av_q2d(format->streams[video]->time_base);
+            packets.push_back({packet->pos, double(packet->dts) * base, double(packet->duration) * base});
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return packets;
+}

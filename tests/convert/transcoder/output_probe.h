@@ -2,6 +2,7 @@
 // of the transcoder's tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,3 +64,14 @@ DecodedPicture decode_picture(const std::string& path, int index = 0);
 // Mean red, green and blue of a picture file decoded through libavcodec
 // (a JPEG thumbnail), with its size; false when it does not decode.
 bool decode_picture_means(const std::string& path, int* width, int* height, double rgb[3]);
+
+// The video packets of a file in reading order, as libavformat reads them:
+// where each starts (-1 where libavformat gives no position: a picture
+// that starts inside the packet of the one before it), its decoding time
+// and its duration, in seconds.
+struct ProbedVideoPacket {
+    int64_t pos = -1;
+    double dts = 0;
+    double duration = 0;
+};
+std::vector<ProbedVideoPacket> probe_video_packets(const std::string& path);

@@ -7,6 +7,8 @@
 // whose damage is shorter than a picture, stay complete at every
 // frame-rate choice. The truth is libavformat's: the decoding times of the
 // intact VOB's video packets on either side of the damaged bytes.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,16 +18,17 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include "convert/clip_list.h"
+#include "convert/clip_window_messages.h"
 #include "convert/korvo_dvd2vcd_form.h"
 #include "convert/output_profiles.h"
 #include "convert/title_decoder.h"
@@ -48,40 +51,18 @@ constexpr const char* kEarlierText = "an earlier output";
 // of the last picture past the last one.
 class VideoClockOracle {
 public:
-    explicit VideoClockOracle(const fs::path& vob)
-    {
-        AVFormatContext* format = nullptr;
-        if (avformat_open_input(&format, vob.c_str(), nullptr, nullptr) < 0)
-            return;
-        avformat_find_stream_info(format, nullptr);
-        const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        AVPacket* packet = av_packet_alloc();
-        while (video >= 0 && av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
-                const double base = av_q2d(format->streams[video]->time_base);
-                packets_.push_back({packet->pos, double(packet->dts) * base, double(packet->duration) * base});
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&format);
-    }
+    explicit VideoClockOracle(const fs::path& vob) : packets_(probe_video_packets(vob.string())) {}
     bool ok() const { return !packets_.empty(); }
     double at(int64_t offset) const
     {
-        for (const Packet& p : packets_)
+        for (const ProbedVideoPacket& p : packets_)
             if (p.pos >= offset)
                 return p.dts;
         return packets_.back().dts + packets_.back().duration;
     }
 
 private:
-    struct Packet {
-        int64_t pos;
-        double dts;
-        double duration;
-    };
-    std::vector<Packet> packets_;
+    std::vector<ProbedVideoPacket> packets_;
 };
 
 // The damaged sectors [first, end) of a copy, from the recipe's list.
@@ -238,7 +219,9 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
             EXPECT_EQ(read_file(output), earlier);
             const fs::path beside = output.parent_path() / (output.stem().string() + " (2).mpg");
             EXPECT_EQ(result.output_path, beside.string());
-            EXPECT_GT(probe_output(beside.string()).first("video")->frames, 0);
+            const ProbedOutput probed = probe_output(beside.string());
+            ASSERT_NE(probed.first("video"), nullptr) << beside;
+            EXPECT_GT(probed.first("video")->frames, 0);
         }
 
         // The tool with --overwrite, at one choice per row.
@@ -294,6 +277,74 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
         }
         form.reset();
     }
+}
+
+// Stop pressed once the pictures are past the middle third's gap: the
+// time box, the slider and the gauge read the time of the picture the run
+// got to (the pictures delivered plus what the gap took, by the oracle),
+// not the pictures delivered. A run to the end shows one WARNING, the
+// tool's own text.
+TEST(DamagedTitles, TheWindowReadsThePicturesTimePastAGap)
+{
+    const HangGuard guard(std::chrono::seconds(300));
+    const Row row{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false};
+    int64_t first = 0, end = 0;
+    ASSERT_TRUE(damaged_sectors("ntsc", row.damage, &first, &end));
+    const VideoClockOracle oracle(fixture_path("damaged-titles/ntsc/intact/VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_TRUE(oracle.ok());
+    const double truth = oracle.at(end * 2048) - oracle.at(first * 2048);
+    const ScratchFolder scratch("damaged-window-time");
+    const double period = 1.0 / 25;  // the default frame-rate choice
+    auto record = window_record(row, scratch / "stopped.mpg");
+    record->reading.frame_rate_choice = kFrameRateDefault;
+    EngineTitleDecoder decoder;
+    FakeWindowServices fakes;
+    auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, record.get(), fakes.services, decoder);
+    form->show();
+    // Stop once the pictures delivered reach 8 s of the title by the
+    // oracle: past the gap, which ends at two thirds of the 10 s.
+    const int stop_after = int((8.0 - truth) / period);
+    pump_until([&] {
+        const auto progress = std::count(form->handled_messages.begin(), form->handled_messages.end(),
+                                         unsigned(WM_CLIP_PROGRESS));
+        if (progress >= stop_after && form->worker_running() && !form->stop_request)
+            form->ConvertBtn->click();
+        return form->outcome.has_value() && !form->worker_running();
+    });
+    ASSERT_TRUE(form->outcome);
+    EXPECT_EQ(form->outcome->end, ConversionEnd::Stopped);
+    const double picture_time = form->outcome->frames_done * period + truth;
+    std::printf("stopped at %d pictures: %.2f s by the oracle; box %s, slider %d, gauge %d\n",
+                form->outcome->frames_done, picture_time, form->JumpToTimeEdit->text().toStdString().c_str(),
+                form->TrackBar1->value(), form->MainGauge->value());
+    ASSERT_GT(picture_time, 7.5);
+    const std::optional<int> box = ParseHms(form->JumpToTimeEdit->text().toStdString());
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(*box + 0.5, picture_time, 1.0);  // whole seconds, cut
+    EXPECT_NEAR(form->TrackBar1->value() * form->title_length() / 500, picture_time, 1.0);
+    EXPECT_NEAR(form->MainGauge->value() * period, picture_time, 1.0);
+    EXPECT_EQ(fakes.prompts.asked.size(), 0u);
+    form.reset();
+
+    // To the end: one WARNING, the tool's text.
+    const fs::path tool_output = scratch / "tool.mpg";
+    const std::string json = run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" + kProfile +
+                                         "' --frame-rate " + std::to_string(kFrameRateDefault) + " '" +
+                                         tool_output.string() + "' 2>/dev/null");
+    auto whole = window_record(row, scratch / "whole.mpg");
+    whole->reading.frame_rate_choice = kFrameRateDefault;
+    FakeWindowServices answers;
+    form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, whole.get(), answers.services, decoder);
+    form->show();
+    pump_until([&] { return form->outcome.has_value() && !form->worker_running(); });
+    ASSERT_TRUE(form->outcome);
+    EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
+    ASSERT_EQ(answers.prompts.asked.size(), 1u);
+    EXPECT_EQ(answers.prompts.asked[0].caption, "WARNING");
+    const std::string warning = answers.prompts.asked[0].text;
+    EXPECT_NEAR(mmss_seconds(missing_in(warning)), truth, 1.0) << warning;
+    EXPECT_NE(json.find("\"" + warning + "\""), std::string::npos) << json;
+    form.reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/callouts.h"
 #include "engine/dvd_title.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
 #include "engine/scsi/raw_disc_mapper.h"
@@ -153,6 +154,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingCase{"part-removed", false}, MissingCase{"part-removed", true},
                       MissingCase{"truncated", false}, MissingCase{"truncated", true}),
     [](const auto& info) { return case_name(info.param.folder, info.param.bulk); });
+
+// What the reading missed outlives the decoder's own close at the end of
+// the data, for its user to read, and no longer: closing the title, or
+// opening one, empties the log.
+TEST_F(DamagedTitle, TheGapLogLastsFromAnOpenToAClose)
+{
+    const int32_t damaged = first_differing_sector(file_bytes(damaged_vob("base")), file_bytes(damaged_vob("zeroed")));
+    ASSERT_GE(damaged, 0);
+    decode("zeroed", true);
+    ASSERT_EQ(dvd_read_gap_count(), 1);
+    ReadGap gap;
+    ASSERT_TRUE(dvd_read_gap(0, &gap));
+    EXPECT_EQ(gap.first_sector, damaged);
+    EXPECT_EQ(gap.end_sector, damaged + 1);
+    EXPECT_FALSE(gap.unreadable);
+    dvd_close_title();
+    EXPECT_EQ(dvd_read_gap_count(), 0);
+    decode("zeroed", true);
+    ASSERT_EQ(dvd_read_gap_count(), 1);
+    TitleSource source = ifo_source("damaged/base");
+    TitleOpenArgs args;
+    source.fill(args);
+    ASSERT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
+    EXPECT_EQ(dvd_read_gap_count(), 0);
+}
 
 // The undamaged title through a disc image cut at the VOB's sector 1005:
 // every picture before the cut, then message 14 (interactive) or, in bulk,
