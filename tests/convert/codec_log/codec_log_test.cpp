@@ -20,12 +20,15 @@ namespace {
 
 const char* fake_name(void*) { return "fake"; }
 
-const AVClass kFakeClass = {
-    .class_name = "Fake",
-    .item_name = fake_name,
-    .option = nullptr,
-    .version = LIBAVUTIL_VERSION_INT,
-};
+// Filled field by field: FFmpeg's later fields stay zero, as its own
+// classes leave them.
+const AVClass kFakeClass = [] {
+    AVClass fake{};
+    fake.class_name = "Fake";
+    fake.item_name = fake_name;
+    fake.version = LIBAVUTIL_VERSION_INT;
+    return fake;
+}();
 
 // A context whose first field is its class, as FFmpeg's are.
 struct FakeContext {

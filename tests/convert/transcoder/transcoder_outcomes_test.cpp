@@ -85,8 +85,9 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
         EXPECT_EQ(shown, row.messages);
         if (!reporter.boxes.empty()) {
             EXPECT_EQ(reporter.boxes.back().caption, row.end == ConversionEnd::Failed ? "ERROR" : "WARNING");
-            if (reporter.boxes.size() == 2)
+            if (reporter.boxes.size() == 2) {
                 EXPECT_EQ(reporter.boxes[0].caption, GetErrorCaption());
+            }
         }
         EXPECT_EQ(reporter.states,
                   row.end == ConversionEnd::Complete ? std::vector<std::string>{"1 Convert complete"}
@@ -184,10 +185,12 @@ TEST(TranscoderOutcomes, AnExistingFileIsReplacedOnlyByAnAgreedCompleteOutput)
         g_transcoder_send_frame = avcodec_send_frame;
         EXPECT_EQ(result.end, row.end);
         EXPECT_EQ(result.output_path, *row.kept ? (folder / row.kept).string() : std::string());
-        if (std::string(row.kept) != "film.mp4")
+        if (std::string(row.kept) != "film.mp4") {
             EXPECT_EQ(read_file(output), kEarlier);
-        if (row.second_taken)
+        }
+        if (row.second_taken) {
             EXPECT_EQ(read_file(folder / "film (2).mp4"), kEarlier);
+        }
         if (*row.kept) {
             const ProbedOutput probed = probe_output(result.output_path);
             ASSERT_NE(probed.first("video"), nullptr);
@@ -323,8 +326,9 @@ TEST(TranscoderOutcomes, ATrackWithoutSoundFailsAudioAndWarnsVideo)
         EXPECT_EQ(result.messages, row.messages);
         ASSERT_EQ(reporter.boxes.size(), row.messages.size());
         EXPECT_EQ(fs::exists(output), row.end == ConversionEnd::Complete);
-        if (row.end == ConversionEnd::Complete)
+        if (row.end == ConversionEnd::Complete) {
             EXPECT_EQ(reporter.states, std::vector<std::string>{"1 Convert complete"});
+        }
     }
 }
 

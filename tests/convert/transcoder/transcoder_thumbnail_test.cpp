@@ -147,8 +147,9 @@ TEST(TranscoderThumbnail, WhatIsAtTheThumbnailsNameIsKept)
         EXPECT_EQ(read_file(kept_thumbnail), thumbnail_of(kept));
         if (!row.replaced) {
             EXPECT_EQ(fs::exists(video), row.video_there);
-            if (row.video_there)
+            if (row.video_there) {
                 EXPECT_EQ(read_file(video), kEarlier);
+            }
             const fs::file_status status = fs::symlink_status(thumbnail);
             switch (row.at_thumbnail) {
             case AtThumbnail::UsersFile:

@@ -185,8 +185,9 @@ TEST(DemuxClock, PackHeadersGiveTheReadTime)
         read_all_bytes();
         double seconds = -1;
         EXPECT_EQ(ps_read_time_seconds(&seconds), c.known);
-        if (c.known)
+        if (c.known) {
             EXPECT_NEAR(seconds, c.seconds, 1e-9);
+        }
         ps_reset_streams();
         g_fault = kFaultNone;
     }

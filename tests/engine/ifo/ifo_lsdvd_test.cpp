@@ -134,8 +134,9 @@ TEST_P(LsdvdAgreement, DumpAgreesWithLsdvdAndFfprobe)
             const size_t start = size_t(chapter["startcell"].as_int() - 1);
             const int program = chapter["ix"].as_int() - 1;
             EXPECT_EQ(title["cells"][start]["program"].as_int(), program);
-            if (start > 0)
+            if (start > 0) {
                 EXPECT_EQ(title["cells"][start - 1]["program"].as_int(), program - 1);
+            }
         }
 
         const auto& audio = track["audio"];

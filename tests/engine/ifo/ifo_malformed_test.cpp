@@ -91,8 +91,9 @@ TEST_F(IfoMalformedTest, CountsAndOffsetsOutsideTheTable)
         ASSERT_EQ(list->count, c.titles) << c.what;
         if (c.titles > 0) {
             EXPECT_EQ(list->titles[0].cell_count, c.cells0) << c.what;
-            if (c.cells0 == 0)
+            if (c.cells0 == 0) {
                 EXPECT_EQ(list->titles[0].cells, nullptr) << c.what;
+            }
         }
     }
 }

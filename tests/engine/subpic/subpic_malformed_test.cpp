@@ -183,8 +183,9 @@ void check_case(const MalformedCase& c)
         subpic_test_open(kWidth, kHeight);
         feed(bytes, mode, 99);
         EXPECT_EQ(g_subpic.counters.units_parsed, c.parsed);
-        if (c.on_hand >= 0)
+        if (c.on_hand >= 0) {
             EXPECT_EQ(g_subpic.unit.on_hand, c.on_hand == 1);
+        }
         EXPECT_LE(g_subpic.assembly.fill, kSubpicUnitBufferSize);
         EXPECT_EQ(g_subpic.planes.alpha.size(), static_cast<size_t>(kWidth * kHeight));
         // Band rows stay inside the picture.

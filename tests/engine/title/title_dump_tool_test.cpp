@@ -43,8 +43,9 @@ TEST_P(DumpDecode, PicturesAsFfprobeCountsThem)
     const long want = std::strtol(probe.c_str(), nullptr, 10);
     ASSERT_GT(want, 0) << probe;
     EXPECT_EQ(json_number(json, "pictures"), want) << json;
-    if (c.samples_per_picture > 0)
+    if (c.samples_per_picture > 0) {
         EXPECT_EQ(json_number(json, "samples"), want * c.samples_per_picture) << json;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

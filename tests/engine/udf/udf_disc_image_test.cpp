@@ -6,7 +6,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+// GCC 12's optimiser warns of a moved std::function "maybe uninitialized"
+// inside <regex>'s own automaton code: a known false positive of the
+// standard library, silenced for that header only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 

@@ -63,8 +63,9 @@ TEST_F(SyntheticDiscTest, FindsFilesOfEveryDescriptorKindIgnoringCase)
         // An empty file has no block: last = first - 1.
         EXPECT_EQ(last, 260 + file.first + file.blocks - 1) << c.path;
         std::vector<uint8_t> data(size_t(file.blocks) * 2048);
-        if (file.blocks)
+        if (file.blocks) {
             ASSERT_EQ(aspi_read_sectors(drive, first, file.blocks, 2048, data.data(), false), 1);
+        }
         for (uint32_t k = 0; k < file.blocks; ++k)
             EXPECT_EQ(data[size_t(k) * 2048 + 77], uint8_t(c.file * 16 + k + 1));
         udf_free(entry);

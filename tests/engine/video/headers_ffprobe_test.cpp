@@ -132,8 +132,9 @@ TEST_P(HeadersAgainstFfprobe, SameFieldsPerPicture)
         EXPECT_EQ(ours[i].rff != 0, f.at("repeat_pict") != "0");
         repeats += ours[i].rff;
     }
-    if (std::string(c.file).find("pulldown") != std::string::npos)
+    if (std::string(c.file).find("pulldown") != std::string::npos) {
         EXPECT_GT(repeats, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -182,8 +182,9 @@ TEST_P(Ieee1180, SixRuns)
                                         << " sign " << r.sign);
         EXPECT_LE(r.peak_error, 1);
         EXPECT_TRUE(r.zero_in_zero_out);
-        if (c.full_limits)
+        if (c.full_limits) {
             EXPECT_TRUE(r.passes()) << idct_ieee1180_json(result, c.choice);
+        }
     }
     std::printf("%s %s\n", c.name, idct_ieee1180_json(result, c.choice).c_str());
 }

@@ -82,8 +82,9 @@ TEST(Mpeg2Coefficients, EveryTableZeroEntryRoundTripsInNonIntraBlocks)
                 const int64_t start = int64_t(w.bits().bit_count());
                 w.write_dct_coefficient({code.run, level, false}, false, as_first);
                 const int64_t length = int64_t(w.bits().bit_count()) - start;
-                if (!(as_first && code.run == 0 && code.level == 1))
+                if (!(as_first && code.run == 0 && code.level == 1)) {
                     EXPECT_EQ(length, code.length + 1);
+                }
                 w.write_end_of_block(false);
                 int64_t end = 0;
                 const auto bytes = finish(w, &end);

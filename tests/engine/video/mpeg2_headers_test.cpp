@@ -647,8 +647,9 @@ TEST(Mpeg2Headers, TruncatedStreamsEndAtTheEndOfData)
             ++pictures;
         EXPECT_EQ(g_fault, kFaultEndOfData) << length;
         EXPECT_LE(pictures, 3) << length;
-        if (length == whole.size())
+        if (length == whole.size()) {
             EXPECT_EQ(pictures, 3);
+        }
     }
     mpeg2_decoder_free();
 }

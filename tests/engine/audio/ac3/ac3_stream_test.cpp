@@ -58,9 +58,10 @@ TEST(Ac3Stream, FrameSplitAnywhereGivesTheSamePcm)
             ASSERT_EQ(decode_pieces(stream, {cut}), whole) << c.name << " cut " << cut;
         for (size_t cut = first; cut < stream.size(); cut += 41) {
             for (size_t gap : {1, 2, 3, 700}) {
-                if (cut + gap < stream.size())
+                if (cut + gap < stream.size()) {
                     ASSERT_EQ(decode_pieces(stream, {cut, cut + gap}), whole)
                         << c.name << " cuts " << cut << "+" << gap;
+                }
             }
         }
     }

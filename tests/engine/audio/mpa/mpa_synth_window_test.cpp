@@ -21,6 +21,7 @@ TEST(MpaSynthWindow, ModelSumsTheWindowedBlocks)
     EXPECT_EQ(out[2 * 3], std::lround(1.0e6 * kMpaWindowFloat[3]));
     EXPECT_EQ(out[2 * 3 + 1], std::lround(1.0e6 * kMpaWindowFloat[32 + 3]));
     for (int j = 0; j < 32; ++j)
-        if (j != 3)
+        if (j != 3) {
             EXPECT_EQ(out[2 * j] | out[2 * j + 1], 0) << j;
+        }
 }

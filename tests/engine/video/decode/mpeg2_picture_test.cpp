@@ -229,7 +229,7 @@ TEST(PictureErrors, DamagedMacroblockLeavesThePictureAsItWas)
         ASSERT_EQ(d.frames.size(), 2u);
         const YuvFrame& f = d.frames[1];
         EXPECT_EQ(pixel(f, 4, 4), 150);
-        for (const auto [x, y] : {std::pair{0, 16}, {7, 23}, {12, 20}, {3, 31}, {15, 31}})
+        for (const auto& [x, y] : {std::pair{0, 16}, {7, 23}, {12, 20}, {3, 31}, {15, 31}})
             EXPECT_EQ(pixel(f, x, y), 16) << x << "," << y;
         EXPECT_EQ(mpeg2_decode_stats().slice_errors, 1);
     }
