@@ -1,10 +1,6 @@
 #include "convert/psp_thumbnail.h"
-#include "platform/output_files.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -262,24 +258,5 @@ ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>*
     ThumbnailPicture picture;
     if (!DecodeFirstFrame(video, width, height, &picture, nullptr))
         return ThumbnailResult::NoPicture;
-    return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::WriteFailed;
-}
-
-ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail, int width, int height)
-{
-    std::vector<uint8_t> jpeg;
-    const ThumbnailResult made = PspThumbnailJpeg(video, &jpeg, width, height);
-    if (made != ThumbnailResult::Written)
-        return made;
-    const std::string path = thumbnail.empty() ? PspThumbnailPath(video) : thumbnail;
-    // Written like every output: whole, under a temporary name, then given
-    // the name only when nothing is there.
-    std::string temporary;
-    if (!WriteWholeFileBeside(path, jpeg.data(), jpeg.size(), &temporary))
-        return ThumbnailResult::WriteFailed;
-    if (!RenameWithoutReplacing(temporary, path)) {
-        ::unlink(temporary.c_str());
-        return ThumbnailResult::WriteFailed;
-    }
-    return ThumbnailResult::Written;
+    return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::EncodeFailed;
 }

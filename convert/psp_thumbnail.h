@@ -1,6 +1,7 @@
 // The PSP's video thumbnails: the first key picture of a video scaled to a
-// small RGB picture, and that picture written as a JPEG ".thm" beside the
-// video. Safe on any thread; nothing here throws.
+// small RGB picture, and that picture made into the bytes of the JPEG
+// ".thm" beside the video (the callers write them, as they write every
+// output). Safe on any thread; nothing here throws.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,11 @@ bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailP
 std::string PspThumbnailPath(const std::string& video);
 
 enum class ThumbnailResult {
-    Written,
-    NoPicture,    // the video has no decodable picture: nothing is written
-    WriteFailed,  // the JPEG could not be made or saved
+    Written,       // the JPEG's bytes are made
+    NoPicture,     // the video has no decodable picture: there is no thumbnail to write
+    EncodeFailed,  // a picture, but the JPEG encoder could not make it into a JPEG
 };
 
 // The thumbnail of `video` as the bytes of a JPEG file.
 ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width = 160,
                                  int height = 120);
-
-// Writes the thumbnail of `video` to `thumbnail` (empty: PspThumbnailPath)
-// through a temporary file and a rename that replaces nothing: WriteFailed
-// when something is already at that name.
-ThumbnailResult MakePspThumbnail(const std::string& video, const std::string& thumbnail = {},
-                                 int width = 160, int height = 120);

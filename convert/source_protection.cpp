@@ -143,6 +143,5 @@ ProtectedFiles ProtectedFilesOf(const std::string& source, const std::vector<std
         std::error_code error;
         result.absolute_.push_back(fs::absolute(file, error).lexically_normal().string());
     }
-    result.paths_ = std::move(files);
     return result;
 }

@@ -34,8 +34,6 @@ public:
     // (a new VTS_01_2.VOB becomes part of the title set the next time it
     // is opened).
     bool would_join_disc(const std::string& path) const;
-    // The files as they were found, sorted (duplicates removed).
-    const std::vector<std::string>& paths() const { return paths_; }
 
 private:
     friend ProtectedFiles ProtectedFilesOf(const std::string&, const std::vector<std::string>&);
@@ -44,7 +42,6 @@ private:
         uint64_t inode;
     };
     static bool known(const FileId& id, const std::vector<FileId>& ids);
-    std::vector<std::string> paths_;
     std::vector<std::string> absolute_;  // lexically normal, for files that are gone
     std::vector<FileId> ids_;            // of each file and of each link on the way
     std::vector<FileId> disc_folders_;   // the VIDEO_TS folders whose files are protected

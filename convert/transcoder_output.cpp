@@ -495,7 +495,7 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
     if (written.psp_thumbnail) {
         std::vector<uint8_t> jpeg;
         const ThumbnailResult made = PspThumbnailJpeg(written.video, &jpeg);
-        if (made == ThumbnailResult::WriteFailed)
+        if (made == ThumbnailResult::EncodeFailed)
             thumbnail_error = kThumbnailNotMade;
         else if (made == ThumbnailResult::Written &&
                  !WriteWholeFileBeside(PspThumbnailPath(written.output), jpeg.data(), jpeg.size(),

@@ -7,7 +7,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLUMADRA_FUZZ=ON -DLUMADRA_GUI=OFF -DLUMADRA_TESTS=OFF -DLUMADRA_BENCH=OFF >/dev/null
+      -DLUMADRA_FUZZ=ON -DLUMADRA_GUI=OFF -DLUMADRA_TESTS=OFF -DLUMADRA_BENCH=OFF \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build"
 shopt -s nullglob
 status=0

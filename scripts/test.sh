@@ -10,15 +10,17 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 jobs=$(nproc)
+# Warnings are errors here (CMake's own switch, for every target): a warning
+# in the program, a test, a bench or a tool stops the run.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLUMADRA_SANITIZE=ON -DLUMADRA_BENCH=ON >/dev/null
+      -DLUMADRA_SANITIZE=ON -DLUMADRA_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
 # The conversion worker under ThreadSanitizer: its own build of what the
 # stress test needs, on the media the sanitizer build made.
 tsan="$top/build-tsan"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLUMADRA_TSAN=ON -DLUMADRA_BENCH=OFF >/dev/null
+      -DLUMADRA_TSAN=ON -DLUMADRA_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$tsan" -j "$jobs" --target conversion_stress_test
 LUMADRA_FIXTURES="$build/fixtures" LUMADRA_STRESS_RUNS=200 \
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/convert/window_stress/tsan.supp" \

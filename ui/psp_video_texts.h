@@ -38,7 +38,9 @@ inline constexpr const char* kReplaceBothQuestion =
 // "name: reason" line each.
 inline constexpr const char* kCopyFailed = "These files could not be copied:";
 inline constexpr const char* kDeleteFailed = "These files could not be deleted:";
-// The reason given when a thumbnail could not be made for a copied video.
+// The reasons given when a copied video's thumbnail could not be written
+// beside it, or its picture could not be encoded.
 inline constexpr const char* kThumbnailNotWritten = "the thumbnail could not be written";
+inline constexpr const char* kThumbnailNotMade = "the thumbnail could not be made";
 
 }  // namespace psp_text

@@ -81,8 +81,8 @@ CopyOutcome copy_beside(FileCopier& copier, const std::string& source, const std
 }
 
 // A thumbnail of the copied video written beside `target_thumbnail`; empty
-// when the video has no picture or the thumbnail could not be written (a
-// failure of `source`).
+// when the video has no picture or the thumbnail could not be made or
+// written (a failure of `source`).
 std::string made_thumbnail(const std::string& copied_video, const std::string& target_thumbnail,
                            const std::string& source, std::vector<std::string>* failures)
 {
@@ -94,7 +94,9 @@ std::string made_thumbnail(const std::string& copied_video, const std::string& t
     if (made == ThumbnailResult::Written &&
         WriteWholeFileBeside(target_thumbnail, jpeg.data(), jpeg.size(), &temporary))
         return temporary;
-    failures->push_back(PathFileName(source) + ": " + psp_text::kThumbnailNotWritten);
+    failures->push_back(PathFileName(source) + ": " +
+                        (made == ThumbnailResult::EncodeFailed ? psp_text::kThumbnailNotMade
+                                                               : psp_text::kThumbnailNotWritten));
     return {};
 }
 

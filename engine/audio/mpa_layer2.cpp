@@ -70,6 +70,7 @@ void read_granules(const Layer2Reader* readers, int reader_count, const float (*
             position += n;
             return static_cast<uint32_t>(window >> (64 - n));
         } else {
+            static_cast<void>(position);  // only the whole-frame reader moves it
             return mpa_get_bits(bits, n);
         }
     };

@@ -1,5 +1,7 @@
 #include "tests/support/ps_builder.h"
 
+#include <utility>
+
 namespace {
 
 void put_pts(std::vector<uint8_t>& out, uint8_t marker, int64_t pts)
@@ -39,8 +41,11 @@ PsBuilder& PsBuilder::packet(uint8_t stream_id, const std::vector<uint8_t>& payl
     if (header_length < int(header_data.size()))
         header_length = int(header_data.size());
     header_data.resize(size_t(header_length), 0xFF);
-    std::vector<uint8_t> body = {0x81, uint8_t(pts >= 0 ? 0x80 : 0x00), uint8_t(header_length)};
-    body.insert(body.end(), header_data.begin(), header_data.end());
+    // The fixed bytes go in front of the header data: appending the data to
+    // a three-byte vector trips a GCC 12 -Warray-bounds false positive in
+    // the thread-sanitizer build.
+    header_data.insert(header_data.begin(), {0x81, uint8_t(pts >= 0 ? 0x80 : 0x00), uint8_t(header_length)});
+    std::vector<uint8_t> body = std::move(header_data);
     if (sub_id >= 0)
         body.push_back(uint8_t(sub_id));
     body.insert(body.end(), payload.begin(), payload.end());

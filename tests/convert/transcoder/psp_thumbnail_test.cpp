@@ -1,5 +1,6 @@
-// The thumbnail writer on videos made by ffmpeg: which give a 160x120
-// JPEG, which give none, the duration, and writing off the main thread.
+// The thumbnail maker on videos made by ffmpeg: which give a 160x120
+// JPEG, which give none, which one the encoder refuses, the duration, and
+// making one off the main thread.
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -22,6 +23,19 @@ std::string scratch_copy(const ScratchFolder& folder, const std::string& fixture
     const fs::path copy = folder / name;
     fs::copy_file(fixture_path(fixture), copy);
     return copy.string();
+}
+
+// The thumbnail of `video` written where the callers write it, beside the
+// video; "" when none was made.
+std::string thumbnail_beside(const std::string& video)
+{
+    std::vector<uint8_t> jpeg;
+    if (PspThumbnailJpeg(video, &jpeg) != ThumbnailResult::Written)
+        return {};
+    const std::string thumbnail = PspThumbnailPath(video);
+    std::ofstream(thumbnail, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    return thumbnail;
 }
 
 // An area of the decoded thumbnail and the colour it must have.
@@ -56,8 +70,8 @@ TEST(PspThumbnail, VideosGiveA160x120Jpeg)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
         const std::string video = scratch_copy(folder, row.fixture, fs::path(row.fixture).filename().string());
-        ASSERT_EQ(MakePspThumbnail(video), ThumbnailResult::Written);
-        const std::string thumbnail = PspThumbnailPath(video);
+        const std::string thumbnail = thumbnail_beside(video);
+        ASSERT_NE(thumbnail, "");
         std::ifstream in(thumbnail, std::ios::binary);
         unsigned char magic[3] = {};
         in.read(reinterpret_cast<char*>(magic), 3);
@@ -82,8 +96,8 @@ TEST(PspThumbnail, StartsWithAJfifHeaderOfSquareSamples)
 {
     const ScratchFolder folder("thumbnails");
     const std::string video = scratch_copy(folder, "transcoder/mpeg2.mpg", "jfif.mpg");
-    ASSERT_EQ(MakePspThumbnail(video), ThumbnailResult::Written);
-    const std::string thumbnail = PspThumbnailPath(video);
+    const std::string thumbnail = thumbnail_beside(video);
+    ASSERT_NE(thumbnail, "");
     std::ifstream in(thumbnail, std::ios::binary);
     std::vector<unsigned char> head(20);
     in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
@@ -100,7 +114,7 @@ TEST(PspThumbnail, StartsWithAJfifHeaderOfSquareSamples)
     EXPECT_EQ(probed.streams[0].sar_den, 1);
 }
 
-TEST(PspThumbnail, NoPictureNoFile)
+TEST(PspThumbnail, NoPictureNoJpeg)
 {
     const ScratchFolder folder("thumbnails");
     struct Row {
@@ -118,8 +132,9 @@ TEST(PspThumbnail, NoPictureNoFile)
         ThumbnailPicture picture;
         EXPECT_FALSE(DecodeFirstFrame(video, 160, 120, &picture, &duration));
         EXPECT_EQ(duration, row.duration);
-        EXPECT_EQ(MakePspThumbnail(video), ThumbnailResult::NoPicture);
-        EXPECT_FALSE(fs::exists(PspThumbnailPath(video)));
+        std::vector<uint8_t> jpeg;
+        EXPECT_EQ(PspThumbnailJpeg(video, &jpeg), ThumbnailResult::NoPicture);
+        EXPECT_TRUE(jpeg.empty());
     }
 }
 
@@ -134,27 +149,43 @@ TEST(PspThumbnail, DurationInWholeSeconds)
     EXPECT_EQ(picture.rgb.size(), 64u * 36u * 3u);
 }
 
-TEST(PspThumbnail, UnwritablePathFailsWithoutThrowing)
+// A picture the JPEG encoder refuses (JPEG's sizes end at 65500) is told
+// apart from a video without one, and gives no bytes.
+TEST(PspThumbnail, APictureTheEncoderRefusesIsNotAMissingPicture)
 {
     const ScratchFolder folder("thumbnails");
     const std::string video = scratch_copy(folder, "transcoder/red-bframes.mp4", "film.mp4");
-    EXPECT_EQ(MakePspThumbnail(video, video + ".missing/film.thm"), ThumbnailResult::WriteFailed);
-    // No video: nothing to write, and nothing failed.
-    EXPECT_EQ(MakePspThumbnail(video + "-no-such-file"), ThumbnailResult::NoPicture);
+    struct Row {
+        std::string video;
+        int width, height;
+        ThumbnailResult result;
+    };
+    const Row rows[] = {
+        {video, 160, 120, ThumbnailResult::Written},
+        {video, 65504, 2, ThumbnailResult::EncodeFailed},
+        {video + "-no-such-file", 160, 120, ThumbnailResult::NoPicture},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.video + " at " + std::to_string(row.width) + "x" + std::to_string(row.height));
+        std::vector<uint8_t> jpeg;
+        EXPECT_EQ(PspThumbnailJpeg(row.video, &jpeg, row.width, row.height), row.result);
+        EXPECT_EQ(jpeg.empty(), row.result != ThumbnailResult::Written);
+    }
 }
 
-TEST(PspThumbnail, WrittenFromAnotherThread)
+// The same bytes on a worker thread as on the main one.
+TEST(PspThumbnail, MadeOnAnotherThread)
 {
     const ScratchFolder folder("thumbnails");
     const std::string video = scratch_copy(folder, "transcoder/red-bframes.mp4", "threaded.mp4");
-    const std::string thumbnail = (fs::path(video).parent_path() / "chosen name.thm").string();
-    fs::remove(thumbnail);
+    std::vector<uint8_t> here;
+    ASSERT_EQ(PspThumbnailJpeg(video, &here), ThumbnailResult::Written);
+    std::vector<uint8_t> there;
     ThumbnailResult result = ThumbnailResult::NoPicture;
-    std::thread worker([&] { result = MakePspThumbnail(video, thumbnail); });
+    std::thread worker([&] { result = PspThumbnailJpeg(video, &there); });
     worker.join();
     EXPECT_EQ(result, ThumbnailResult::Written);
-    EXPECT_TRUE(fs::exists(thumbnail));
-    EXPECT_FALSE(fs::exists(PspThumbnailPath(video)));
+    EXPECT_EQ(there, here);
 }
 
 }  // namespace

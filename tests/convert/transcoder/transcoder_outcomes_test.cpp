@@ -225,9 +225,11 @@ TEST(TranscoderOutcomes, TheSourcesFilesAreNeverAnOutput)
         (video_ts / "VIDEO_TS.BUP").string(), (video_ts / "VIDEO_TS.IFO").string(),
         (video_ts / "VTS_01_0.BUP").string(), ifo, (video_ts / "VTS_01_1.VOB").string(),
         (video_ts / "VTS_01_3.VOB").string()};
-    EXPECT_EQ(ProtectedFilesOf(ifo).paths(), expected_files);
-    EXPECT_EQ(ProtectedFilesOf((video_ts / "VTS_01_3.VOB").string()).paths(), expected_files);
-    EXPECT_EQ(ProtectedFilesOf((folder / "film.mpg").string()).paths(),
+    const std::vector<std::string> film = {(folder / "film.mpg").string()};
+    EXPECT_EQ(protected_among(ProtectedFilesOf(ifo), {video_ts}, film), expected_files);
+    EXPECT_EQ(protected_among(ProtectedFilesOf((video_ts / "VTS_01_3.VOB").string()), {video_ts}, film),
+              expected_files);
+    EXPECT_EQ(protected_among(ProtectedFilesOf((folder / "film.mpg").string()), {video_ts}, film),
               std::vector<std::string>{(folder / "film.mpg").string()});
     const ProtectedFiles protect = ProtectedFilesOf({}, expected_files);
     EXPECT_TRUE(protect.contains((folder / "link.mpg").string()));

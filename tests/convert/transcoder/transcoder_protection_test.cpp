@@ -127,11 +127,14 @@ TEST(TranscoderProtection, TheProtectedListIsTheWholeDisc)
         (d.disc / "VIDEO_TS.BUP").string(), (d.disc / "VIDEO_TS.IFO").string(), (d.disc / "VTS_01_0.BUP").string(),
         (d.disc / "VTS_01_0.IFO").string(), (d.disc / "VTS_01_1.VOB").string(), (d.disc / "VTS_02_0.BUP").string(),
         (d.disc / "VTS_02_0.IFO").string(), (d.disc / "VTS_02_1.VOB").string()};
-    EXPECT_EQ(ProtectedFilesOf((d.disc / "VTS_02_1.VOB").string()).paths(), disc);
-    std::vector<std::string> loose = disc;
-    loose.push_back(d.loose.string());
-    EXPECT_EQ(ProtectedFilesOf(d.loose.string()).paths(), loose);
-    EXPECT_EQ(ProtectedFilesOf((d.small / "vts_01_1.vob").string()).paths(),
+    // The loose VOB, a link to one of the disc's files, is refused either
+    // way: writing there would write the disc's file.
+    std::vector<std::string> disc_and_link = disc;
+    disc_and_link.push_back(d.loose.string());
+    const std::vector<std::filesystem::path> everywhere = {d.disc, d.small, d.loose.parent_path()};
+    EXPECT_EQ(protected_among(ProtectedFilesOf((d.disc / "VTS_02_1.VOB").string()), everywhere), disc_and_link);
+    EXPECT_EQ(protected_among(ProtectedFilesOf(d.loose.string()), everywhere), disc_and_link);
+    EXPECT_EQ(protected_among(ProtectedFilesOf((d.small / "vts_01_1.vob").string()), everywhere),
               (std::vector<std::string>{(d.small / "video_ts.ifo").string(), (d.small / "vts_01_0.bup").string(),
                                         (d.small / "vts_01_0.ifo").string(), (d.small / "vts_01_1.vob").string(),
                                         (d.small / "vts_01_2.vob").string()}));

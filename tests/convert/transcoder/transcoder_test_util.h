@@ -2,6 +2,7 @@
 // tells the window, and the fixture title the runs convert.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
+#include "convert/source_protection.h"
 #include "convert/transcoder.h"
 #include "convert/transcoder_source.h"
 #include "engine/callouts.h"
@@ -77,6 +79,25 @@ inline std::string with_folder(std::string text, const std::filesystem::path& fo
     for (size_t at; (at = text.find("%F")) != std::string::npos;)
         text.replace(at, 2, folder.string());
     return text;
+}
+
+// Which of `candidates` and of the files in `folders` a run's protection
+// refuses as output, sorted: what a source protects, seen as the run sees it.
+inline std::vector<std::string> protected_among(const ProtectedFiles& protect,
+                                                const std::vector<std::filesystem::path>& folders,
+                                                std::vector<std::string> candidates = {})
+{
+    for (const std::filesystem::path& folder : folders) {
+        for (const std::string& name : names_in(folder))
+            candidates.push_back((folder / name).string());
+    }
+    std::vector<std::string> refused;
+    for (const std::string& candidate : candidates) {
+        if (protect.contains(candidate))
+            refused.push_back(candidate);
+    }
+    std::sort(refused.begin(), refused.end());
+    return refused;
 }
 
 // Title 2 of the dvd1 fixture: 2 s of PAL colour bars with stereo AC-3.

@@ -349,8 +349,9 @@ TEST_F(SourceList, DropsAreTakenAsCopies)
         QApplication::sendEvent(window.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), row.taken);
         QDropEvent drop(QPointF(10, 10), row.offered, &data, Qt::LeftButton, row.keys);
-        if (row.keys == Qt::ShiftModifier)
+        if (row.keys == Qt::ShiftModifier) {
             ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
+        }
         QApplication::sendEvent(window.get(), &drop);
         EXPECT_EQ(drop.isAccepted(), row.taken);
         if (row.taken) {

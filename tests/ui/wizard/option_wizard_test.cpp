@@ -275,8 +275,9 @@ TEST(OptionWizard, LoadingNeverChangesTheJobAndPairsFollowTheirBoxes)
         EXPECT_EQ(w.form->GetEditedJob(), &w.form->Job());
         for (QCheckBox* check : w.form->findChildren<QCheckBox*>()) {
             const QString partner_name = QString(check->objectName()).replace("CheckBox", "SpinEdit");
-            if (QDoubleSpinBox* partner = w.form->findChild<QDoubleSpinBox*>(partner_name))
+            if (QDoubleSpinBox* partner = w.form->findChild<QDoubleSpinBox*>(partner_name)) {
                 EXPECT_EQ(partner->isEnabled(), check->isChecked()) << partner_name.toStdString();
+            }
         }
         EXPECT_EQ(w.form->PFComboBox->isEnabled(), w.form->PFCheckBox->isChecked());
         EXPECT_EQ(w.edit("RCOverrideEdit")->isEnabled(), w.check("RCOverrideCheckBox")->isChecked());

@@ -115,8 +115,9 @@ TEST(WizardConvert, AFrameSizeAndAudioRateSetInTheWizardReachTheOutput)
         EXPECT_EQ(streams["video"]["height"], "240");
         EXPECT_EQ(streams["audio"]["codec_name"], row.expected_audio);
         EXPECT_EQ(streams["audio"]["sample_rate"], "22050");
-        if (std::string(row.expected_audio) == "mp3")
+        if (std::string(row.expected_audio) == "mp3") {
             EXPECT_EQ(streams["audio"]["bit_rate"], "64000");
+        }
         if (row.video_codec) {
             // The encoder picked by name wrote the stream: Xvid signs its
             // video object layer with "XviD".

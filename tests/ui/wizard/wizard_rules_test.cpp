@@ -164,8 +164,9 @@ TEST(WizardNumbers, ShownValuesFollowTheFieldsUnits)
             job.*r.float_field = row.float_value;
         else
             job.*r.int_field = row.int_value;
-        if (r.check)
+        if (r.check) {
             EXPECT_EQ(NumberChecked(r, job), row.checked) << row.spin;
+        }
         EXPECT_EQ(ShownNumber(r, job), row.shown) << row.spin;
     }
 }
