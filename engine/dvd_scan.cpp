@@ -35,6 +35,8 @@ struct FileScan {
     int32_t frames = 0;
     double rate = 0;
     int64_t clock_ms = 0;        // the video time stamps' span, each clock base's added
+    int64_t last_picture_ms = -1;  // the latest picture time stamp of the last clock base
+    int64_t vob_video_end_ms = -1; // where the last navigation pack's VOB ends its video
 };
 
 // A clock that goes back by more than this started again (a second encode
@@ -60,6 +62,8 @@ public:
         low_ = std::min(low_, stamp_ms);
         high_ = std::max(high_, stamp_ms);
     }
+    // The latest time stamp of the last clock base; -1 before a picture.
+    int64_t latest() const { return high_; }
     // The total with the last picture's own time `picture_ms`.
     int64_t total(int64_t picture_ms)
     {
@@ -169,6 +173,8 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
         out->rate = FrameRateTable[0].value();
     out->frames = (fields + 1) / 2;
     out->clock_ms = span.total(std::llround(1000.0 / out->rate));
+    out->last_picture_ms = span.latest();
+    out->vob_video_end_ms = ps_vob_video_end_ms();
     return ScanEnd::Done;
 }
 
@@ -193,19 +199,33 @@ int64_t sectors_with_tail(const char* name)
 // the rest of the data holds per sector. What lies after the last pack's
 // data is the file's end (recorders pad with zeros), not a loss: the
 // cell ends there, a sector past the last one holding a start code, which
-// a 2324-byte MPEG-1 pack may spill into.
+// a 2324-byte MPEG-1 pack may spill into. A DVD's VOB says in its
+// navigation packs where its video ends: when its last pictures are not
+// there, what follows the last pack is their data, lost (a zeroed tail),
+// and stays in the cell with their time.
 void file_by_clock(const FileScan& file, int64_t* cell_sectors, double* seconds)
 {
     int32_t first_pack = 0, last_data = 0;
     if (!dvd_read_data_extent(&first_pack, &last_data) || last_data < first_pack)
         return;
-    *cell_sectors = std::clamp<int64_t>(int64_t(last_data) + 2, 1, *cell_sectors);
+    const int64_t data_end = std::clamp<int64_t>(int64_t(last_data) + 2, 1, *cell_sectors);
     const double picture = file.rate > 0 ? 1.0 / file.rate : 0;
     const double clocked = double(file.clock_ms) / 1000.0;
     if (clocked > *seconds + 2 * picture)
         *seconds = clocked;
-    if (first_pack > 0 && *cell_sectors > first_pack)
-        *seconds += *seconds * double(first_pack) / double(*cell_sectors - first_pack);
+    if (first_pack > 0 && data_end > first_pack)
+        *seconds += *seconds * double(first_pack) / double(data_end - first_pack);
+    const double tail_lost = file.vob_video_end_ms >= 0 && file.last_picture_ms >= 0
+                                 ? double(file.vob_video_end_ms - file.last_picture_ms) / 1000.0 - picture
+                                 : 0;
+    // A navigation pack's word is bounded by what the tail can hold at
+    // twice the rate of the data before it (a damaged pack may say anything).
+    const double per_sector = data_end > first_pack ? *seconds / double(data_end - first_pack) : 0;
+    const double tail_can_hold = 2 * per_sector * double(*cell_sectors - data_end);
+    if (data_end < *cell_sectors && tail_lost > 2 * picture)
+        *seconds += std::min(tail_lost, tail_can_hold);
+    else
+        *cell_sectors = data_end;
 }
 
 char* format_text(const char* format, int32_t value)

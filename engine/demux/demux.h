@@ -59,6 +59,9 @@ void ps_note_i_picture(int32_t picture_count);
 int32_t ps_accepted_type();
 int32_t ps_stream_type(int32_t stream);
 uint16_t ps_vob_id();
+// Where the VOB of the last navigation pack says its video ends, in
+// milliseconds of its time stamps; -1 when no navigation pack said so.
+int64_t ps_vob_video_end_ms();
 // Last video / audio time stamp in milliseconds.
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();

@@ -67,6 +67,11 @@ uint16_t ps_vob_id()
     return g_ps.streams.vob_id;
 }
 
+int64_t ps_vob_video_end_ms()
+{
+    return g_ps.streams.vob_video_end < 0 ? -1 : g_ps.streams.vob_video_end / 90;
+}
+
 int64_t ps_video_pts_ms()
 {
     return g_ps.streams.video_pts / 90;

@@ -29,6 +29,9 @@ enum : uint32_t {
 // sub-stream id and the DSI general information's pack SCR, LBN and the
 // four VOBU end addresses).
 constexpr uint32_t kDsiVobIdOffset = 25;
+// The VOB's video end time in the DSI's seamless-playback block (after the
+// sub-stream byte): 32 bytes of general information, then 16 into the block.
+constexpr uint32_t kDsiVobVideoEndOffset = 49;
 // The pack header's SCR and mux rate.
 constexpr uint32_t kPackHeaderSkip = 8;
 // AC-3 sub-stream header: frame count and first access unit pointer.
@@ -214,7 +217,16 @@ void handle_private2(uint32_t length)
     if (st.dsi_count == 2 && length >= kDsiVobIdOffset + 2) {
         ps_skip(kDsiVobIdOffset);
         st.vob_id = uint16_t(ps_read_be16());
-        ps_skip(length - kDsiVobIdOffset - 2);
+        uint32_t read = kDsiVobIdOffset + 2;
+        if (length >= kDsiVobVideoEndOffset + 4) {
+            ps_skip(kDsiVobVideoEndOffset - read);
+            const int64_t high = ps_read_be16();
+            const int64_t end = high << 16 | ps_read_be16();
+            // Zero: an authoring tool that left the block empty.
+            st.vob_video_end = end > 0 ? end : -1;
+            read = kDsiVobVideoEndOffset + 4;
+        }
+        ps_skip(length - read);
         return;
     }
     ps_skip(length);

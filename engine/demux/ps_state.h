@@ -127,6 +127,9 @@ struct PsStreams {
     uint8_t ac3_lead[8] = {};
     int32_t ac3_lead_len = 0;
     uint16_t vob_id = 0;              // from the last DSI
+    // Where the last DSI's VOB says its video ends (the end time of its last
+    // picture, 90 kHz); -1: no DSI said it.
+    int64_t vob_video_end = -1;
     // The I picture the title decoder noted last, for ps_update_audio_delay.
     int32_t noted = 0;
     int32_t noted_picture_count = 0;

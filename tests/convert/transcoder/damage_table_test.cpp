@@ -240,8 +240,9 @@ std::vector<Row> table()
                             {{at, 1}}, false, false, true, all});
         }
     }
-    // Whole thirds, as rescue copies and cut files leave them (a loose
-    // file's zeroed tail would be its end).
+    // Whole thirds, as rescue copies and cut files leave them. A loose
+    // program stream's zeroed tail cannot be told from padding, but a
+    // VOB's navigation packs say where its video ends.
     std::mt19937 random(kSeed);
     for (const char* standard : {"ntsc", "pal"}) {
         const int64_t n = sectors_of(set_folder(standard) / "dvd/VIDEO_TS/VTS_01_1.VOB");
@@ -253,6 +254,8 @@ std::vector<Row> table()
                         false, false, {choice++ % kChoices}});
         rows.push_back({std::string(standard) + " head third vob", standard, Via::Vob, {{0, n / 3}}, false, false,
                         false, {choice++ % kChoices}});
+        rows.push_back({std::string(standard) + " tail third vob", standard, Via::Vob, {{n - n / 3, n / 3}}, false,
+                        false, false, {choice++ % kChoices}});
         rows.push_back({std::string(standard) + " middle third mpg", standard, Via::Mpg, {{m / 3, m / 3}}, true,
                         false, false, {choice++ % kChoices}});
     }
