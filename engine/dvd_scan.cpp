@@ -35,7 +35,6 @@ struct FileScan {
     int32_t frames = 0;
     double rate = 0;
     int64_t clock_ms = 0;        // the video time stamps' span, each clock base's added
-    int64_t clock_bases = 0;     // how many clock bases the pictures' time stamps had
     int64_t last_picture_ms = -1;  // the latest picture time stamp of the last clock base
     int64_t vob_video_end_ms = -1; // where the last navigation pack's VOB ends its video
 };
@@ -63,7 +62,6 @@ public:
         low_ = std::min(low_, stamp_ms);
         high_ = std::max(high_, stamp_ms);
     }
-    int64_t bases() const { return bases_; }
     // The latest time stamp of the last clock base; -1 before a picture.
     int64_t latest() const { return high_; }
     // The total with the last picture's own time `picture_ms`.
@@ -176,7 +174,6 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     out->frames = (fields + 1) / 2;
     out->clock_ms = span.total(std::llround(1000.0 / out->rate));
     out->last_picture_ms = span.latest();
-    out->clock_bases = span.bases();
     out->vob_video_end_ms = ps_vob_video_end_ms();
     return ScanEnd::Done;
 }
@@ -216,17 +213,6 @@ void file_by_clock(const FileScan& file, int64_t* cell_sectors, double* seconds)
     const double clocked = double(file.clock_ms) / 1000.0;
     if (clocked > *seconds + 2 * picture)
         *seconds = clocked;
-    // Packs read after the last picture found (a damaged stretch up to the
-    // file's last audio pack) carry the time they were sent at: where one
-    // clock base runs through the file, what they go beyond that picture
-    // is the file's too. Whole data sends its last packs before the last
-    // picture's time.
-    int64_t first_clock = 0, last_clock = 0;
-    if (file.clock_bases == 1 && file.last_picture_ms >= 0 && dvd_read_clock_extent(&first_clock, &last_clock)) {
-        const double beyond = double(last_clock / 90 - file.last_picture_ms) / 1000.0;
-        if (beyond > 2 * picture)
-            *seconds += beyond;
-    }
     if (first_pack > 0 && data_end > first_pack)
         *seconds += *seconds * double(first_pack) / double(data_end - first_pack);
     const double tail_lost = file.vob_video_end_ms >= 0 && file.last_picture_ms >= 0

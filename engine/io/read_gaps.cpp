@@ -163,24 +163,13 @@ bool dvd_read_data_extent(int32_t* first_pack, int32_t* last_data)
     return true;
 }
 
-bool dvd_read_clock_extent(int64_t* first_clock, int64_t* last_clock)
-{
-    if (g_read_gaps.first_clock < 0 || g_read_gaps.last_clock < 0 || !first_clock || !last_clock)
-        return false;
-    *first_clock = g_read_gaps.first_clock;
-    *last_clock = g_read_gaps.last_clock;
-    return true;
-}
-
 void read_gaps_note_pack(int32_t sector, int64_t clock)
 {
     close_gap(sector, clock);
     note_rate(sector, clock);
     note_data_at(sector);
-    if (g_read_gaps.first_pack_sector < 0 || sector < g_read_gaps.first_pack_sector) {
+    if (g_read_gaps.first_pack_sector < 0 || sector < g_read_gaps.first_pack_sector)
         g_read_gaps.first_pack_sector = sector;
-        g_read_gaps.first_clock = clock;
-    }
     g_read_gaps.last_clock = clock;
     g_read_gaps.last_clock_sector = sector;
 }

@@ -46,9 +46,6 @@ double dvd_read_map_time(int32_t sector);
 // The sectors since the clear that began with a pack header (first) and
 // that held a pack's data at all (last); false when none did.
 bool dvd_read_data_extent(int32_t* first_pack, int32_t* last_data);
-// The clock references (90 kHz) of the first pack since the clear and of
-// the last one read; false when either had none.
-bool dvd_read_clock_extent(int64_t* first_clock, int64_t* last_clock);
 
 // What the reader meets (the pack stripper and the reading session).
 // A pack header at `sector` with its clock reference (-1: none readable).

@@ -20,7 +20,6 @@ struct ReadGapLog {
     int64_t last_clock = -1;          // of the last pack read since the seek; -1 none
     int32_t last_clock_sector = -2;   // where that pack is
     int32_t first_pack_sector = -1;   // the first sector that began with a pack header
-    int64_t first_clock = -1;         // that pack's clock reference; -1 none
     int32_t last_data_sector = -1;    // the last sector that held a pack's data
     // Ticks per sector between neighbouring packs since the last gap
     // opened (a ring); they measure the rate before the next gap and, while

@@ -256,12 +256,6 @@ std::vector<Row> table()
                         false, {choice++ % kChoices}});
         rows.push_back({std::string(standard) + " tail third vob", standard, Via::Vob, {{n - n / 3, n / 3}}, false,
                         false, false, {choice++ % kChoices}});
-        // The last sector left: its pack (audio, or a picture's last bytes)
-        // outlasts every picture found, and the file's clock must say so.
-        rows.push_back({std::string(standard) + " tail third but the last sector vob", standard, Via::Vob,
-                        {{n - n / 3 - 1, n / 3}}, false, false, false, {choice++ % kChoices}});
-        rows.push_back({std::string(standard) + " tail third but the last sector mpg", standard, Via::Mpg,
-                        {{m - m / 3 - 1, m / 3}}, false, false, false, {choice++ % kChoices}});
         rows.push_back({std::string(standard) + " middle third mpg", standard, Via::Mpg, {{m / 3, m / 3}}, true,
                         false, false, {choice++ % kChoices}});
     }
