@@ -350,6 +350,9 @@ void AddAudioStream(TranscodeRun& run)
         return;
     AVCodecContext* c = ost->encoder;
     apply_named_options(job, c, AV_OPT_FLAG_AUDIO_PARAM);
+    // Two passes are the video encoder's: a pass flag among the named
+    // options would have the audio encoder read a log no pass wrote.
+    c->flags &= ~(AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2);
     c->bit_rate = job.audio_bit_rate;
     if (job.audio_qscale > -99999) {
         c->flags |= AV_CODEC_FLAG_QSCALE;

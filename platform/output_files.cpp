@@ -430,8 +430,9 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFail
     for (const FilePlacement& file : files) {
         Placed step;
         step.file = &file;
-        const bool done = hook_allows(file.target) && (file.temporary.empty() ? take_away(file, replace, &step)
-                                     : replace              ? replace_one(file, &step)
+        const bool may_replace = replace && file.replace;
+        const bool done = hook_allows(file.target) && (file.temporary.empty() ? take_away(file, may_replace, &step)
+                                     : may_replace          ? replace_one(file, &step)
                                                             : ready(file, nullptr) &&
                                                      RenameWithoutReplacing(file.temporary, file.target));
         if (!done) {

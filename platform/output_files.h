@@ -52,6 +52,9 @@ struct FilePlacement {
     // The temporary's descriptor while its writer holds it, or -1: the file
     // placed must then be the one written through it.
     int descriptor = -1;
+    // False for a target that was free when its file was begun: it is
+    // then never replaced, whatever the call's `replace` allows the others.
+    bool replace = true;
 };
 
 // Why PlaceFiles failed, beyond errno.

@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
 #include "engine/callouts.h"
+#include "engine/engine_globals.h"
 #include "engine/io/block_file_raw.h"
 
 namespace {
@@ -71,12 +73,23 @@ int32_t fio_open_file(const char* name, _FIO_FILE* file)
     file->at_end = 0;
     if (g_use_aspi && fio_open_udf(name, file))
         return 1;
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a fifo (or a device that waits for a medium)
+    // would block the open itself, where no stop reaches it. Only a
+    // regular file or a disc's block device is a source; anything else
+    // would never end or never hold a stream.
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // The system refusing the name itself (too long) is reported here;
         // a missing file is the caller's to report with its own message.
         if (errno == ENAMETOOLONG)
             report_unopenable_name(name);
+        return 0;
+    }
+    struct stat kind {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &kind) != 0 || !(S_ISREG(kind.st_mode) || S_ISBLK(kind.st_mode)) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
         return 0;
     }
     off_t size = ::lseek(fd, 0, SEEK_END);
@@ -133,9 +146,11 @@ int32_t fio_read(_FIO_FILE* file, void* buffer, int32_t n)
         result = fio_raw_read(file, buffer, n);
     } else if (file->fd >= 0) {
         ssize_t got;
+        // A signal breaks off a read that waits (a stalled drive or
+        // network file); it is read again unless reading was asked to stop.
         do {
             got = ::read(file->fd, buffer, size_t(n));
-        } while (got < 0 && errno == EINTR);
+        } while (got < 0 && errno == EINTR && !g_abort_read);
         result = got < 0 ? -2 : int32_t(got);
     } else {
         return -2;

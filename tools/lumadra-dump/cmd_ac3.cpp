@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/audio/ac3.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -40,12 +40,10 @@ int run_ac3(const DumpArgs& args)
     DumpOutputFile* out = outputs.open(pcm_path);
     if (!out)
         return 1;
-    std::ifstream in(positional[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+    const std::optional<std::vector<uint8_t>> read = dump_read_source_file(kCommand.name, positional[0]);
+    if (!read)
         return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t>& bytes = *read;
     ac3_set_downmix(gain, dolby_text == "1");
     ac3_init();
     long long pcm_bytes = 0;

@@ -11,9 +11,6 @@
 // number that is not all digits or not within what the option allows, a
 // title or stream the source does not have, an encoder option's value its
 // encoder refuses) print the problem and the usage and exit 2.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -39,6 +36,7 @@
 #include "tools/lumadra-dump/dump_convert_arguments.h"
 #include "tools/lumadra-dump/dump_convert_texts.h"
 #include "tools/lumadra-dump/dump_messages.h"
+#include "tools/lumadra-dump/dump_stop.h"
 #include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
@@ -51,38 +49,6 @@ const DumpCommand convert_command(
     run_convert);
 
 using namespace convert_tool_text;
-
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
-
-// From the program's start, the signals that end a program in a terminal
-// stop it instead, so that it finishes a playable output and leaves no
-// temporary file behind, and one that comes while the source opens still
-// gets its summary. They are never given back: one that came after the
-// run, up to the program's exit, would end it with the output in place and
-// no summary said, or with an exit code that belies the summary. A call
-// the signal comes in is restarted, not failed.
-void stop_on_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
-}
-
-// A standard stream started closed would hand its number to the first file
-// the tool opens: the summary, or a box, would be written into the output
-// or a source. Each is held on /dev/null opened for reading only, so that
-// writing to it still fails as writing to a closed stream does.
-void hold_closed_standard_streams()
-{
-    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
-            open("/dev/null", O_RDONLY);  // takes the lowest free number: this one
-}
 
 // The moments a signal can come at the end of a run, or while the source
 // opens, are too short for a test to aim at from outside: in the build the
@@ -118,10 +84,10 @@ class ConsoleReporter : public ConversionReporter {
 public:
     int message_box(const char* text, const char* caption, unsigned type) override
     {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+        std::fprintf(stderr, "%s: %s\n", caption, dump_one_line(text ? text : "").c_str());
         return (type & 0xf) == MB_YESNO ? IDNO : IDOK;
     }
-    bool stop_requested() override { return g_stop_signal != 0; }
+    bool stop_requested() override { return dump_stop_requested(); }
 };
 
 const char* end_name(ConversionEnd end)
@@ -137,7 +103,7 @@ const char* end_name(ConversionEnd end)
 // A box as the console shows it: on stderr, after its caption.
 void show_box(const char* caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", caption, dump_one_line(text).c_str());
 }
 
 // One summary line of one shape whatever the end, so that a script finds
@@ -184,6 +150,15 @@ int refuse(const std::vector<std::string>& reasons, const std::string& output)
     return report(summary, 1);
 }
 
+// A run stopped before it began: nothing is written.
+int report_stopped_before_the_run(const std::string& output)
+{
+    Summary summary;
+    summary.status = end_name(ConversionEnd::Stopped);
+    summary.output = output;
+    return report(summary, 1);
+}
+
 // Opens the title-set title or the loose file. On failure, why: the boxes
 // the engine raised while opening, else what the tool found missing.
 std::vector<std::string> open_source(ConversionSource& source, const std::string& ifo, const std::string& file,
@@ -220,23 +195,13 @@ std::string refusal_of(const std::string& output, const _JOB_OPTIONS& job, const
     if (decision.action != OutputAction::Refuse)
         return {};
     // What --overwrite would have replaced says so.
-    if (!overwrite && verdict.state == OutputState::Taken && verdict.replaceable)
+    if (!overwrite && MayReplace(verdict))
         return dump_format(verdict.existing.size() > 1 ? kOutputsExist : kOutputExists, decision.reason.c_str());
     return decision.reason;
 }
 
 int run_convert(const DumpArgs& args)
 {
-    // By default a reader that went away (`| head`) and a file-size limit
-    // end the program wherever it writes next, between the output's last
-    // byte and the rename that names it too, leaving only a temporary file.
-    // Ignored to the end of the program (the summary is flushed at exit), a
-    // closed pipe loses only text, and the limit makes a write fail, which
-    // the run reports and cleans up after like any other.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    stop_on_signals();
-    hold_closed_standard_streams();
     ConvertArguments arguments;
     if (const std::string problem = read_convert_arguments(args, &arguments); !problem.empty())
         return usage(problem);
@@ -260,6 +225,12 @@ int run_convert(const DumpArgs& args)
     if (!misfit.empty()) {
         source.close();
         return usage(misfit);
+    }
+    // A stop that broke off the opening (a read of a stalled drive) is
+    // the stop, not the source's fault.
+    if (!open_failure.empty() && dump_stop_requested()) {
+        source.close();
+        return report_stopped_before_the_run(output);
     }
     if (!open_failure.empty()) {
         source.close();
@@ -292,12 +263,9 @@ int run_convert(const DumpArgs& args)
 
     // A stop that came before the run (while the source opened) ends it
     // here: nothing is written.
-    if (g_stop_signal) {
+    if (dump_stop_requested()) {
         source.close();
-        Summary summary;
-        summary.status = end_name(ConversionEnd::Stopped);
-        summary.output = output;
-        return report(summary, 1);
+        return report_stopped_before_the_run(output);
     }
 
     ConsoleReporter reporter;
@@ -306,7 +274,7 @@ int run_convert(const DumpArgs& args)
     // As the convert window says it: a stopped run whose output could not
     // be kept (no name beside what is at OUT fits) was still stopped. Read
     // now, before a signal after the run could change it.
-    const bool stopped = g_stop_signal != 0;
+    const bool stopped = dump_stop_requested();
     raise_test_signal(TestMoment::RunEnds);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     // A complete output that could not take OUT's place (a read-only file
@@ -332,7 +300,8 @@ int run_convert(const DumpArgs& args)
     summary.audio_samples = result.audio_samples;
     summary.seconds = seconds;
     summary.output = result.output_path.empty() ? output : result.output_path;
-    summary.messages = std::move(messages);
+    for (const std::string& message : messages)
+        summary.messages.push_back(dump_one_line(message));
     source.close();
     const int exit_code = report(summary, result.end == ConversionEnd::Complete && in_place ? 0 : 1);
     raise_test_signal(TestMoment::RunEnds);

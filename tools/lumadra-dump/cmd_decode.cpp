@@ -20,6 +20,7 @@
 #include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
+#include "tools/lumadra-dump/dump_stop.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int run_decode(const DumpArgs& args)
     _FRAME_INFO frame;
     int32_t width = 0, height = 0, count = 0;
     const int16_t* pcm = nullptr;
-    while ((frames_wanted < 0 || pictures < frames_wanted) &&
+    while ((frames_wanted < 0 || pictures < frames_wanted) && !dump_stop_requested() &&
            dvd_get_next_frame(&frame, &width, &height, &pcm, &count)) {
         // A failed write is kept by the file and reported when it is placed.
         if (yuv && frame.y) {
@@ -124,6 +125,11 @@ int run_decode(const DumpArgs& args)
             pcm_out->write(pcm, 2 * size_t(count));
         samples += count / 2;
         ++pictures;
+    }
+    if (dump_stop_requested()) {
+        dvd_close_title();
+        dvd_free_titles();
+        return dump_stopped(decode_command.name);
     }
     const FrameRate target = FrameRateTable[open.target_rate >= 0 && open.target_rate < 5
                                                 ? open.target_rate : kFrameRateDefault];

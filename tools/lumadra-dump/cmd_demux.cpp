@@ -9,8 +9,10 @@
 #include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
 #include "engine/engine_globals.h"
+#include "engine/io/reading_session.h"
 #include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
+#include "tools/lumadra-dump/dump_stop.h"
 
 namespace {
 
@@ -61,15 +63,22 @@ int run_demux(const DumpArgs& args)
         ++video_bytes;
     };
     // Bytes are taken while the input flows, then those still cached.
-    while (g_fault < kFaultFatal) {
+    while (g_fault < kFaultFatal && !dump_stop_requested()) {
         if (ps_valid_bits() < 8)
             break;
         put(uint8_t(ps_get_bits(8)));
     }
+    const bool packs_read = dump_source_packs_read();
     while (ps_valid_bits() >= 8)
         put(uint8_t(ps_get_bits(8)));
     g_pcm_file = nullptr;
     ps_set_pcm_sink(nullptr);
+    if (!packs_read && !dump_stop_requested()) {
+        std::fprintf(stderr, "lumadra-dump %s: %s; nothing was written\n", demux_command.name,
+                     dump_no_pack_reason(args, dvd_read_bad_block_met() || dvd_read_data_missing() ? -1 : 0).c_str());
+        dump_close_source();
+        return 1;
+    }
     if (!outputs.place()) {
         dump_close_source();
         return 1;

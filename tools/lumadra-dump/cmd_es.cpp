@@ -3,8 +3,7 @@
 // display order as raw planar 4:2:0 at the coded size; prints a JSON summary.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/video/idct.h"
@@ -12,6 +11,7 @@
 #include "engine/video/mpeg2_state.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -42,12 +42,10 @@ int run_es(const DumpArgs& args)
     const auto positional = dump_positional(args);
     if (positional.size() != 1)
         return dump_usage(command);
-    std::ifstream in(positional[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "lumadra-dump es: cannot open %s\n", positional[0].c_str());
+    const std::optional<std::vector<uint8_t>> read = dump_read_source_file(command.name, positional[0]);
+    if (!read)
         return 1;
-    }
-    const std::vector<uint8_t> data(std::istreambuf_iterator<char>(in), {});
+    const std::vector<uint8_t>& data = *read;
     const int idct = std::atoi(dump_option(args, "--idct", "0").c_str());
     if (!idct_for_choice(idct)) {
         std::fprintf(stderr, "lumadra-dump es: no IDCT choice %d (0, 1, 2 or 4)\n", idct);

@@ -14,7 +14,7 @@ namespace {
 int run_idct1180(const DumpArgs& args);
 
 const DumpCommand command("idct1180", "--idct N [--blocks K]  (N: 0 MMX, 1 reference, 2 float, 4 SSE)",
-                          run_idct1180);
+                          run_idct1180, DumpWrites::Nothing);
 
 int run_idct1180(const DumpArgs& args)
 {

@@ -4,14 +4,14 @@
 // 16-bit stereo PCM to OUT.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/mpa.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -28,12 +28,10 @@ int run_mpa(const DumpArgs& args)
     DumpOutputFile* out = nullptr;
     if (!outputs.open_if_named(pcm_path, &out))
         return 1;
-    std::ifstream in(positional[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+    const std::optional<std::vector<uint8_t>> read = dump_read_source_file(kCommand.name, positional[0]);
+    if (!read)
         return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t>& bytes = *read;
     char text[kMpaDescribeTextSize] = "";
     const int head = static_cast<int>(std::min<size_t>(bytes.size(), 4096));
     const std::string description = mpa_describe_stream(text, bytes.data(), head)

@@ -73,7 +73,9 @@ bool write_png(DumpOutputFile& file, const std::vector<uint8_t>& bgr, int width,
     return written;
 }
 
-int fail(const char* what)
+// Says what failed, with the engine's last error when it gave one; the
+// exit code of a failed command.
+int print_failure(const char* what)
 {
     std::fprintf(stderr, "%s%s%s\n", what, LastErrorText.empty() ? "" : ": ", LastErrorText.c_str());
     return 1;
@@ -102,14 +104,14 @@ int run_preview(const DumpArgs& args)
         reading.source_path = ifo;
         reading.title_index = std::atoi(dump_option(args, "--title", "1").c_str()) - 1;
         if (!decoder.parse_ifo(ifo))
-            return fail("cannot read the IFO file");
+            return print_failure("cannot read the IFO file");
         VobParts parts = CollectVobParts(ifo, false, kMaxTitleFiles);
         if (parts.names.empty())
-            return fail("No corresponding vob file found.");
+            return print_failure("No corresponding vob file found.");
         reading.file_names = std::move(parts.names);
     } else {
         if (!decoder.scan_file(file, reading.use_aspi, reading.read_mode, reading.detect_film, reading.force_film))
-            return fail("cannot scan the file");
+            return print_failure("cannot scan the file");
         reading.file_names = {file};
     }
     ChooseTitleStreams(&reading, decoder.title_list());
@@ -120,7 +122,7 @@ int run_preview(const DumpArgs& args)
     TitleOpenResult result;
     if (!decoder.open(OpenArgsFromReadOptions(reading, names), &result)) {
         decoder.free_titles();
-        return fail("cannot open the title");
+        return print_failure("cannot open the title");
     }
     StoreOpenResult(&reading, result);
     _TITLE_INFO& title = decoder.title_list().titles[reading.title_index];
@@ -138,12 +140,12 @@ int run_preview(const DumpArgs& args)
         std::fprintf(stderr, "no sector at %.3f s of a %.3f s title\n", seconds, reading.title_duration);
         status = 1;
     } else if (!decoder.seek_sector(sector)) {
-        status = fail("cannot seek");
+        status = print_failure("cannot seek");
     } else if (const auto planes = QueuedPreviewPlanes(decoder, reading, settings, kDefaultPreviewWidth,
                                                        kDefaultPreviewHeight)) {
         const std::vector<uint8_t> pixels = PreviewToBgr24(*planes, reading.chroma_format);
         if (pixels.empty() || !write_png(*picture, pixels, planes->width, planes->height) || !outputs.place()) {
-            status = fail("cannot write the picture");
+            status = print_failure("cannot write the picture");
         } else {
             const auto scaler = SetupPreviewScaler(
                 PreviewGeometryOf(reading, settings, kDefaultPreviewWidth, kDefaultPreviewHeight));
@@ -153,7 +155,7 @@ int run_preview(const DumpArgs& args)
                         planes->width, planes->height, scaler->luma.first_row, scaler->luma.end_row);
         }
     } else {
-        status = fail("no picture to show");
+        status = print_failure("no picture to show");
     }
     decoder.close();
     decoder.free_titles();

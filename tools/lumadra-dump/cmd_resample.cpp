@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/audio/resample.h"
 #include "engine/engine_globals.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 namespace {
 
@@ -38,14 +38,12 @@ int run_resample(const DumpArgs& args)
     g_output_file = outputs.open(positional[1]);
     if (!g_output_file)
         return 1;
-    std::ifstream in(positional[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", positional[0].c_str());
+    const std::optional<std::vector<uint8_t>> read = dump_read_source_file(kCommand.name, positional[0]);
+    if (!read)
         return 1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t>& bytes = *read;
     std::vector<int16_t> pcm(bytes.size() / 4 * 2);
-    std::copy_n(bytes.data(), pcm.size() * 2, reinterpret_cast<char*>(pcm.data()));
+    std::copy_n(bytes.data(), pcm.size() * 2, reinterpret_cast<uint8_t*>(pcm.data()));
     g_output_bytes = 0;
     const ResampleSink previous = resample_set_sink(write_output);
     g_audio_out_mode = mode;

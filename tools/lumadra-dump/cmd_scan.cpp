@@ -13,7 +13,7 @@
 namespace {
 
 int run_scan(const DumpArgs& args);
-const DumpCommand scan_command("scan", "[--no-film] FILE...", run_scan);
+const DumpCommand scan_command("scan", "[--no-film] FILE...", run_scan, DumpWrites::Nothing);
 
 int run_scan(const DumpArgs& args)
 {

@@ -16,6 +16,7 @@
 #include "engine/subpic/subpic_state.h"
 #include "tools/lumadra-dump/dump_command.h"
 #include "tools/lumadra-dump/dump_output_file.h"
+#include "tools/lumadra-dump/dump_source.h"
 
 // lumadra-dump does not link the test support library; the packet extractor
 // is compiled here, once, and other commands may use its header.
@@ -117,11 +118,9 @@ int run_spu(const DumpArgs& args)
     if (!rgba.empty() && !outputs.allowed(rgba_path(rgba, 0)))
         return 1;
 
-    auto data = pes_read_file(files[0]);
-    if (!data) {
-        std::fprintf(stderr, "cannot read %s\n", files[0].c_str());
+    const auto data = dump_read_source_file(command.name, files[0]);
+    if (!data)
         return 1;
-    }
     auto packets = pes_extract_private1(*data, 0x20 + stream);
     std::printf("%s: stream %d, %zu packets\n", files[0].c_str(), stream, packets.size());
 

@@ -9,6 +9,7 @@
 #include "engine/io/reading_session.h"
 #include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
+#include "tools/lumadra-dump/dump_stop.h"
 
 namespace {
 
@@ -30,10 +31,19 @@ int run_strip(const DumpArgs& args)
     uint8_t chunk[4096];
     int64_t total = 0;
     int32_t got = 0;
-    while ((got = dvd_read_fill(chunk, int32_t(sizeof chunk))) > 0 && out->write(chunk, size_t(got)))
+    while (!dump_stop_requested() && (got = dvd_read_fill(chunk, int32_t(sizeof chunk))) > 0 &&
+           out->write(chunk, size_t(got)))
         total += got;
+    const bool packs_read = dump_source_packs_read();
     const int32_t bad_sector = got < 0 ? dvd_read_bad_sector() : 0;
+    const std::string nothing_read = packs_read ? std::string() : dump_no_pack_reason(args, got);
     dump_close_source();
+    if (dump_stop_requested())
+        return dump_stopped(strip_command.name);
+    if (!nothing_read.empty()) {
+        std::fprintf(stderr, "lumadra-dump %s: %s; nothing was written\n", strip_command.name, nothing_read.c_str());
+        return 1;
+    }
     if (!outputs.place())
         return 1;
     std::printf("bytes %lld\n", static_cast<long long>(total));

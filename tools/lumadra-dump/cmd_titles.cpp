@@ -10,7 +10,7 @@
 namespace {
 
 int run_titles(const DumpArgs& args);
-const DumpCommand titles_command("titles", "PATH_TO_IFO", run_titles);
+const DumpCommand titles_command("titles", "PATH_TO_IFO", run_titles, DumpWrites::Nothing);
 
 int run_titles(const DumpArgs& args)
 {

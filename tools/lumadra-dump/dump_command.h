@@ -8,12 +8,19 @@
 
 using DumpArgs = std::vector<std::string>;
 
+// Whether a command writes files: one that does takes SIGINT, SIGTERM and
+// SIGHUP as a stop and cleans up after itself (dump_stop.h); one that does
+// not is ended by them at once.
+enum class DumpWrites { Files, Nothing };
+
 struct DumpCommand {
     // `run` gets the arguments after the command name and returns the exit code.
-    DumpCommand(const char* name, const char* usage, int (*run)(const DumpArgs&));
+    DumpCommand(const char* name, const char* usage, int (*run)(const DumpArgs&),
+                DumpWrites writes = DumpWrites::Files);
     const char* name;
     const char* usage;
     int (*run)(const DumpArgs&);
+    DumpWrites writes;
 };
 
 // Small argument helpers shared by the commands.

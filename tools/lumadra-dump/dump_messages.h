@@ -7,6 +7,11 @@
 
 #include "engine/callouts.h"
 
+// A box's text on one line: the engine breaks some texts for a box
+// ("Can't read", a line break, a blank and the name); a console line or a
+// JSON string says it with one blank instead.
+std::string dump_one_line(const std::string& text);
+
 // Installs itself for its lifetime; answers every box as the silent default
 // does (IDOK) and keeps each text in order.
 class DumpMessages final : public CalloutHost {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "convert/output_target.h"
 #include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
+#include "tools/lumadra-dump/dump_stop.h"
 
 namespace fs = std::filesystem;
 
@@ -79,10 +79,6 @@ DumpOutputs::DumpOutputs(const char* command, const std::vector<std::string>& in
       inputs_(inputs.empty() ? ProtectedFiles{}
                              : ProtectedFilesOf(inputs[0], std::vector<std::string>(inputs.begin() + 1, inputs.end())))
 {
-    // A file-size limit would otherwise end the program at its next write,
-    // leaving a private file behind; ignored, the write fails and is
-    // reported like a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 DumpOutputs::~DumpOutputs() = default;
@@ -144,18 +140,26 @@ bool DumpOutputs::written(const DumpOutputFile& file) const
 
 bool DumpOutputs::place()
 {
+    // A stopped command puts nothing in place; its private files go with
+    // their writers.
+    if (dump_stop_requested()) {
+        dump_stopped(command_.c_str());
+        return false;
+    }
     std::vector<FilePlacement> placements;
-    bool replace = false;
     for (const auto& file : files_) {
         file->finish();
         if (!written(*file))
             return false;
-        // With its descriptor: what is placed is the file written.
-        placements.push_back({file->temporary(), file->target(), file->descriptor()});
-        replace = replace || file->replace();
+        // With its descriptor: what is placed is the file written. Each
+        // output keeps its own promise: a name that was free when the
+        // command began is never replaced, even beside one that may be.
+        FilePlacement placement{file->temporary(), file->target(), file->descriptor()};
+        placement.replace = file->replace();
+        placements.push_back(std::move(placement));
     }
     PlaceFailure failure;
-    if (!PlaceFiles(placements, replace, &failure)) {
+    if (!PlaceFiles(placements, true, &failure)) {
         const int error = errno;
         keep_stranded(failure);
         return refuse(placing_failed(failure, error));
@@ -186,6 +190,10 @@ void DumpOutputs::keep_stranded(const PlaceFailure& failure)
 
 bool DumpOutputs::write_whole(const std::string& target, const void* data, size_t size)
 {
+    if (dump_stop_requested()) {
+        dump_stopped(command_.c_str());
+        return false;
+    }
     bool replace = false;
     if (!judged(target, &replace))
         return false;

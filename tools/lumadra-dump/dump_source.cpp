@@ -8,7 +8,11 @@
 #include "convert/source_record.h"
 #include "convert/vob_parts.h"
 #include "engine/ifo/ifo.h"
+#include "engine/io/block_file.h"
+#include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
+#include "tools/lumadra-dump/dump_messages.h"
+#include "tools/lumadra-dump/dump_stop.h"
 
 std::vector<std::string> dump_title_set_vobs(const std::string& ifo)
 {
@@ -53,8 +57,11 @@ bool dump_open_source(const DumpArgs& args)
     std::vector<const char*> pointers;
     for (const auto& name : names)
         pointers.push_back(name.c_str());
+    const DumpMessages engine_boxes;
     if (!dvd_read_open(int32_t(pointers.size()), pointers.data(), 1, 0, angle, title, 10, 0, 1)) {
         std::fprintf(stderr, "cannot open the source\n");
+        for (const std::string& text : engine_boxes.texts())
+            std::fprintf(stderr, "%s\n", text.c_str());
         return false;
     }
     return true;
@@ -64,4 +71,45 @@ void dump_close_source()
 {
     dvd_read_close();
     dvd_free_titles();
+}
+
+std::optional<std::vector<uint8_t>> dump_read_source_file(const char* command, const std::string& name)
+{
+    _FIO_FILE* file = fio_open(name.c_str());
+    if (!file) {
+        std::fprintf(stderr, "lumadra-dump %s: cannot read \"%s\": not a regular file or a block device that "
+                             "can be opened\n", command, name.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    int32_t got = 0;
+    while ((got = fio_read(file, block, int32_t(sizeof block))) > 0 && !dump_stop_requested())
+        bytes.insert(bytes.end(), block, block + got);
+    fio_close(file);
+    if (dump_stop_requested()) {
+        dump_stopped(command);
+        return std::nullopt;
+    }
+    if (got < 0) {
+        std::fprintf(stderr, "lumadra-dump %s: cannot read \"%s\"\n", command, name.c_str());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool dump_source_packs_read()
+{
+    int32_t first_pack = 0;
+    int32_t last_data = 0;
+    return dvd_read_data_extent(&first_pack, &last_data);
+}
+
+std::string dump_no_pack_reason(const DumpArgs& args, int32_t got)
+{
+    const std::string source = dump_option(args, "--ifo", dump_option(args, "--file"));
+    if (got < 0)
+        return dump_format("no pack could be read from \"%s\": the sector %d cannot be read", source.c_str(),
+                           dvd_read_bad_sector());
+    return dump_format("no MPEG pack was found in \"%s\"", source.c_str());
 }

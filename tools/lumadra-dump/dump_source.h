@@ -3,6 +3,8 @@
 // IFO) or --file PATH (one loose file, no title).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,3 +22,17 @@ std::vector<std::string> dump_source_inputs(const DumpArgs& args);
 // the source are unusable.
 bool dump_open_source(const DumpArgs& args);
 void dump_close_source();
+
+// The whole of a source file, read as the engine reads its sources (a
+// regular file or a block device only, opened without waiting, a read
+// that waits broken off by a stop); nothing after a message on stderr
+// naming `command` when it cannot be read.
+std::optional<std::vector<uint8_t>> dump_read_source_file(const char* command, const std::string& name);
+
+// Whether the reading session has met a pack header since it opened.
+bool dump_source_packs_read();
+// Why no pack was read from the source (`got` the reading session's last
+// answer): every dump command that reads none fails with it, and writes
+// nothing, since an output of nothing (or of the source's non-pack bytes)
+// would pass for a stream.
+std::string dump_no_pack_reason(const DumpArgs& args, int32_t got);

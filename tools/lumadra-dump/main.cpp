@@ -1,13 +1,15 @@
 // lumadra-dump: developer tool that runs the engine's parsers and decoders on
 // files and writes what they produce.
-#include <algorithm>
-#include <charconv>
-#include <cstdarg>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_stop.h"
 #include "ui/language_engine_strings.h"
 
 namespace {
@@ -18,43 +20,24 @@ std::vector<const DumpCommand*>& command_table()
     return table;
 }
 
+// A standard stream started closed would hand its number to the first file
+// the tool opens: a summary, a count or a box would be written into an
+// output or a source. Each is held on /dev/null opened for reading only, so
+// that writing to it still fails as writing to a closed stream does.
+void hold_closed_standard_streams()
+{
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDONLY);  // takes the lowest free number: this one
+}
+
 }  // namespace
 
 DumpCommand::DumpCommand(const char* command_name, const char* command_usage,
-                         int (*command_run)(const DumpArgs&))
-    : name(command_name), usage(command_usage), run(command_run)
+                         int (*command_run)(const DumpArgs&), DumpWrites command_writes)
+    : name(command_name), usage(command_usage), run(command_run), writes(command_writes)
 {
     command_table().push_back(this);
-}
-
-std::string dump_option(const DumpArgs& args, const std::string& flag,
-                        const std::string& fallback)
-{
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == flag)
-            return args[i + 1];
-    return fallback;
-}
-
-bool dump_has_flag(const DumpArgs& args, const std::string& flag)
-{
-    for (const auto& arg : args)
-        if (arg == flag)
-            return true;
-    return false;
-}
-
-std::vector<std::string> dump_positional(const DumpArgs& args)
-{
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i].rfind("--", 0) == 0) {
-            ++i;  // every option of this tool takes one value
-            continue;
-        }
-        positional.push_back(args[i]);
-    }
-    return positional;
 }
 
 int dump_usage(const DumpCommand& command)
@@ -69,57 +52,29 @@ int dump_usage(const DumpCommand& command, const std::string& problem)
     return dump_usage(command);
 }
 
-std::string dump_format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(size_t(std::max(length, 0)), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
-std::optional<int> dump_whole_number(const std::string& text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range)
-        return std::numeric_limits<int>::max();
-    return value;
-}
-
-std::optional<double> dump_seconds(const std::string& text)
-{
-    // Checked by hand: the library's readers also take signs, exponents,
-    // hexadecimal, "inf" and "nan".
-    const size_t point = text.find('.');
-    const bool one_point = point == std::string::npos || text.find('.', point + 1) == std::string::npos;
-    if (text.find_first_not_of("0123456789.") != std::string::npos || !one_point ||
-        text.find_first_of("0123456789") == std::string::npos)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 int main(int argc, char** argv)
 {
+    hold_closed_standard_streams();
+    // By default a reader that went away (`| head`) and a file-size limit
+    // end the program wherever it writes next, between an output's last
+    // byte and the rename that names it too, leaving only a private file.
+    // Ignored, a closed pipe loses only text, and the limit makes a write
+    // fail, which is reported and cleaned up after like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     InstallEngineLanguageTexts();
     if (argc >= 2) {
         for (const DumpCommand* command : command_table()) {
-            if (std::strcmp(command->name, argv[1]) == 0)
+            if (std::strcmp(command->name, argv[1]) == 0) {
+                if (command->writes == DumpWrites::Files)
+                    dump_stop_on_signals();
+                else
+                    dump_default_signals();
                 return command->run(DumpArgs(argv + 2, argv + argc));
+            }
         }
     }
+    dump_default_signals();
     std::fprintf(stderr, "usage: lumadra-dump COMMAND ...\ncommands:\n");
     for (const DumpCommand* command : command_table())
         std::fprintf(stderr, "  %s %s\n", command->name, command->usage);
