@@ -54,13 +54,14 @@ using namespace convert_tool_text;
 // opens, are too short for a test to aim at from outside: in the build the
 // tests run, a test names the signal in a variable, and the tool raises it
 // itself at that moment. The program built for users has no such hook.
-enum class TestMoment { SourceOpens, RunEnds };
+enum class TestMoment { SourceOpens, RunEnds, SummaryWritten };
 
 #ifdef LUMADRA_DUMP_TEST_HOOKS
 void raise_test_signal(TestMoment moment)
 {
-    const char* variable =
-        moment == TestMoment::SourceOpens ? "LUMADRA_DUMP_SIGNAL_AT_OPEN" : "LUMADRA_DUMP_SIGNAL_AT_END";
+    const char* variable = moment == TestMoment::SourceOpens ? "LUMADRA_DUMP_SIGNAL_AT_OPEN"
+                           : moment == TestMoment::RunEnds   ? "LUMADRA_DUMP_SIGNAL_AT_END"
+                                                             : "LUMADRA_DUMP_SIGNAL_AFTER_SUMMARY";
     if (const char* number = std::getenv(variable))
         if (const std::optional<int> signal_number = dump_whole_number(number))
             std::raise(*signal_number);
@@ -159,27 +160,6 @@ int report_stopped_before_the_run(const std::string& output)
     return report(summary, 1);
 }
 
-// Opens the title-set title or the loose file. On failure, why: the boxes
-// the engine raised while opening, else what the tool found missing.
-std::vector<std::string> open_source(ConversionSource& source, const std::string& ifo, const std::string& file,
-                                     int title_index)
-{
-    const DumpMessages engine_boxes;
-    if (ifo.empty() ? source.open_file(file) : source.open_ifo(ifo, title_index))
-        return {};
-    if (!engine_boxes.texts().empty())
-        return engine_boxes.texts();
-    if (!ifo.empty()) {
-        if (title_index < 0 || title_index >= g_title_list.count)
-            return {dump_format(kNoSuchTitle, ifo.c_str(), title_index + 1)};
-        if (source.files.empty())
-            return {dump_format(kNoVobParts, ifo.c_str())};
-    } else if (dvd_scan_found_no_video()) {
-        return {dump_format(kNoMpegVideo, file.c_str())};
-    }
-    return {dump_format(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
-}
-
 // Why OUT is refused before the run, as the module that decides about
 // output names judges it (the output with its thumbnail, against the files
 // the source protects) and its rule answers for a user who gave or did not
@@ -208,20 +188,10 @@ int run_convert(const DumpArgs& args)
     const std::string& output = arguments.output;
 
     ConversionSource source;
-    source.open.audio_stream = arguments.audio ? arguments.audio->value : 0;
-    source.open.audio_format = -1;
-    source.open.subpic_stream = arguments.subpicture ? arguments.subpicture->value : -1;
-    source.open.target_rate = arguments.frame_rate ? arguments.frame_rate->value : kFrameRateDefault;
-    dvd_set_decode_mode(kDecodeAudioVideo);
     raise_test_signal(TestMoment::SourceOpens);
-    const std::vector<std::string> open_failure =
-        open_source(source, arguments.ifo, arguments.file, (arguments.title ? arguments.title->value : 1) - 1);
-    // A title, stream or time the source does not have was asked for by
-    // mistake, like a number mistyped.
-    const std::string misfit =
-        open_failure.empty()
-            ? convert_title_misfit(arguments, g_title_list.titles[source.title], source.seconds())
-            : convert_title_number_misfit(arguments, g_title_list.count);
+    const ConvertSourceOpened opened = convert_open_source(arguments, &source);
+    const std::vector<std::string>& open_failure = opened.failure;
+    const std::string& misfit = opened.misfit;
     if (!misfit.empty()) {
         source.close();
         return usage(misfit);
@@ -304,7 +274,7 @@ int run_convert(const DumpArgs& args)
         summary.messages.push_back(dump_one_line(message));
     source.close();
     const int exit_code = report(summary, result.end == ConversionEnd::Complete && in_place ? 0 : 1);
-    raise_test_signal(TestMoment::RunEnds);
+    raise_test_signal(TestMoment::SummaryWritten);
     return exit_code;
 }
 

@@ -15,9 +15,12 @@ extern "C" {
 #include "convert/option_codecs.h"
 #include "convert/option_setters.h"
 #include "convert/output_profiles.h"
+#include "engine/callouts.h"
 #include "engine/dvd_title.h"
+#include "engine/engine_globals.h"
 #include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_convert_texts.h"
+#include "tools/lumadra-dump/dump_messages.h"
 
 namespace {
 
@@ -34,10 +37,17 @@ bool takes_value(const std::string& name)
 }
 
 // Seconds as a person writes them: "2", "35.75". Cut (not rounded) to the
-// millisecond, so that a title's length given back as --end is within it.
+// millisecond, so that a title's length given back as --end is within it:
+// the last millisecond whose text reads back (as --end is read) as no
+// more than `seconds`. A length that is a whole millisecond short by the
+// last bit of a double (13076 pictures at 25 a second) keeps that
+// millisecond, which reads back as the very same double.
 std::string seconds_text(double seconds)
 {
-    std::string text = dump_format("%.3f", std::floor(seconds * 1000) / 1000);
+    const double milliseconds = std::floor(seconds * 1000);
+    const std::string next = dump_format("%.3f", (milliseconds + 1) / 1000);
+    const std::optional<double> next_read = dump_seconds(next);
+    std::string text = next_read && *next_read <= seconds ? next : dump_format("%.3f", milliseconds / 1000);
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.')
         text.pop_back();
@@ -118,6 +128,27 @@ std::string encoder_refusal(const AVCodec* codec, int kind_flag, const std::stri
     }
     avcodec_free_context(&context);
     return reason;
+}
+
+// Opens the title-set title or the loose file. On failure, why: the boxes
+// the engine raised while opening, else what the tool found missing.
+std::vector<std::string> open_source(ConversionSource& source, const std::string& ifo, const std::string& file,
+                                     int title_index)
+{
+    const DumpMessages engine_boxes;
+    if (ifo.empty() ? source.open_file(file) : source.open_ifo(ifo, title_index))
+        return {};
+    if (!engine_boxes.texts().empty())
+        return engine_boxes.texts();
+    if (!ifo.empty()) {
+        if (title_index < 0 || title_index >= g_title_list.count)
+            return {dump_format(kNoSuchTitle, ifo.c_str(), title_index + 1)};
+        if (source.files.empty())
+            return {dump_format(kNoVobParts, ifo.c_str())};
+    } else if (dvd_scan_found_no_video()) {
+        return {dump_format(kNoMpegVideo, file.c_str())};
+    }
+    return {dump_format(kCannotOpenSource, (ifo.empty() ? file : ifo).c_str())};
 }
 
 }  // namespace
@@ -296,4 +327,21 @@ std::string convert_title_misfit(const ConvertArguments& args, const _TITLE_INFO
         return dump_format(kClipEmpty, args.start ? args.start->text.c_str() : "0",
                            args.end ? args.end->text.c_str() : seconds_text(seconds).c_str());
     return {};
+}
+
+ConvertSourceOpened convert_open_source(const ConvertArguments& args, ConversionSource* source)
+{
+    source->open.audio_stream = args.audio ? args.audio->value : 0;
+    source->open.audio_format = -1;
+    source->open.subpic_stream = args.subpicture ? args.subpicture->value : -1;
+    source->open.target_rate = args.frame_rate ? args.frame_rate->value : kFrameRateDefault;
+    dvd_set_decode_mode(kDecodeAudioVideo);
+    ConvertSourceOpened opened;
+    opened.failure = open_source(*source, args.ifo, args.file, (args.title ? args.title->value : 1) - 1);
+    // A title, stream or time the source does not have was asked for by
+    // mistake, like a number mistyped.
+    opened.misfit = opened.failure.empty()
+                        ? convert_title_misfit(args, g_title_list.titles[source->title], source->seconds())
+                        : convert_title_number_misfit(args, g_title_list.count);
+    return opened;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/transcoder_source.h"
 #include "tools/lumadra-dump/dump_command.h"
 
 struct _OUTPUT_PROFILE;
@@ -57,3 +58,16 @@ std::string convert_title_number_misfit(const ConvertArguments& args, int title_
 // What the opened title lacks: a stream number it does not list, a clip
 // outside its `seconds`. Empty when it has all.
 std::string convert_title_misfit(const ConvertArguments& args, const _TITLE_INFO& title, double seconds);
+
+// The source `args` name, opened with their streams and frame rate.
+struct ConvertSourceOpened {
+    // Why it could not be opened: the boxes the engine raised while
+    // opening (each on one line), else what the tool found missing. Empty
+    // when it is open.
+    std::vector<std::string> failure;
+    // What it lacks of what `args` ask for (convert_title_misfit, or, when
+    // it could not be opened, convert_title_number_misfit): a mistake in
+    // the arguments, said with the usage.
+    std::string misfit;
+};
+ConvertSourceOpened convert_open_source(const ConvertArguments& args, ConversionSource* source);

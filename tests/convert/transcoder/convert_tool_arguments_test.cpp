@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "tests/convert/transcoder/convert_tool_child.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/support/scratch_folder.h"
+#include "engine/ifo/title_list.h"
+#include "tools/lumadra-dump/dump_convert_arguments.h"
 
 namespace fs = std::filesystem;
 
@@ -104,6 +107,14 @@ ToolEnd run_tool(const std::vector<std::string>& arguments, const fs::path& fold
     return {wait_for_child(child), read_file(out), read_file(errors)};
 }
 
+std::string shown(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += " [" + argument + "]";
+    return text;
+}
+
 std::string dvd1_ifo() { return (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string(); }
 
 // Title 2 of dvd1 (2 s, audio streams 0 and 1, no subpicture) to the
@@ -116,10 +127,27 @@ std::vector<std::string> title_with(const std::vector<std::string>& extra, const
     return arguments;
 }
 
-TEST(ConvertToolArguments, EveryMistakeIsSaidWithTheUsageAndNothingIsWritten)
+// The mistake the tool finds in `arguments`, as its run finds it: the
+// function that reads them, then the source they name opened with them;
+// empty when there is none.
+std::string mistake_of(const std::vector<std::string>& arguments)
+{
+    ConvertArguments read;
+    if (std::string problem = read_convert_arguments(arguments, &read); !problem.empty())
+        return problem;
+    ConversionSource source;
+    const ConvertSourceOpened opened = convert_open_source(read, &source);
+    source.close();
+    return opened.misfit;
+}
+
+// Every mistake, found in this process; nothing is written by reading the
+// arguments. The rows of each kind the tool finds (the arguments' own, a
+// title, a stream, a clip and an encoder option the source or the profile
+// does not have) run the whole tool too: below.
+TEST(ConvertToolArguments, EveryMistakeIsSaid)
 {
     const ScratchFolder folder("convert-tool-arguments");
-    const ScratchFolder notes("convert-tool-arguments-notes");
     const std::string out = (folder / "film.mpg").string();
     const std::string ifo = dvd1_ifo();
     const std::string loose = fixture_path("dvd1-a.mpg").string();
@@ -226,14 +254,37 @@ TEST(ConvertToolArguments, EveryMistakeIsSaidWithTheUsageAndNothingIsWritten)
          "--option \"ar=-1\" is refused by the aac encoder: Numerical result out of range."},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments)
-            shown += " [" + argument + "]";
-        SCOPED_TRACE(shown);
-        const ToolEnd end = run_tool(c.arguments, folder, notes);
+        SCOPED_TRACE(shown(c.arguments));
+        EXPECT_EQ(mistake_of(c.arguments), c.message);
+    }
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+}
+
+// A mistake of each kind through the whole tool: the problem and the usage
+// on standard error, exit code 2, nothing on standard output and nothing
+// written.
+TEST(ConvertToolArguments, AMistakeIsSaidWithTheUsageAndNothingIsWritten)
+{
+    const ScratchFolder folder("convert-tool-arguments-tool");
+    const ScratchFolder notes("convert-tool-arguments-tool-notes");
+    const std::string out = (folder / "film.mpg").string();
+    const std::string ifo = dvd1_ifo();
+    const std::vector<std::vector<std::string>> cases{
+        {"--ifo", ifo, "--title", "two", "--profile", "MPEG-1 Video Format", out},
+        {"--ifo", ifo, "--title", "3", "--profile", "MPEG-1 Video Format", out},
+        title_with({"--audio", "2"}, out),
+        title_with({"--end", "2.5"}, out),
+        title_with({"--option", "b=-5"}, out),
+        title_with({"-x"}, out),
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(shown(arguments));
+        const std::string mistake = mistake_of(arguments);
+        ASSERT_FALSE(mistake.empty());
+        const ToolEnd end = run_tool(arguments, folder, notes);
         EXPECT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
         EXPECT_EQ(end.end.code, 2);
-        EXPECT_EQ(end.errors, "lumadra-dump convert: " + c.message + "\n" + kUsage);
+        EXPECT_EQ(end.errors, "lumadra-dump convert: " + mistake + "\n" + kUsage);
         EXPECT_EQ(end.out, "");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{});
     }
@@ -309,34 +360,55 @@ TEST(ConvertToolArguments, EverySummaryHasTheSameKeys)
     EXPECT_EQ(read_file(taken), "an earlier output");
 }
 
-// A signal once the output is in place, right after the run and again
-// after the summary (the tool raises it there itself when a test asks):
-// the end is reported as it was, and OUT is the complete output.
+// A signal once the output is in place, right after the run or after the
+// summary (the tool raises it there itself when a test asks): the end is
+// reported as it was, and OUT is the complete output. A second signal
+// ends the tool at once, as the signal does by default: after the summary,
+// the report and the output are as they were.
 TEST(ConvertToolArguments, ASignalAtTheEndLeavesTheReportAndTheOutput)
 {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(signal_number);
-        const ScratchFolder folder("convert-tool-late-signal");
-        const ScratchFolder notes("convert-tool-late-signal-notes");
-        const std::string output = (folder / "film.mpg").string();
-        std::ofstream(output, std::ios::binary) << "an earlier output";
-        const std::string summary = (notes / "summary.json").string();
-        const std::string number = std::to_string(signal_number);
-        const pid_t child =
-            start_convert_tool(title_with({"--overwrite"}, output), summary,
-                               [&] { setenv("LUMADRA_DUMP_SIGNAL_AT_END", number.c_str(), 1); },
-                               convert_tool_with_test_hooks());
-        ASSERT_GT(child, 0);
-        const ChildEnd end = wait_for_child(child);
-        ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
-        EXPECT_EQ(end.code, 0);
-        const std::string json = read_file(summary);
-        EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 50, ", 0), 0u) << json;
-        EXPECT_TRUE(json.ends_with("\"output\": " + json_quoted(output) + ", \"messages\": []}\n")) << json;
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
-        const ProbedOutput probed = probe_output(output);
-        ASSERT_NE(probed.first("video"), nullptr);
-        EXPECT_EQ(probed.first("video")->frames, 50);
+    struct Case {
+        std::vector<const char*> moments;  // the hooks' variables set
+        bool ended_by_the_signal;
+    };
+    const std::vector<Case> cases{
+        {{"LUMADRA_DUMP_SIGNAL_AT_END"}, false},
+        {{"LUMADRA_DUMP_SIGNAL_AFTER_SUMMARY"}, false},
+        {{"LUMADRA_DUMP_SIGNAL_AT_END", "LUMADRA_DUMP_SIGNAL_AFTER_SUMMARY"}, true},
+    };
+    for (const Case& c : cases) {
+        for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::to_string(signal_number) + " at " + c.moments.back() +
+                         (c.moments.size() > 1 ? " and before" : ""));
+            const ScratchFolder folder("convert-tool-late-signal");
+            const ScratchFolder notes("convert-tool-late-signal-notes");
+            const std::string output = (folder / "film.mpg").string();
+            std::ofstream(output, std::ios::binary) << "an earlier output";
+            const std::string summary = (notes / "summary.json").string();
+            const std::string number = std::to_string(signal_number);
+            const pid_t child = start_convert_tool(title_with({"--overwrite"}, output), summary,
+                                                   [&] {
+                                                       for (const char* moment : c.moments)
+                                                           setenv(moment, number.c_str(), 1);
+                                                   },
+                                                   convert_tool_with_test_hooks());
+            ASSERT_GT(child, 0);
+            const ChildEnd end = wait_for_child(child);
+            if (c.ended_by_the_signal) {
+                EXPECT_FALSE(end.exited);
+                EXPECT_EQ(end.signal, signal_number);
+            } else {
+                ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+                EXPECT_EQ(end.code, 0);
+            }
+            const std::string json = read_file(summary);
+            EXPECT_EQ(json.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 50, ", 0), 0u) << json;
+            EXPECT_TRUE(json.ends_with("\"output\": " + json_quoted(output) + ", \"messages\": []}\n")) << json;
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
+            const ProbedOutput probed = probe_output(output);
+            ASSERT_NE(probed.first("video"), nullptr);
+            EXPECT_EQ(probed.first("video")->frames, 50);
+        }
     }
 }
 
@@ -374,15 +446,18 @@ TEST(ConvertToolArguments, TheToolUsersGetHasNoTestHooks)
     const ToolEnd end = run_tool(title_with({"--start", "0", "--end", "1"}, output), folder, notes, [] {
         setenv("LUMADRA_DUMP_SIGNAL_AT_OPEN", "15", 1);
         setenv("LUMADRA_DUMP_SIGNAL_AT_END", "15", 1);
+        setenv("LUMADRA_DUMP_SIGNAL_AFTER_SUMMARY", "15", 1);
     });
     ASSERT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
     EXPECT_EQ(end.end.code, 0) << end.errors;
     EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", \"job_status\": 0, \"frames\": 25, ", 0), 0u) << end.out;
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"film.mpg"});
-    // The search finds the names where they are.
+    // The search finds the names where they are. Each binary is read once.
     EXPECT_EQ(read_file(convert_tool()).find("LUMADRA_DUMP_SIGNAL"), std::string::npos);
-    EXPECT_NE(read_file(convert_tool_with_test_hooks()).find("LUMADRA_DUMP_SIGNAL_AT_OPEN"), std::string::npos);
-    EXPECT_NE(read_file(convert_tool_with_test_hooks()).find("LUMADRA_DUMP_SIGNAL_AT_END"), std::string::npos);
+    const std::string with_hooks = read_file(convert_tool_with_test_hooks());
+    for (const char* name :
+         {"LUMADRA_DUMP_SIGNAL_AT_OPEN", "LUMADRA_DUMP_SIGNAL_AT_END", "LUMADRA_DUMP_SIGNAL_AFTER_SUMMARY"})
+        EXPECT_NE(with_hooks.find(name), std::string::npos) << name;
 }
 
 // The title's length as the tool prints it (in the refusal of an --end
@@ -426,6 +501,53 @@ TEST(ConvertToolArguments, TheTitlesLengthAsPrintedIsAValidEnd)
         EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", ", 0), 0u) << end.out;
         EXPECT_TRUE(fs::exists(output));
         fs::remove(output);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The title's length is cut to the millisecond when it is printed, never
+// rounded up: the length as printed is always within the title, so a
+// script that gives it back as --end is never refused. A loose NTSC file
+// of 899 pictures (29.99663 s, whose part below the millisecond rounds
+// up), opened as the tool opens it, and seeded random lengths.
+TEST(ConvertToolArguments, TheLengthIsCutToTheMillisecond)
+{
+    const std::vector<std::string> loose{"--file", fixture_path("loose/ntsc-30s.mpg").string(), "--profile",
+                                         "MPEG-1 Video Format"};
+    const auto with_end = [](std::vector<std::string> arguments, const std::string& end) {
+        arguments.insert(arguments.end(), {"--end", end, "out.mpg"});
+        return arguments;
+    };
+    EXPECT_EQ(mistake_of(with_end(loose, "99999")), "--end 99999 is past the title's end (29.996 s).");
+    EXPECT_EQ(mistake_of(with_end(loose, "29.996")), "");
+    // A whole millisecond that a double holds a hair below it.
+    ConvertArguments past;
+    ASSERT_EQ(read_convert_arguments(with_end(loose, "99999"), &past), "");
+    EXPECT_EQ(convert_title_misfit(past, _TITLE_INFO{}, 13076 / 25.0), "--end 99999 is past the title's end (523.04 s).");
+
+    _TITLE_INFO title{};
+    std::mt19937 random(20261215);
+    for (int row = 0; row < 2000; ++row) {
+        // Whole pictures at 25, 30 or 30000/1001 a second, up to an hour.
+        const double rates[] = {25.0, 30.0, 30000.0 / 1001.0};
+        const double seconds = double(random() % 90000 + 1) / rates[random() % 3];
+        SCOPED_TRACE(seconds);
+        const std::string said = convert_title_misfit(past, title, seconds);
+        const std::string before = "--end 99999 is past the title's end (";
+        ASSERT_EQ(said.rfind(before, 0), 0u) << said;
+        const std::string length = said.substr(before.size(), said.size() - before.size() - 4);
+        EXPECT_EQ(said.substr(said.size() - 4), " s).");
+        ConvertArguments at_length;
+        ASSERT_EQ(read_convert_arguments(with_end(loose, length), &at_length), "");
+        EXPECT_EQ(convert_title_misfit(at_length, title, seconds), "") << length;
+        // Cut: the last millisecond that is not past the length.
+        EXPECT_LE(at_length.end->value, seconds);
+        const std::optional<double> next = dump_seconds(dump_format("%.3f", at_length.end->value + 0.001));
+        ASSERT_TRUE(next);
+        EXPECT_GT(*next, seconds) << length;
     }
 }
 

@@ -17,7 +17,8 @@
 
 inline std::string convert_tool() { return dump_tool(4); }  // tests/convert/transcoder
 // The tests' build of the tool: the same, with hooks that raise a signal at
-// a moment a test names (LUMADRA_DUMP_SIGNAL_AT_OPEN, _AT_END).
+// a moment a test names (LUMADRA_DUMP_SIGNAL_AT_OPEN, _AT_END,
+// _AFTER_SUMMARY).
 inline std::string convert_tool_with_test_hooks() { return convert_tool() + "-test-hooks"; }
 
 // `text` as a JSON string, for texts whose only character JSON escapes is

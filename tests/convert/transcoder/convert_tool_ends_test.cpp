@@ -183,7 +183,9 @@ TEST(ConvertToolEnds, ASourceThatCannotBeOpenedSaysWhy)
         {"--ifo '" + (folder / "VTS_09_0.IFO").string() + "' --title 1", "Failed to open IFO", "Failed to open IFO"},
         {"--ifo '" + no_vob + "' --title 1", "No VOB file of the title set \"" + no_vob + "\" was found beside it.",
          "No VOB file of the title set \\\"" + no_vob + "\\\" was found beside it."},
-        {"--file '" + missing + "'", "Can't read\n \"" + missing + "\"", "Can't read\\u000a \\\"" + missing + "\\\""},
+        // The engine's box breaks this text for a box; the tool says it on
+        // one line.
+        {"--file '" + missing + "'", "Can't read \"" + missing + "\"", "Can't read \\\"" + missing + "\\\""},
         {"--file '" + text + "'", "No MPEG video was found in \"" + text + "\".",
          "No MPEG video was found in \\\"" + text + "\\\"."},
     };
