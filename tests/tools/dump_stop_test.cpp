@@ -3,7 +3,8 @@
 // once by every command; a read of a source that stalls is ended by a stop
 // signal at once; a stopped command leaves no private file; and of two
 // outputs of one command, one that replaces an earlier file and one whose
-// name was free, the free one never replaces a file that came meanwhile.
+// name was free, the free one never replaces a file that came meanwhile;
+// standard streams closed from the start lead to none of its files.
 //
 // The stalling source is the fixture read through tests/tools/
 // stalled_read_shim.cpp, preloaded into the very tool users get: its reads
@@ -107,7 +108,8 @@ struct ToolChild {
 // files in `notes`; with `stall`, the reads of `stalled` (after `reads`
 // of them) wait as described above.
 ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& notes,
-                     const Stall* stall = nullptr, const fs::path& stalled = {}, int reads = 0)
+                     const Stall* stall = nullptr, const fs::path& stalled = {}, int reads = 0,
+                     bool streams_closed = false)
 {
     ToolChild child{-1, notes / "out.txt", notes / "errors.txt"};
     std::vector<std::string> words{dump_tool(2)};
@@ -128,6 +130,9 @@ ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& 
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(errors.c_str(), "w", stderr) ||
             chdir(where.c_str()) != 0)
             _exit(126);
+        if (streams_closed)
+            for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                close(descriptor);
         if (stall) {
             setenv("LD_PRELOAD", LUMADRA_STALLED_READ_SHIM, 1);
             setenv("ASAN_OPTIONS", asan.c_str(), 1);
@@ -356,8 +361,11 @@ TEST(DumpSources, AFreeNameStaysFreeBesideAReplacedOne)
         if (something_comes) {
             EXPECT_EQ(end.code, 1);
             EXPECT_EQ(read_file(child.errors), "lumadra-dump demux: cannot put \"audio.s16\" in place: File exists\n");
-            EXPECT_EQ(read_file(folder / "audio.s16"), "came meanwhile");
-            EXPECT_EQ(read_file(folder / "video.m2v"), "an earlier video");
+            // Compared whole, said in short: a replaced file holds PCM.
+            EXPECT_TRUE(read_file(folder / "audio.s16") == "came meanwhile")
+                << "replaced: " << fs::file_size(folder / "audio.s16") << " bytes";
+            EXPECT_TRUE(read_file(folder / "video.m2v") == "an earlier video")
+                << "replaced: " << fs::file_size(folder / "video.m2v") << " bytes";
         } else {
             EXPECT_EQ(end.code, 0) << read_file(child.errors);
             EXPECT_EQ(read_file(child.errors), "");
@@ -373,6 +381,42 @@ TEST(DumpSources, AFreeNameStaysFreeBesideAReplacedOne)
             EXPECT_GT(fs::file_size(folder / "audio.s16"), 0u);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The standard streams closed from the start (a job started with
+// `<&- >&- 2>&-`): while the command reads and writes, none of their
+// numbers leads to its source or its output, where what it prints would
+// land; each is held on /dev/null.
+TEST(DumpSources, ClosedStandardStreamsLeadToNoFileOfTheCommand)
+{
+    const ScratchFolder folder("dump-closed-streams");
+    const ScratchFolder notes("dump-closed-streams-notes");
+    fs::copy_file(fixture_path("transcoder/long-small.mpg"), folder / "in.mpg");
+    const Stall stall;
+    const ToolChild child =
+        start_tool({"strip", "--file", "in.mpg", "out.mpg"}, folder, notes, &stall, folder / "in.mpg", 40, true);
+    ASSERT_GT(child.pid, 0);
+    if (!stall.waits_within(child.pid, kNoWait)) {
+        wait_for(child.pid, kAtOnce);
+        FAIL() << "the source was never read";
+    }
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(descriptor);
+        const fs::path link = "/proc/" + std::to_string(child.pid) + "/fd/" + std::to_string(descriptor);
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(link, error).string(), "/dev/null");
+    }
+    stall.let_go();
+    const ChildEnd end = wait_for(child.pid, kNoWait);
+    ASSERT_TRUE(end.ended);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(read_file(folder / "out.mpg"), read_file(folder / "in.mpg"));
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"in.mpg", "out.mpg"}));
 }
 
 }  // namespace
