@@ -202,7 +202,7 @@ TEST(DumpSources, AFifoOrACharacterDeviceIsRefusedAtOnce)
     const ScratchFolder folder("dump-source-fifo");
     const ScratchFolder notes("dump-source-fifo-notes");
     ASSERT_EQ(mkfifo((folder / "in.mpg").c_str(), 0644), 0);
-    const std::string cannot_read = "cannot read \"in.mpg\": not a regular file or a block device that can be opened";
+    const std::string cannot_read = "cannot read \"in.mpg\": not a regular file or a block device";
     struct Case {
         std::vector<std::string> arguments;
         int code;

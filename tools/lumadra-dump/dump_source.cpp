@@ -1,7 +1,11 @@
 #include "tools/lumadra-dump/dump_source.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,8 +81,15 @@ std::optional<std::vector<uint8_t>> dump_read_source_file(const char* command, c
 {
     _FIO_FILE* file = fio_open(name.c_str());
     if (!file) {
-        std::fprintf(stderr, "lumadra-dump %s: cannot read \"%s\": not a regular file or a block device that "
-                             "can be opened\n", command, name.c_str());
+        // Why, looked up by the name for the message alone: nothing is
+        // read through it.
+        struct stat there {};
+        const bool found = ::stat(name.c_str(), &there) == 0;
+        const std::string why = !found ? std::strerror(errno)
+                                : S_ISREG(there.st_mode) || S_ISBLK(there.st_mode)
+                                    ? "it cannot be opened"
+                                    : "not a regular file or a block device";
+        std::fprintf(stderr, "lumadra-dump %s: cannot read \"%s\": %s\n", command, name.c_str(), why.c_str());
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
