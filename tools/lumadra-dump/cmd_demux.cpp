@@ -1,7 +1,8 @@
 // lumadra-dump demux (--ifo PATH --title N | --file PATH) [--audio K]
 // [--video OUT.m2v] [--pcm OUT.s16]: the video bytes the bit reader
 // delivers and the PCM of audio stream K (interleaved s16le stereo at the
-// rate printed; 48 kHz output mode, other rates converted).
+// rate printed; 48 kHz output mode, other rates converted). A source of
+// which no MPEG pack is read fails, and nothing is written.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,7 @@
 // lumadra-dump strip (--ifo PATH --title N [--angle A] | --file PATH) OUT:
 // the program stream exactly as the reading session hands it out (4096-byte
-// chunks, the last one padded with zeros).
+// chunks, the last one padded with zeros). A source of which no MPEG pack
+// is read fails, and nothing is written.
 #include <cstdio>
 #include <string>
 #include <vector>

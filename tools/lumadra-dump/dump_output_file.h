@@ -86,8 +86,10 @@ public:
     // For an output the command writes only when named: no file and true
     // when `target` is empty; else `open`, false when it gave null.
     bool open_if_named(const std::string& target, DumpOutputFile** file);
-    // Puts every opened output in place as one step (all or none); false
-    // after a message when one could not be written or placed.
+    // Puts every opened output in place as one step (all or none), each
+    // replacing only what it was judged free to replace when it was
+    // opened; false after a message when one could not be written or
+    // placed, or the command was stopped (then nothing is placed).
     bool place();
     // `size` bytes put in place at `target` at once, as a file of its own
     // (a command that writes one file per unit); false after a message.
