@@ -48,7 +48,7 @@ int run_decode(const DumpArgs& args)
     TitleOpenArgs open;
     if (!ifo.empty()) {
         if (!ifo_parse_titles(ifo.c_str())) {
-            std::fprintf(stderr, "%s\n", LastErrorText.c_str());
+            std::fprintf(stderr, "%s\n", dump_one_line(LastErrorText).c_str());
             return 1;
         }
         names = dump_title_set_vobs(ifo);
@@ -58,7 +58,7 @@ int run_decode(const DumpArgs& args)
         const char* name = file.c_str();
         if (!dvd_scan_files(1, &name, 0, 1, option_int(args, "--detect-film", 1),
                             option_int(args, "--force-film", 0))) {
-            std::fprintf(stderr, "scan failed: %s\n", LastErrorText.c_str());
+            std::fprintf(stderr, "scan failed: %s\n", dump_one_line(LastErrorText).c_str());
             return 1;
         }
         open.title = 0;
@@ -101,7 +101,7 @@ int run_decode(const DumpArgs& args)
 
     TitleOpenResult info;
     if (!dvd_open_title(open, &info)) {
-        std::fprintf(stderr, "open failed: %s\n", LastErrorText.c_str());
+        std::fprintf(stderr, "open failed: %s\n", dump_one_line(LastErrorText).c_str());
         std::printf("{\"pictures\": 0, \"error_end\": 1, %s}\n", messages.json().c_str());
         dvd_free_titles();
         return 1;

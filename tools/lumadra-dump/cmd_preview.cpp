@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_output_file.h"
 #include "tools/lumadra-dump/dump_source.h"
 
@@ -77,7 +78,7 @@ bool write_png(DumpOutputFile& file, const std::vector<uint8_t>& bgr, int width,
 // exit code of a failed command.
 int print_failure(const char* what)
 {
-    std::fprintf(stderr, "%s%s%s\n", what, LastErrorText.empty() ? "" : ": ", LastErrorText.c_str());
+    std::fprintf(stderr, "%s%s%s\n", what, LastErrorText.empty() ? "" : ": ", dump_one_line(LastErrorText).c_str());
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/dvd_title.h"
 #include "engine/ifo/title_list.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
@@ -25,7 +26,7 @@ int run_scan(const DumpArgs& args)
         names.push_back(f.c_str());
     const int32_t detect_film = dump_has_flag(args, "--no-film") ? 0 : 1;
     if (!dvd_scan_files(int32_t(names.size()), names.data(), 0, 1, detect_film, 0)) {
-        std::fprintf(stderr, "scan failed %s\n", LastErrorText.c_str());
+        std::fprintf(stderr, "scan failed %s\n", dump_one_line(LastErrorText).c_str());
         return 1;
     }
     print_title_list_json(g_title_list);

@@ -5,6 +5,7 @@
 #include "engine/callouts.h"
 #include "engine/ifo/ifo.h"
 #include "tools/lumadra-dump/dump_command.h"
+#include "tools/lumadra-dump/dump_messages.h"
 #include "tools/lumadra-dump/dump_title_json.h"
 
 namespace {
@@ -19,7 +20,7 @@ int run_titles(const DumpArgs& args)
         return dump_usage(titles_command);
     _TITLE_LIST* list = ifo_parse_titles(positional[0].c_str());
     if (!list) {
-        std::fprintf(stderr, "%s\n", LastErrorText.c_str());
+        std::fprintf(stderr, "%s\n", dump_one_line(LastErrorText).c_str());
         return 1;
     }
     print_title_list_json(*list);
