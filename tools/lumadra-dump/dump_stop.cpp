@@ -73,8 +73,8 @@ void dump_stop_on_signals()
 
 void dump_default_signals()
 {
-    for (const int signal_number : kStopSignals)
-        std::signal(signal_number, SIG_DFL);
+    // The dispositions the tool was started with are left as they are: a
+    // signal ignored then (`nohup`) stays ignored.
     release_stop_signals();
 }
 

@@ -2,15 +2,16 @@
 // of the tool that runs they are held back; once the command is known, a
 // command that writes files takes them as a stop (its work ends, its
 // private files are removed, or, for convert, the run stops as the Stop
-// button does), and every other command gets them back as the system
-// gives them (ended at once).
+// button does), and every other command takes them as it was started to
+// (by default, ended at once).
 #pragma once
 
 // Installs the stop for a command that writes, then lets the signals held
 // since the start come in.
 void dump_stop_on_signals();
-// Gives a command that writes nothing the signals' default ends, and lets
-// those held since the start come in.
+// For a command that writes nothing: lets the signals held since the
+// start come in, as the tool was started to take them (by default, the
+// end of the tool).
 void dump_default_signals();
 
 // A stop signal has come. Any call the tool waits in (an open, a read of
