@@ -96,12 +96,15 @@ TEST_F(QtCallouts, BoxesShowTextCaptionIconAndButtonsAndReturnTheAnswer)
     }
 }
 
-// A key as the box's focused control gets it from the keyboard.
-void send_key(QMessageBox& box, int key, bool auto_repeat = false, QEvent::Type type = QEvent::KeyPress)
+// A key as the box's focused control gets it from the keyboard, at the
+// window system's time `stamp` (0: a key made by a program, with no time).
+void send_key(QMessageBox& box, int key, bool auto_repeat = false, QEvent::Type type = QEvent::KeyPress,
+              ulong stamp = 0)
 {
     QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
     const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : QKeySequence(key).toString().toLower();
     QKeyEvent event(type, key, Qt::NoModifier, text, auto_repeat);
+    event.setTimestamp(stamp);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -134,6 +137,9 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         int stale_key;  // held before the box opened: its auto-repeat and release come first; 0 none
         int key;        // then pressed and released for the box
         int answer;
+        // The stale key repeats as an X server sends it: release/press
+        // pairs of one time stamp, not flagged as repeats.
+        bool unflagged_pairs = false;
     };
     const Case cases[] = {
         {"Return on Yes/No", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Return, IDNO},
@@ -145,20 +151,35 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         {"a held Return over a warning", MB_OK | MB_ICONWARNING, Qt::Key_Return, Qt::Key_Return, IDOK},
         {"a held Y over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Escape, IDNO},
         {"a held Escape over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Escape, Qt::Key_Y, IDYES},
+        {"X's repeat pairs of a held Return over a warning", MB_OK | MB_ICONWARNING, Qt::Key_Return,
+         Qt::Key_Return, IDOK, true},
+        {"X's repeat pairs of a held Y over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Escape,
+         IDNO, true},
+        {"X's repeat pairs of a held Y, then Y afresh", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Y, IDYES,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool open_after_stale_keys = false;
         act_on_next_box([&](QMessageBox& box) {
-            if (c.stale_key) {
+            // First repeat 660 ms after the press, then every 40 ms.
+            ulong stamp = 100000;
+            if (c.stale_key && c.unflagged_pairs) {
+                for (int i = 0; i < 4; ++i, stamp += 40) {
+                    send_key(box, c.stale_key, false, QEvent::KeyRelease, stamp);
+                    send_key(box, c.stale_key, false, QEvent::KeyPress, stamp);
+                }
+                send_key(box, c.stale_key, false, QEvent::KeyRelease, stamp);
+            } else if (c.stale_key) {
                 for (int i = 0; i < 4; ++i)
                     send_key(box, c.stale_key, true);
                 send_key(box, c.stale_key, false, QEvent::KeyRelease);
             }
             QCoreApplication::processEvents();
             open_after_stale_keys = box.isVisible();
-            send_key(box, c.key);
-            send_key(box, c.key, false, QEvent::KeyRelease);
+            stamp = c.unflagged_pairs ? stamp + 300 : 0;
+            send_key(box, c.key, false, QEvent::KeyPress, stamp);
+            send_key(box, c.key, false, QEvent::KeyRelease, stamp ? stamp + 80 : 0);
         });
         EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
         EXPECT_TRUE(open_after_stale_keys);
