@@ -20,6 +20,8 @@ constexpr int kMaxTextWidth = 560;
 // The tallest text before it scrolls: room for the title bar, the buttons
 // and the margins on a 768-pixel screen.
 constexpr int kMaxTextHeight = 440;
+// Pixels a line of a text edit keeps free beside its text.
+constexpr int kCursorRoom = 4;
 // What a screen keeps around the text: icon, margins, buttons, title bar.
 constexpr int kScreenMarginWidth = 200;
 constexpr int kScreenMarginHeight = 240;
@@ -78,7 +80,10 @@ int BoxText::heightForWidth(int width) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid_out->setDefaultTextOption(option);
     laid_out->setDocumentMargin(0);
-    laid_out->setTextWidth(std::max(1, width));
+    // The text edit keeps room for its cursor on each line: laid out a
+    // little narrower, the text takes as many lines as it will there, or
+    // one more, and never needs a scroll bar it was not given room for.
+    laid_out->setTextWidth(std::max(1, width - kCursorRoom));
     const int height = int(std::ceil(laid_out->size().height()));
     return std::min(height, height_limit());
 }

@@ -1,7 +1,12 @@
 // The Qt call-out host, offscreen: boxes, progress, pumping.
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <memory>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +17,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -183,6 +190,137 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         });
         EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
         EXPECT_TRUE(open_after_stale_keys);
+    }
+}
+
+// A file name of `bytes` UTF-8 bytes ending with `end`, drawn from `draw`:
+// letters, digits, a few spaces and dots, and two-byte letters.
+std::string random_name(std::mt19937& draw, size_t bytes, const std::string& end)
+{
+    static const char* const pieces[] = {"a", "Q", "z", "7", "_", "-", ".", " ", "\xc3\xa9", "\xc3\x9f"};
+    std::string name;
+    for (;;) {
+        const std::string piece = pieces[draw() % std::size(pieces)];
+        if (name.size() + piece.size() + end.size() > bytes)
+            break;
+        name += piece;
+    }
+    return name + end;
+}
+
+// Where the character at `position` of the box's text shows in the widget
+// that shows the text, in the widget's coordinates, or nothing when it is
+// outside what the widget shows (cut at its edge).
+std::optional<QRect> shown_at(QWidget& shown, int position)
+{
+    if (auto* text = qobject_cast<QTextEdit*>(&shown)) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(position);
+        const QRect at = text->cursorRect(cursor);
+        if (!text->viewport()->rect().contains(at.center()))
+            return std::nullopt;
+        return at.translated(text->viewport()->pos());
+    }
+    // Qt's label: laid out as it lays out a plain text that wraps at words.
+    auto* label = qobject_cast<QLabel*>(&shown);
+    if (!label)
+        return std::nullopt;
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    const QRect area = label->contentsRect();
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    const QTextLine line = layout.lineForTextPosition(position);
+    if (!line.isValid())
+        return std::nullopt;
+    const QRect at(area.left() + int(line.cursorToX(position)), area.top() + int(line.y()), 1, int(line.height()));
+    if (!area.contains(at.center()))
+        return std::nullopt;
+    return at;
+}
+
+// The widget among the box's own that shows its text.
+QWidget* text_shown_by(QMessageBox& box)
+{
+    for (QWidget* widget : box.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* text = qobject_cast<QTextEdit*>(widget); text && text->toPlainText() == box.text())
+            return widget;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == box.text())
+            return widget;
+    }
+    return nullptr;
+}
+
+// Every box fits a 1024x768 screen whatever names it holds, shows where each
+// name ends (its extension, its " (2)") and keeps the whole text for the
+// user to select and copy.
+TEST_F(QtCallouts, BoxesWithLongestNamesFitASmallScreenAndShowWhereEachNameEnds)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;  // each must be seen to its end
+        unsigned type;
+    };
+    const std::string folder = "/home/user/Videos/";
+    const std::string video(251, 'v');
+    const std::string kept = std::string(247, 'k') + " (2).mp4";
+    std::vector<Case> cases = {
+        {"The files \"" + folder + video + ".mp4\" and \"" + folder + video + ".thm\" already exist. Replace them?",
+         {video + ".mp4", video + ".thm"}, MB_YESNO | MB_ICONQUESTION},
+        {"Not every source was converted:\nVTS_01_0.IFO: incomplete (kept as \"" + folder + kept +
+             "\")\nclip.mpg: complete (saved as \"" + folder + kept + "\")\nfilm.vob: skipped",
+         {kept, kept}, MB_OK | MB_ICONWARNING},
+        {"\"" + video + ".MP4\" and \"" + video + ".THM\" already exist in the folder \"/media/user/PSP/MP_ROOT/100MNV01\".\n"
+         "Do you want to replace them?",
+         {video + ".MP4", video + ".THM"}, MB_YESNO | MB_ICONQUESTION},
+    };
+    // Names of any letters, 200 to 255 bytes long, from a fixed seed.
+    std::mt19937 draw(54);
+    for (int row = 0; row < 12; ++row) {
+        const std::string first = random_name(draw, 200 + draw() % 56, " (2).mp4");
+        const std::string second = random_name(draw, 200 + draw() % 56, ".thm");
+        cases.push_back({"The files \"" + folder + first + "\" and \"" + folder + second + "\" already exist. Replace them?",
+                         {first, second}, MB_YESNO | MB_ICONQUESTION});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<QMessageBox> box = MakeQtMessageBox(nullptr, QString::fromStdString(c.text), "QUERY", c.type);
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_LE(box->frameGeometry().height(), 768);
+        QWidget* shown = text_shown_by(*box);
+        ASSERT_NE(shown, nullptr);
+        auto* selectable = qobject_cast<QTextEdit*>(shown);
+        EXPECT_TRUE(selectable && selectable->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+            << "the whole text cannot be selected";
+        const QString text = box->text();
+        qsizetype from = 0;
+        for (const std::string& name : c.names) {
+            const QString whole = QString::fromStdString(name);
+            const qsizetype at = text.indexOf(whole, from);
+            ASSERT_GE(at, 0);
+            from = at + whole.size();
+            // The name's last character, and the one its end starts with.
+            for (const qsizetype position : {from - 1, from - 4}) {
+                const std::optional<QRect> where = shown_at(*shown, int(position));
+                EXPECT_TRUE(where && shown->rect().contains(where->center()))
+                    << name << ": character " << position << " is not shown";
+            }
+        }
+        box->hide();
     }
 }
 
