@@ -1,12 +1,14 @@
 // held_key_boxes FILE [events-only]: the program's boxes on the display
-// the environment names, opened one at a time when standard input says
-// "open replace", "open warning" or "open summary" ("quit" ends). It prints
+// the environment names, opened when standard input says "open" and the
+// boxes, of "replace", "warning" and "summary", each opened as soon as the
+// one before is answered, as a batch does ("quit" ends). It prints
 // "ready" once its window has the keyboard, "shown NAME" once a box has it,
 // and "answer NAME CODE" when the box is answered. Yes to the replace
 // question replaces FILE, as the program's run would. With "events-only"
 // the boxes do not ask the window system which keys are down.
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -110,15 +112,17 @@ int main(int argc, char** argv)
             }
             if (command.rfind("open ", 0) != 0)
                 continue;
-            const std::string name = command.substr(5);
-            // The box's modal loop runs inside this handler: no command is
-            // read until it is answered.
+            // The boxes' modal loops run inside this handler: no command is
+            // read until the last is answered.
             input.setEnabled(false);
-            say_when_shown(name);
-            const int answer = open_box(prompts, window, name, file);
-            if (name == "replace" && answer == IDYES)
-                std::ofstream(file, std::ios::binary | std::ios::trunc) << "replaced";
-            say("answer " + name + " " + std::to_string(answer));
+            std::istringstream names(command.substr(5));
+            for (std::string name; names >> name;) {
+                say_when_shown(name);
+                const int answer = open_box(prompts, window, name, file);
+                if (name == "replace" && answer == IDYES)
+                    std::ofstream(file, std::ios::binary | std::ios::trunc) << "replaced";
+                say("answer " + name + " " + std::to_string(answer));
+            }
             input.setEnabled(true);
         }
     });

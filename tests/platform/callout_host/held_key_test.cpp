@@ -254,8 +254,14 @@ void hold_keys_across_every_box(bool events_only)
         arguments.push_back("events-only");
     // The program's leaks are still found, but not what libdbus keeps for
     // the process's life once the xcb platform has connected to the bus.
-    Child program(arguments, {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
-                              std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LUMADRA_HELD_KEY_LSAN});
+    // libxkbcommon-x11 takes the server's key names with strndup, which
+    // reads no further than the length it is given: a string check that
+    // reads on to a terminating zero calls that an overflow.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    Child program(arguments,
+                  {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
+                   std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LUMADRA_HELD_KEY_LSAN,
+                   std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":strict_string_checks=0"});
     ASSERT_TRUE(program.started());
     ASSERT_EQ(program.line(30s), std::optional<std::string>("ready"));
 
@@ -286,6 +292,30 @@ void hold_keys_across_every_box(bool events_only)
                                                                     std::to_string(answer)));
             EXPECT_EQ(read_file(output), answer == IDYES ? "replaced" : earlier);
         }
+    }
+    // The batch's way: a key pressed for the replace question answers it
+    // and is held on while the summary opens at once after it.
+    for (const HeldKey& held : kHeldKeys) {
+        if (held.question_answer != IDNO)
+            continue;
+        SCOPED_TRACE(std::string(held.name) + " answering the replace question, held across the summary's opening");
+        { std::ofstream(output, std::ios::binary | std::ios::trunc) << earlier; }
+        program.send("open replace summary");
+        ASSERT_EQ(program.line(10s), std::optional<std::string>("shown replace"));
+        keyboard.down(held.key);
+        // Space answers on its release: the first repeat's.
+        ASSERT_EQ(program.line(5s), std::optional<std::string>("answer replace " + std::to_string(IDNO)));
+        ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
+        std::this_thread::sleep_for(kHeld);
+        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered while the key was held";
+        keyboard.up(held.key);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered by the held key's release";
+        EXPECT_EQ(read_file(output), earlier);
+        keyboard.down(held.key);
+        std::this_thread::sleep_for(60ms);
+        keyboard.up(held.key);
+        ASSERT_EQ(program.line(10s), std::optional<std::string>("answer summary " + std::to_string(IDOK)));
     }
     program.send("quit");
     const int status = program.finish();
