@@ -205,7 +205,11 @@ private:
             released_.insert(identity);
             if (stamp != 0)
                 release_times().insert(identity, stamp);
-            return pressed_.remove(identity) && !key.isAutoRepeat();
+            // A repeat flagged as one is not the key's last release: that
+            // one may still answer (Space clicks on it).
+            if (key.isAutoRepeat())
+                return false;
+            return pressed_.remove(identity);
         }
     }
 

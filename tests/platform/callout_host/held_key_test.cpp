@@ -294,16 +294,17 @@ void hold_keys_across_every_box(bool events_only)
         }
     }
     // The batch's way: a key pressed for the replace question answers it
-    // and is held on while the summary opens at once after it.
+    // and is held on while the summary opens at once after it. (Space
+    // answers on its release, which Qt may or may not find to be a
+    // repeat's: the rows above hold it across each opening.)
     for (const HeldKey& held : kHeldKeys) {
-        if (held.question_answer != IDNO)
+        if (held.question_answer != IDNO || held.key == XK_space)
             continue;
         SCOPED_TRACE(std::string(held.name) + " answering the replace question, held across the summary's opening");
         { std::ofstream(output, std::ios::binary | std::ios::trunc) << earlier; }
         program.send("open replace summary");
         ASSERT_EQ(program.line(10s), std::optional<std::string>("shown replace"));
         keyboard.down(held.key);
-        // Space answers on its release: the first repeat's.
         ASSERT_EQ(program.line(5s), std::optional<std::string>("answer replace " + std::to_string(IDNO)));
         ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
         std::this_thread::sleep_for(kHeld);

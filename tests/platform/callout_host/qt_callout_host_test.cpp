@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -147,6 +148,9 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         // The stale key repeats as an X server sends it: release/press
         // pairs of one time stamp, not flagged as repeats.
         bool unflagged_pairs = false;
+        // The key pressed for the box is held: flagged repeats before its
+        // release.
+        int repeats_of_key = 0;
     };
     const Case cases[] = {
         {"Return on Yes/No", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Return, IDNO},
@@ -164,10 +168,13 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
          IDNO, true},
         {"X's repeat pairs of a held Y, then Y afresh", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Y, IDYES,
          true},
+        // Space clicks the focused button (No) on its last release.
+        {"Space pressed for the box and held", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Space, IDNO, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool open_after_stale_keys = false;
+        bool left_open = false;
         act_on_next_box([&](QMessageBox& box) {
             // First repeat 660 ms after the press, then every 40 ms.
             ulong stamp = 100000;
@@ -186,10 +193,25 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
             open_after_stale_keys = box.isVisible();
             stamp = c.unflagged_pairs ? stamp + 300 : 0;
             send_key(box, c.key, false, QEvent::KeyPress, stamp);
+            for (int i = 0; i < c.repeats_of_key; ++i) {
+                send_key(box, c.key, true, QEvent::KeyRelease);
+                send_key(box, c.key, true, QEvent::KeyPress);
+            }
             send_key(box, c.key, false, QEvent::KeyRelease, stamp ? stamp + 80 : 0);
+            // A box the keys left open fails the row, and is closed so that
+            // the next row runs. A button's key clicks it after a short
+            // animation.
+            QElapsedTimer waited;
+            waited.start();
+            while (box.isVisible() && waited.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            left_open = box.isVisible();
+            if (left_open)
+                box.buttons().front()->click();
         });
         EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
         EXPECT_TRUE(open_after_stale_keys);
+        EXPECT_FALSE(left_open) << "the key pressed for the box did not answer it";
     }
 }
 
