@@ -62,8 +62,9 @@ int BoxText::natural_width() const
     int widest = 0;
     for (const QString& line : toPlainText().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // The document lays out in whole pixels and may need one more.
-    return widest + 2;
+    // The document lays out in whole pixels and may need one more; the
+    // text edit keeps its cursor's room beside.
+    return widest + 1 + kCursorRoom;
 }
 
 int BoxText::height_limit() const
