@@ -267,6 +267,22 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
     EXPECT_EQ((uint8_t(jpeg[frame + 7]) << 8) | uint8_t(jpeg[frame + 8]), 160);
 }
 
+// A thumbnail made from the copied video that the player refuses to hold:
+// the video goes alone, and the line names the source and the thumbnail's
+// target.
+TEST_F(Transfer, AMadeThumbnailThatCannotBeWrittenIsReportedWithItsTarget)
+{
+    fs::copy_file(fixture_path("psp/plain.mp4"), from_() / "plain.mp4");
+    const std::string thumbnail = (to_() / "v.thm").string();
+    SetWriteFaultHookForTesting([&](const std::string& target) { return target == thumbnail ? ENOSPC : 0; });
+    const CopyStatus status = CopyVideoWithThumbnail(copier_, (from_() / "plain.mp4").string(),
+                                                     (to_() / "v.MP4").string(), {true, false}, {}, &failures_);
+    SetWriteFaultHookForTesting({});
+    EXPECT_EQ(status, CopyStatus::Copied);
+    EXPECT_EQ(failures_, std::vector<std::string>{"plain.mp4: v.thm: the thumbnail could not be written"});
+    EXPECT_EQ(folder_files(to_()), (std::map<std::string, std::string>{{"v.MP4", read_file(from_() / "plain.mp4")}}));
+}
+
 // Two copies to one name at once, each in its own thread: both hold their
 // copy beside the target at the same moment (no file is shared), then the
 // first ends before the second goes on. The target ends as one whole copy,
