@@ -1,10 +1,12 @@
 #include "platform/qt_callout_host.h"
 
+#include <memory>
 #include <optional>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,9 @@
 #include <QSet>
 #include <QThread>
 #include <QWindow>
+
+#include "platform/qt_box_text.h"
+#include "platform/qt_keys_down.h"
 
 QProgressBar* ScanGauge = nullptr;
 QLabel* ScanStatusPanel = nullptr;
@@ -115,15 +120,42 @@ int answer_of(int button, unsigned type)
     }
 }
 
+// A key is known by the keyboard's own code where the platform gives one
+// (the X keycode, which the keymap query reports in too), else by Qt's key.
+quint32 key_identity(const QKeyEvent& key)
+{
+    return key.nativeScanCode() != 0 ? key.nativeScanCode() : 0x80000000u | quint32(key.key());
+}
+
+// X sends a held key's repeat as a release and a press with the same time
+// stamp; a person cannot lift and press a key again within this many ms.
+constexpr quint32 kRepeatPairMs = 5;
+
+// When each key was last released while a box was up, kept from one box to
+// the next: a key held across the opening of a box may have sent the
+// release of a repeat to the box before and its press to this one. Zero
+// time stamps (events made by a program) are never kept. GUI thread only.
+QHash<quint32, quint32>& release_times()
+{
+    static QHash<quint32, quint32> times;
+    return times;
+}
+
 // Keeps a box from being answered by a key that was not pressed for it: a
-// key held down when the box opened (its auto-repeat, or a release whose
-// press went to the window before) would answer a box nobody saw -- Return
-// held, or its release lost by an input tool, answered every box of a
-// batch. The box takes a key only from a fresh press (not an auto-repeat)
-// made while it is up, and that key's release.
+// key held down when the box opened would answer a box nobody saw -- Return
+// held over a question answered it, and then the batch's summary that
+// opened under it at its first repeat. The X server repeats a held key as
+// release/press pairs that Qt need not flag as repeats, so the rule does
+// not trust the flag alone: a press answers only when it is no repeat
+// (flagged, or the press of a release/press pair), and the key was not
+// down when the box opened (the keymap, where the platform gives one)
+// without a release since; a release answers only after such a press.
 class StaleKeyFilter final : public QObject {
 public:
-    explicit StaleKeyFilter(QWidget& box) : box_(box) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit StaleKeyFilter(QWidget& box) : box_(box), down_at_open_(KeysDownNow())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~StaleKeyFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
     StaleKeyFilter(const StaleKeyFilter&) = delete;
     StaleKeyFilter& operator=(const StaleKeyFilter&) = delete;
@@ -137,13 +169,7 @@ protected:
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget || (widget != &box_ && !box_.isAncestorOf(widget)))
             return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        bool fresh = !key->isAutoRepeat();
-        if (kind == QEvent::KeyPress && fresh)
-            pressed_.insert(key->key());
-        else if (kind == QEvent::KeyRelease)
-            fresh = fresh && pressed_.remove(key->key());
-        if (fresh)
+        if (takes(*static_cast<QKeyEvent*>(event)))
             return false;
         // An accepted override keeps the key from a shortcut (a button's
         // "&Yes"); the key press that follows is dropped here too.
@@ -152,29 +178,95 @@ protected:
     }
 
 private:
+    // One decision per event: an event the focused control leaves passes
+    // on to its parents, and through this filter again.
+    bool takes(const QKeyEvent& key)
+    {
+        const Seen seen{&key, key.type(), key_identity(key), quint32(key.timestamp()), key.isAutoRepeat()};
+        if (seen == last_)
+            return last_takes_;
+        last_ = seen;
+        last_takes_ = decide(key, seen.identity);
+        return last_takes_;
+    }
+
+    bool decide(const QKeyEvent& key, quint32 identity)
+    {
+        const auto stamp = quint32(key.timestamp());
+        switch (key.type()) {
+        case QEvent::ShortcutOverride:
+            return press_is_fresh(key, identity, stamp);
+        case QEvent::KeyPress:
+            if (!press_is_fresh(key, identity, stamp))
+                return false;
+            pressed_.insert(identity);
+            return true;
+        default:  // KeyRelease
+            released_.insert(identity);
+            if (stamp != 0)
+                release_times().insert(identity, stamp);
+            // A repeat flagged as one is not the key's last release: that
+            // one may still answer (Space clicks on it).
+            if (key.isAutoRepeat())
+                return false;
+            return pressed_.remove(identity);
+        }
+    }
+
+    bool press_is_fresh(const QKeyEvent& key, quint32 identity, quint32 stamp) const
+    {
+        if (key.isAutoRepeat())
+            return false;
+        if (down_at_open_.contains(identity) && !released_.contains(identity))
+            return false;
+        const auto released = release_times().constFind(identity);
+        return stamp == 0 || released == release_times().constEnd() || quint32(stamp - *released) > kRepeatPairMs;
+    }
+
+    struct Seen {
+        const QKeyEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        quint32 identity = 0;
+        quint32 stamp = 0;
+        bool auto_repeat = false;
+        bool operator==(const Seen&) const = default;
+    };
+
     QWidget& box_;
-    QSet<int> pressed_;  // keys pressed since the box opened, not yet released
+    const QSet<quint32> down_at_open_;  // keys the keyboard held when the box opened
+    QSet<quint32> released_;            // keys released since the box opened
+    QSet<quint32> pressed_;             // keys pressed for the box, not yet released
+    Seen last_;
+    bool last_takes_ = false;
 };
 
 }  // namespace
 
-int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+std::unique_ptr<QMessageBox> MakeQtMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                              unsigned type)
 {
-    QMessageBox box(icon_of(type), caption, text, buttons_of(type), owner);
+    auto box = std::make_unique<QMessageBox>(icon_of(type), caption, text, buttons_of(type), owner);
     // Enter, Escape and closing the box take the answer that goes on least:
     // no stray key replaces or removes a file. Enter says No where there is
     // a No, Escape cancels where there is a Cancel.
-    const QMessageBox::StandardButtons buttons = box.standardButtons();
+    const QMessageBox::StandardButtons buttons = box->standardButtons();
     if (buttons.testFlag(QMessageBox::No))
-        box.setDefaultButton(QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
     else if (buttons.testFlag(QMessageBox::Cancel))
-        box.setDefaultButton(QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Cancel);
     if (buttons.testFlag(QMessageBox::Cancel))
-        box.setEscapeButton(QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
     else if (buttons.testFlag(QMessageBox::No))
-        box.setEscapeButton(QMessageBox::No);
-    const StaleKeyFilter stale_keys(box);
-    return answer_of(box.exec(), type);
+        box->setEscapeButton(QMessageBox::No);
+    UseWrappingText(*box);
+    return box;
+}
+
+int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
+{
+    const std::unique_ptr<QMessageBox> box = MakeQtMessageBox(owner, text, caption, type);
+    const StaleKeyFilter stale_keys(*box);
+    return answer_of(box->exec(), type);
 }
 
 bool EnginePumpActive() { return pump_depth > 0; }

@@ -3,9 +3,12 @@
 // thread.
 #pragma once
 
+#include <memory>
+
 #include "base/callout_host.h"
 
 class QLabel;
+class QMessageBox;
 class QString;
 class QWidget;
 class QProgressBar;
@@ -43,3 +46,9 @@ bool EnginePumpActive();
 // A modal box with the platform's box type (MB_* buttons and icon) on the
 // GUI thread; returns the platform's answer (IDOK, IDYES ...).
 int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+
+// The box ShowQtMessageBox runs, made but not shown: its buttons, the
+// answers Enter and Escape give, and its text, which fits a small screen
+// whatever names it holds.
+std::unique_ptr<QMessageBox> MakeQtMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                              unsigned type);

@@ -11,6 +11,9 @@ packages=(
   ffmpeg dvdauthor genisoimage mjpegtools lsdvd
   clang libclang-rt-14-dev
   python3
+  # The boxes' test under a real X server: Xvfb, and XTest to press keys;
+  # libxcb's headers let a box ask the server which keys are down.
+  xvfb libx11-dev libxtst-dev libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

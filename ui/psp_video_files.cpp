@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 
 #include "ui/psp_video_texts.h"
 
@@ -35,10 +37,23 @@ std::string lower(std::string text)
     return text;
 }
 
-bool exists(const std::string& path)
+// Anything at the name, a link to nothing included.
+bool anything_at_name(const std::string& path)
 {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+// Names a test counts as taken besides what is on the disk.
+std::function<bool(const std::string&)>& taken_hook()
+{
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+bool name_taken(const std::string& path)
+{
+    return anything_at_name(path) || (taken_hook() && taken_hook()(path));
 }
 
 bool make_folder(const std::string& path)
@@ -119,13 +134,18 @@ bool MakePspVideoFolder(const std::string& root)
     return make_folder(JoinPath(root, "MP_ROOT")) && make_folder(PspVideoFolder(root));
 }
 
+void SetPspNameTakenHookForTesting(std::function<bool(const std::string& path)> hook)
+{
+    taken_hook() = std::move(hook);
+}
+
 std::optional<std::string> NextPspFileName(const std::string& folder)
 {
     for (int number = 1; number <= kMaxPspNumber; ++number) {
         char base[16];
         std::snprintf(base, sizeof base, "M4V%05d", number);
         const std::string video = JoinPath(folder, std::string(base) + ".MP4");
-        if (!exists(video) && !exists(JoinPath(folder, std::string(base) + ".thm")))
+        if (!name_taken(video) && !name_taken(JoinPath(folder, std::string(base) + ".thm")))
             return video;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ bool MakePspVideoFolder(const std::string& root);
 // never takes over a thumbnail left behind. Nothing when all 99999 are
 // taken.
 std::optional<std::string> NextPspFileName(const std::string& folder);
+// Tests count more names as taken than a small folder holds (all 99999 of
+// them) through `hook`, which sees each full path asked about; an empty
+// hook ends it.
+void SetPspNameTakenHookForTesting(std::function<bool(const std::string& path)> hook);
 
 // The "*.mp4" files of `folder` and then its "*.psp" files (extensions in
 // any case), each group by name, as full paths.

@@ -27,15 +27,18 @@ inline constexpr const char* kCaptionError = "ERROR";
 inline constexpr const char* kCaptionQuery = "Query";
 inline constexpr const char* kCantMoveToPsp = "Can't move file to PSP!";
 inline constexpr const char* kDeleteQuestion = "Do you realy want to delete video file?";
-// Copying from the player onto a video or a thumbnail of the same name.
-// Argument: the name. The question has a line of its own, so that the box
-// never breaks it after a word or two.
-inline constexpr const char* kReplaceQuestion = "\"%s\" already exists in the folder.\nDo you want to replace it?";
-// The video and its thumbnail are both there. Arguments: the two names.
+// Copying onto a video or a thumbnail of the same name. Arguments: the
+// name, then the folder it is in (both windows' folders may hold one).
+// The question has a line of its own, so that the box never breaks it
+// after a word or two.
+inline constexpr const char* kReplaceQuestion =
+    "\"%s\" already exists in the folder \"%s\".\nDo you want to replace it?";
+// The video and its thumbnail are both there. Arguments: the two names,
+// then their folder.
 inline constexpr const char* kReplaceBothQuestion =
-    "\"%s\" and \"%s\" already exist in the folder.\nDo you want to replace them?";
-// One box after a copy or delete with every file that failed, one
-// "name: reason" line each.
+    "\"%s\" and \"%s\" already exist in the folder \"%s\".\nDo you want to replace them?";
+// One box after a copy or delete with every file that failed, one line
+// each: "source: target: reason" for a copy, "name: reason" for a delete.
 inline constexpr const char* kCopyFailed = "These files could not be copied:";
 inline constexpr const char* kDeleteFailed = "These files could not be deleted:";
 // The reasons given when a copied video's thumbnail could not be written

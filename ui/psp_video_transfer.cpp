@@ -71,12 +71,18 @@ bool remove_file(const std::string& path, std::vector<std::string>* failures)
     return false;
 }
 
+// A copy's failure line: which file went where, and why.
+std::string failure_line(const std::string& source, const std::string& target, const std::string& reason)
+{
+    return PathFileName(source) + ": " + PathFileName(target) + ": " + reason;
+}
+
 CopyOutcome copy_beside(FileCopier& copier, const std::string& source, const std::string& target,
                         const FileCopier::Progress& progress, std::vector<std::string>* failures)
 {
     CopyOutcome outcome = copier.copy_beside(source, target, progress);
     if (outcome.status == CopyStatus::Failed)
-        failures->push_back(PathFileName(source) + ": " + outcome.error);
+        failures->push_back(failure_line(source, target, outcome.error));
     return outcome;
 }
 
@@ -94,9 +100,9 @@ std::string made_thumbnail(const std::string& copied_video, const std::string& t
     if (made == ThumbnailResult::Written &&
         WriteWholeFileBeside(target_thumbnail, jpeg.data(), jpeg.size(), &temporary))
         return temporary;
-    failures->push_back(PathFileName(source) + ": " +
-                        (made == ThumbnailResult::EncodeFailed ? psp_text::kThumbnailNotMade
-                                                               : psp_text::kThumbnailNotWritten));
+    failures->push_back(failure_line(source, target_thumbnail,
+                                     made == ThumbnailResult::EncodeFailed ? psp_text::kThumbnailNotMade
+                                                                           : psp_text::kThumbnailNotWritten));
     return {};
 }
 
@@ -136,7 +142,7 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     PlaceFailure failure;
     if (!PlaceFiles(files, rules.replace, &failure)) {
         const int error = errno;
-        std::string line = PathFileName(source) + ": " + PathFileName(failure.target) + ": " + std::strerror(error);
+        std::string line = failure_line(source, failure.target, std::strerror(error));
         for (const PlaceFailure::Stranded& stranded : failure.stranded) {
             // The user's earlier file could not be put back: it is said
             // where it is, and never removed with the copies.
@@ -172,9 +178,13 @@ VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& 
 
 std::string ReplaceQuestion(const std::vector<std::string>& paths)
 {
+    if (paths.empty())
+        return FormatWithText(psp_text::kReplaceQuestion, {}, {});
+    // The video and its thumbnail share a folder.
+    const std::string folder = fs::path(paths[0]).parent_path().string();
     if (paths.size() >= 2)
-        return FormatWithText(psp_text::kReplaceBothQuestion, PathFileName(paths[0]), PathFileName(paths[1]));
-    return FormatWithText(psp_text::kReplaceQuestion, paths.empty() ? std::string() : PathFileName(paths[0]));
+        return FormatWithText(psp_text::kReplaceBothQuestion, PathFileName(paths[0]), PathFileName(paths[1]), folder);
+    return FormatWithText(psp_text::kReplaceQuestion, PathFileName(paths[0]), folder);
 }
 
 void DeleteVideoWithThumbnail(const std::string& video, std::vector<std::string>* failures)

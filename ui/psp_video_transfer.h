@@ -25,9 +25,9 @@ struct VideoCopyRules {
 // an earlier thumbnail there showed the video it replaced, so it goes with
 // that video, and only when `replace` allows. Nothing at the target changes
 // when a copy fails or is cancelled; a thumbnail that could not be made is
-// reported and the video goes alone. Each failure adds a "name: reason"
-// line to `failures`: the source's name, and the reason -- which names the
-// target's video or thumbnail when it is the one that failed.
+// reported and the video goes alone. Each failure adds a
+// "source: target: reason" line to `failures`: the name of the source's
+// file (video or thumbnail) and of the target's file it was going to.
 CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source, const std::string& target,
                                   const VideoCopyRules& rules, const FileCopier::Progress& progress,
                                   std::vector<std::string>* failures);
@@ -53,7 +53,8 @@ struct VideoCopyDecision {
 // question, its line naming that file.
 VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& target, bool can_ask);
 
-// The question before replacing the one or two files `paths` gives.
+// The question before replacing the one or two files `paths` gives (a
+// video and its thumbnail, in one folder), naming the folder.
 std::string ReplaceQuestion(const std::vector<std::string>& paths);
 
 // Deletes a video, even a read-only one, and then its thumbnail, so that a

@@ -22,6 +22,15 @@ QVariant VobListModel::data(const QModelIndex& index, int role) const
         return row.cells[static_cast<std::size_t>(index.column())];
     if (role == Qt::CheckStateRole && index.column() == kFileName)
         return row.checked ? Qt::Checked : Qt::Unchecked;
+    // Title sets of different folders (or discs) show the same file name,
+    // and outputs of different folders the same destination: the whole
+    // path tells the rows apart.
+    if (role == Qt::ToolTipRole && row.record) {
+        if (index.column() == kFileName)
+            return QString::fromStdString(row.record->source_path);
+        if (index.column() == kDestination && !row.record->job.output_path.empty())
+            return QString::fromStdString(row.record->job.output_path);
+    }
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLayout>
+#include <QMessageBox>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +25,8 @@
 
 #include "convert/clip_window_texts.h"
 #include "convert/korvo_dvd2vcd_form.h"
+#include "convert/transcoder_texts.h"
+#include "platform/qt_callout_host.h"
 #include "platform/file_copier.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_shell.h"
@@ -33,11 +36,15 @@
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/korvo_iso_output_option_form.h"
+#include "ui/list_commands.h"
 #include "ui/lumadra_application.h"
 #include "ui/psp_video_form.h"
 #include "ui/psp_video_list_model.h"
+#include "ui/psp_video_texts.h"
+#include "ui/psp_video_transfer.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
+#include "ui/text_format.h"
 #include "ui/vexa_rect_form.h"
 #include "ui/vexa_sel_skin_form.h"
 // The convert window is shown over the tests' stand-in decoder: a title of
@@ -113,6 +120,52 @@ void fill_sample_source(_VOB_INFO* item)
     ApplyOutputProfile(FindOutputProfile("DivX Movie"), &item->job);
 }
 
+// A file name of the longest a file system allows (255 bytes) that ends
+// with `end`, without a space for a box to break the line at.
+std::string longest_name(const std::string& end)
+{
+    std::string name;
+    while (name.size() + end.size() < 255)
+        name += "Holiday_in_the_mountains_";
+    name.resize(255 - end.size());
+    return name + end;
+}
+
+void save_box(QWidget& owner, const std::string& text, const char* caption, unsigned type, const QString& path)
+{
+    const std::unique_ptr<QMessageBox> box =
+        MakeQtMessageBox(&owner, QString::fromStdString(text), QString::fromUtf8(caption), type);
+    save(*box, path);
+    box->hide();
+}
+
+// The boxes that name files, with names of the longest length: each must
+// fit the screen and show where every name ends.
+void save_boxes(QWidget& owner, const QString& prefix)
+{
+    const std::string folder = "/home/user/Videos/";
+    save_box(owner,
+             FormatWithText(clip_text::kOutputsExist, folder + longest_name(".mp4"), folder + longest_name(".thm")),
+             clip_text::kCaptionQuery, MB_YESNO | MB_ICONQUESTION, prefix + "-box-replace.png");
+    ConversionResult kept;
+    kept.end = ConversionEnd::Incomplete;
+    kept.output_path = folder + longest_name(" (2).mp4");
+    ConversionResult saved;
+    saved.end = ConversionEnd::Complete;
+    saved.output_path = folder + longest_name(" (2) (2).mp4");
+    ConversionResult skipped;
+    skipped.end = ConversionEnd::Skipped;
+    const BatchReport report = SummariseBatch({{longest_name(".IFO"), kept, folder + longest_name(".mp4")},
+                                               {"VTS_02_0.IFO", saved, folder + longest_name(" (2).mp4")},
+                                               {"clip.mpg", skipped, folder + "clip.mp4"}});
+    save_box(owner, report.text, report.caption.c_str(), report.type, prefix + "-box-summary.png");
+    save_box(owner, FormatWithText(transcoder_text::kIncomplete, "00:02", "01:32:10"), transcoder_text::kWarningCaption,
+             MB_OK | MB_ICONWARNING, prefix + "-box-warning.png");
+    const std::string player = "/media/user/PSP/MP_ROOT/100MNV01/";
+    save_box(owner, ReplaceQuestion({player + longest_name(".MP4"), player + longest_name(".THM")}),
+             psp_text::kCaptionQuery, MB_YESNO | MB_ICONQUESTION, prefix + "-box-psp-replace.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -144,6 +197,7 @@ int main(int argc, char** argv)
         LoadSkinSheet(table[row].skin);
         const QString skin = QString(table[row].name).replace(' ', '_').replace('#', 'N');
         save(main_window, out.filePath(skin + "-main.png"));
+        save_boxes(main_window, out.filePath(skin));
         main_window.VobPopupMenuPopup();
         main_window.VobPopupMenu->popup(main_window.mapToGlobal(QPoint(200, 200)));
         save(*main_window.VobPopupMenu, out.filePath(skin + "-popup.png"));

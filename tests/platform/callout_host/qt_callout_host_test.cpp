@@ -1,10 +1,16 @@
 // The Qt call-out host, offscreen: boxes, progress, pumping.
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <memory>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -12,6 +18,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -96,12 +104,15 @@ TEST_F(QtCallouts, BoxesShowTextCaptionIconAndButtonsAndReturnTheAnswer)
     }
 }
 
-// A key as the box's focused control gets it from the keyboard.
-void send_key(QMessageBox& box, int key, bool auto_repeat = false, QEvent::Type type = QEvent::KeyPress)
+// A key as the box's focused control gets it from the keyboard, at the
+// window system's time `stamp` (0: a key made by a program, with no time).
+void send_key(QMessageBox& box, int key, bool auto_repeat = false, QEvent::Type type = QEvent::KeyPress,
+              ulong stamp = 0)
 {
     QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
     const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : QKeySequence(key).toString().toLower();
     QKeyEvent event(type, key, Qt::NoModifier, text, auto_repeat);
+    event.setTimestamp(stamp);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -134,6 +145,12 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         int stale_key;  // held before the box opened: its auto-repeat and release come first; 0 none
         int key;        // then pressed and released for the box
         int answer;
+        // The stale key repeats as an X server sends it: release/press
+        // pairs of one time stamp, not flagged as repeats.
+        bool unflagged_pairs = false;
+        // The key pressed for the box is held: flagged repeats before its
+        // release.
+        int repeats_of_key = 0;
     };
     const Case cases[] = {
         {"Return on Yes/No", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Return, IDNO},
@@ -145,23 +162,187 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         {"a held Return over a warning", MB_OK | MB_ICONWARNING, Qt::Key_Return, Qt::Key_Return, IDOK},
         {"a held Y over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Escape, IDNO},
         {"a held Escape over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Escape, Qt::Key_Y, IDYES},
+        {"X's repeat pairs of a held Return over a warning", MB_OK | MB_ICONWARNING, Qt::Key_Return,
+         Qt::Key_Return, IDOK, true},
+        {"X's repeat pairs of a held Y over a question", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Escape,
+         IDNO, true},
+        {"X's repeat pairs of a held Y, then Y afresh", MB_YESNO | MB_ICONQUESTION, Qt::Key_Y, Qt::Key_Y, IDYES,
+         true},
+        // Space clicks the focused button (No) on its last release.
+        {"Space pressed for the box and held", MB_YESNO | MB_ICONQUESTION, 0, Qt::Key_Space, IDNO, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool open_after_stale_keys = false;
+        bool left_open = false;
         act_on_next_box([&](QMessageBox& box) {
-            if (c.stale_key) {
+            // First repeat 660 ms after the press, then every 40 ms.
+            ulong stamp = 100000;
+            if (c.stale_key && c.unflagged_pairs) {
+                for (int i = 0; i < 4; ++i, stamp += 40) {
+                    send_key(box, c.stale_key, false, QEvent::KeyRelease, stamp);
+                    send_key(box, c.stale_key, false, QEvent::KeyPress, stamp);
+                }
+                send_key(box, c.stale_key, false, QEvent::KeyRelease, stamp);
+            } else if (c.stale_key) {
                 for (int i = 0; i < 4; ++i)
                     send_key(box, c.stale_key, true);
                 send_key(box, c.stale_key, false, QEvent::KeyRelease);
             }
             QCoreApplication::processEvents();
             open_after_stale_keys = box.isVisible();
-            send_key(box, c.key);
-            send_key(box, c.key, false, QEvent::KeyRelease);
+            stamp = c.unflagged_pairs ? stamp + 300 : 0;
+            send_key(box, c.key, false, QEvent::KeyPress, stamp);
+            for (int i = 0; i < c.repeats_of_key; ++i) {
+                send_key(box, c.key, true, QEvent::KeyRelease);
+                send_key(box, c.key, true, QEvent::KeyPress);
+            }
+            send_key(box, c.key, false, QEvent::KeyRelease, stamp ? stamp + 80 : 0);
+            // A box the keys left open fails the row, and is closed so that
+            // the next row runs. A button's key clicks it after a short
+            // animation.
+            QElapsedTimer waited;
+            waited.start();
+            while (box.isVisible() && waited.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            left_open = box.isVisible();
+            if (left_open)
+                box.buttons().front()->click();
         });
         EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
         EXPECT_TRUE(open_after_stale_keys);
+        EXPECT_FALSE(left_open) << "the key pressed for the box did not answer it";
+    }
+}
+
+// A file name of `bytes` UTF-8 bytes ending with `end`, drawn from `draw`:
+// letters, digits, a few spaces and dots, and two-byte letters.
+std::string random_name(std::mt19937& draw, size_t bytes, const std::string& end)
+{
+    static const char* const pieces[] = {"a", "Q", "z", "7", "_", "-", ".", " ", "\xc3\xa9", "\xc3\x9f"};
+    std::string name;
+    for (;;) {
+        const std::string piece = pieces[draw() % std::size(pieces)];
+        if (name.size() + piece.size() + end.size() > bytes)
+            break;
+        name += piece;
+    }
+    return name + end;
+}
+
+// Where the character at `position` of the box's text shows in the widget
+// that shows the text, in the widget's coordinates, or nothing when it is
+// outside what the widget shows (cut at its edge).
+std::optional<QRect> shown_at(QWidget& shown, int position)
+{
+    if (auto* text = qobject_cast<QTextEdit*>(&shown)) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(position);
+        const QRect at = text->cursorRect(cursor);
+        if (!text->viewport()->rect().contains(at.center()))
+            return std::nullopt;
+        return at.translated(text->viewport()->pos());
+    }
+    // Qt's label: laid out as it lays out a plain text that wraps at words.
+    auto* label = qobject_cast<QLabel*>(&shown);
+    if (!label)
+        return std::nullopt;
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    const QRect area = label->contentsRect();
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    const QTextLine line = layout.lineForTextPosition(position);
+    if (!line.isValid())
+        return std::nullopt;
+    const QRect at(area.left() + int(line.cursorToX(position)), area.top() + int(line.y()), 1, int(line.height()));
+    if (!area.contains(at.center()))
+        return std::nullopt;
+    return at;
+}
+
+// The widget among the box's own that shows its text.
+QWidget* text_shown_by(QMessageBox& box)
+{
+    for (QWidget* widget : box.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* text = qobject_cast<QTextEdit*>(widget); text && text->toPlainText() == box.text())
+            return widget;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == box.text())
+            return widget;
+    }
+    return nullptr;
+}
+
+// Every box fits a 1024x768 screen whatever names it holds, shows where each
+// name ends (its extension, its " (2)") and keeps the whole text for the
+// user to select and copy.
+TEST_F(QtCallouts, BoxesWithLongestNamesFitASmallScreenAndShowWhereEachNameEnds)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;  // each must be seen to its end
+        unsigned type;
+    };
+    const std::string folder = "/home/user/Videos/";
+    const std::string video(251, 'v');
+    const std::string kept = std::string(247, 'k') + " (2).mp4";
+    std::vector<Case> cases = {
+        {"The files \"" + folder + video + ".mp4\" and \"" + folder + video + ".thm\" already exist. Replace them?",
+         {video + ".mp4", video + ".thm"}, MB_YESNO | MB_ICONQUESTION},
+        {"Not every source was converted:\nVTS_01_0.IFO: incomplete (kept as \"" + folder + kept +
+             "\")\nclip.mpg: complete (saved as \"" + folder + kept + "\")\nfilm.vob: skipped",
+         {kept, kept}, MB_OK | MB_ICONWARNING},
+        {"\"" + video + ".MP4\" and \"" + video + ".THM\" already exist in the folder \"/media/user/PSP/MP_ROOT/100MNV01\".\n"
+         "Do you want to replace them?",
+         {video + ".MP4", video + ".THM"}, MB_YESNO | MB_ICONQUESTION},
+    };
+    // Names of any letters, 200 to 255 bytes long, from a fixed seed.
+    std::mt19937 draw(54);
+    for (int row = 0; row < 12; ++row) {
+        const std::string first = random_name(draw, 200 + draw() % 56, " (2).mp4");
+        const std::string second = random_name(draw, 200 + draw() % 56, ".thm");
+        cases.push_back({"The files \"" + folder + first + "\" and \"" + folder + second + "\" already exist. Replace them?",
+                         {first, second}, MB_YESNO | MB_ICONQUESTION});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<QMessageBox> box = MakeQtMessageBox(nullptr, QString::fromStdString(c.text), "QUERY", c.type);
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box->frameGeometry().width(), 1024);
+        EXPECT_LE(box->frameGeometry().height(), 768);
+        QWidget* shown = text_shown_by(*box);
+        ASSERT_NE(shown, nullptr);
+        auto* selectable = qobject_cast<QTextEdit*>(shown);
+        EXPECT_TRUE(selectable && selectable->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+            << "the whole text cannot be selected";
+        const QString text = box->text();
+        qsizetype from = 0;
+        for (const std::string& name : c.names) {
+            const QString whole = QString::fromStdString(name);
+            const qsizetype at = text.indexOf(whole, from);
+            ASSERT_GE(at, 0);
+            from = at + whole.size();
+            // The name's last character, and the one its end starts with.
+            for (const qsizetype position : {from - 1, from - 4}) {
+                const std::optional<QRect> where = shown_at(*shown, int(position));
+                EXPECT_TRUE(where && shown->rect().contains(where->center()))
+                    << name << ": character " << position << " is not shown";
+            }
+        }
+        box->hide();
     }
 }
 

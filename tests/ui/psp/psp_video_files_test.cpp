@@ -2,6 +2,7 @@
 // given on it, the videos of a folder and the duration text.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,17 +137,33 @@ TEST(PspNames, TheFirstNumberWithNeitherVideoNorThumbnail)
     }
 }
 
+// All 99999 numbers taken: the folder on the disk holds the one that counts
+// last (a thumbnail alone takes its number); the hook takes every other
+// five-digit number, a video or a thumbnail each, and nothing past them.
 TEST(PspNames, NothingWhenAll99999AreTaken)
 {
     ScratchFolder folder("psp-full");
-    for (int n = 1; n <= 99999; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, n % 2 ? "M4V%05d.MP4" : "M4V%05d.thm", n);
-        std::ofstream(folder.string() + "/" + name);
-    }
+    touch(folder / "M4V99998.thm");
+    const std::string prefix = folder.string() + "/M4V";
+    std::set<int> asked;
+    SetPspNameTakenHookForTesting([&](const std::string& path) {
+        const std::string name = path.substr(prefix.size());
+        if (path.compare(0, prefix.size(), prefix) != 0 || name.size() != 9)
+            return false;  // six digits or more: no player's name
+        const int number = std::stoi(name.substr(0, 5));
+        asked.insert(number);
+        if (number == 99998)
+            return false;
+        return name.substr(5) == (number % 2 ? ".MP4" : ".thm");
+    });
     EXPECT_EQ(NextPspFileName(folder.string()), std::nullopt);
-    fs::remove(folder.string() + "/M4V99998.thm");
+    EXPECT_EQ(asked.size(), 99999u);
+    EXPECT_EQ(*asked.begin(), 1);
+    EXPECT_EQ(*asked.rbegin(), 99999);
+    fs::remove(folder / "M4V99998.thm");
     EXPECT_EQ(NextPspFileName(folder.string()), folder.string() + "/M4V99998.MP4");
+    SetPspNameTakenHookForTesting({});
+    EXPECT_EQ(NextPspFileName(folder.string()), folder.string() + "/M4V00001.MP4");
 }
 
 TEST(FolderVideos, Mp4ThenPspEachByNameInAnyCase)

@@ -407,7 +407,8 @@ TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
     services_.prompts.answers = {IDNO};
     form.CopyFromBtn->click();
     ASSERT_EQ(asked().size(), 1u);
-    EXPECT_EQ(asked()[0].text, "\"M4V00001.MP4\" already exists in the folder.\nDo you want to replace it?");
+    EXPECT_EQ(asked()[0].text,
+              "\"M4V00001.MP4\" already exists in the folder \"" + computer_ + "\".\nDo you want to replace it?");
     EXPECT_EQ(asked()[0].caption, "Query");
     EXPECT_EQ(asked()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(read_file(computer_ + "/M4V00001.MP4"), "my own video");
@@ -440,10 +441,11 @@ TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
 // target's old one away with the video it replaces.
 TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
 {
-    const std::string kOne = "\"M4V00001.thm\" already exists in the folder.\nDo you want to replace it?";
-    const std::string kFive = "\"M4V00005.thm\" already exists in the folder.\nDo you want to replace it?";
+    const std::string in_folder = " the folder \"@\".\n";
+    const std::string kOne = "\"M4V00001.thm\" already exists in" + in_folder + "Do you want to replace it?";
+    const std::string kFive = "\"M4V00005.thm\" already exists in" + in_folder + "Do you want to replace it?";
     const std::string kBoth =
-        "\"M4V00001.MP4\" and \"M4V00001.thm\" already exist in the folder.\nDo you want to replace them?";
+        "\"M4V00001.MP4\" and \"M4V00001.thm\" already exist in" + in_folder + "Do you want to replace them?";
     const std::string mine = "my thumbnail";
     struct Case {
         const char* name;
@@ -492,7 +494,7 @@ TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
                 boxes.push_back(box.text);
             std::vector<std::string> expected_boxes = c.boxes;
             for (std::string& box : expected_boxes) {
-                if (const size_t at = box.find("@/"); at != std::string::npos)
+                if (const size_t at = box.find('@'); at != std::string::npos)
                     box.replace(at, 1, folder);
             }
             EXPECT_EQ(boxes, expected_boxes);
@@ -651,7 +653,7 @@ TEST_F(PspForm, CopyOntoAFullPlayerReportsTheFileAndKeepsBothSides)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     ASSERT_EQ(asked().size(), 1u);
-    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nfilm.mp4: File too large");
+    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nfilm.mp4: M4V00002.MP4: File too large");
     EXPECT_EQ(asked()[0].caption, "ERROR");
     EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
     EXPECT_EQ(tree(root_), player);
@@ -676,7 +678,7 @@ TEST_F(PspForm, CopyOntoAPlayerThatFillsUpReportsTheFileAndPlacesNothing)
     SetCopyWriteFaultHookForTesting({});
     EXPECT_EQ(chunks, 2);
     ASSERT_EQ(asked().size(), 1u);
-    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nbig.mp4: No space left on device");
+    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nbig.mp4: M4V00002.MP4: No space left on device");
     EXPECT_EQ(tree(root_), player);
     EXPECT_EQ(names_in(videos_), names_before);
     EXPECT_EQ(names(form.OnPSPImageList), (std::vector<std::string>{"M4V00001.MP4", "M4V00005.MP4"}));
@@ -699,8 +701,9 @@ TEST_F(PspForm, CopyOntoAReadOnlyTargetReportsEveryFileAndKeepsBothSides)
     fs::permissions(computer_, fs::perms::owner_all);
     ASSERT_EQ(asked().size(), 2u);
     EXPECT_EQ(asked()[0].text,
-              "These files could not be copied:\nfilm.mp4: Permission denied\nplain.mp4: Permission denied");
-    EXPECT_EQ(asked()[1].text, "These files could not be copied:\nM4V00005.MP4: Permission denied");
+              "These files could not be copied:\nfilm.mp4: M4V00002.MP4: Permission denied\n"
+              "plain.mp4: M4V00002.MP4: Permission denied");
+    EXPECT_EQ(asked()[1].text, "These files could not be copied:\nM4V00005.MP4: M4V00005.MP4: Permission denied");
     EXPECT_EQ(tree(root_), player);
     EXPECT_EQ(tree(computer_), computer);
 }

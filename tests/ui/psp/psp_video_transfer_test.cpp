@@ -185,7 +185,7 @@ TEST_P(TransferOnEachFileSystem, TheVideoAndItsThumbnailArePlacedTogetherOrNotAt
         {"undecodable video: no thumbnail made, no failure", {{"a.mp4", "video"}}, {}, "a.mp4", true, false, -1, "",
          CopyStatus::Copied, {{"v.MP4", "video"}}, {}},
         {"missing source", {}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true, true, -1, "", CopyStatus::Failed,
-         {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.mp4: No such file or directory"}},
+         {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.mp4: v.MP4: No such file or directory"}},
         {"cancelled", {{"a.mp4", "video"}, {"a.thm", "picture"}}, {{"v.MP4", "old"}, {"v.thm", "old"}}, "a.mp4", true,
          true, 0, "", CopyStatus::Cancelled, {{"v.MP4", "old"}, {"v.thm", "old"}}, {}},
         // The video is whole (two progress calls); the thumbnail's copy is
@@ -265,6 +265,22 @@ TEST_F(Transfer, AMadeThumbnailIsA160By120PictureOfTheVideo)
     ASSERT_GE(jpeg.size(), frame + 9);
     EXPECT_EQ((uint8_t(jpeg[frame + 5]) << 8) | uint8_t(jpeg[frame + 6]), 120);
     EXPECT_EQ((uint8_t(jpeg[frame + 7]) << 8) | uint8_t(jpeg[frame + 8]), 160);
+}
+
+// A thumbnail made from the copied video that the player refuses to hold:
+// the video goes alone, and the line names the source and the thumbnail's
+// target.
+TEST_F(Transfer, AMadeThumbnailThatCannotBeWrittenIsReportedWithItsTarget)
+{
+    fs::copy_file(fixture_path("psp/plain.mp4"), from_() / "plain.mp4");
+    const std::string thumbnail = (to_() / "v.thm").string();
+    SetWriteFaultHookForTesting([&](const std::string& target) { return target == thumbnail ? ENOSPC : 0; });
+    const CopyStatus status = CopyVideoWithThumbnail(copier_, (from_() / "plain.mp4").string(),
+                                                     (to_() / "v.MP4").string(), {true, false}, {}, &failures_);
+    SetWriteFaultHookForTesting({});
+    EXPECT_EQ(status, CopyStatus::Copied);
+    EXPECT_EQ(failures_, std::vector<std::string>{"plain.mp4: v.thm: the thumbnail could not be written"});
+    EXPECT_EQ(folder_files(to_()), (std::map<std::string, std::string>{{"v.MP4", read_file(from_() / "plain.mp4")}}));
 }
 
 // Two copies to one name at once, each in its own thread: both hold their
@@ -354,17 +370,17 @@ TEST_F(Transfer, TheOneRuleDecidesBeforeACopy)
         std::map<std::string, std::string> to;
         bool can_ask;
         Action action;
-        std::string text;  // the target's folder is written "@/"
+        std::string text;  // the target's folder is written "@"
     };
     const Case cases[] = {
         {"free", {}, true, Action::Copy, ""},
         {"others only", {{"w.MP4", "other"}, {"v.MP4.part", "old scratch"}}, true, Action::Copy, ""},
         {"video", {{"v.MP4", "old"}}, true, Action::Ask,
-         "\"v.MP4\" already exists in the folder.\nDo you want to replace it?"},
+         "\"v.MP4\" already exists in the folder \"@\".\nDo you want to replace it?"},
         {"thumbnail", {{"v.thm", "old"}}, true, Action::Ask,
-         "\"v.thm\" already exists in the folder.\nDo you want to replace it?"},
+         "\"v.thm\" already exists in the folder \"@\".\nDo you want to replace it?"},
         {"both", {{"v.MP4", "old"}, {"v.thm", "old"}}, true, Action::Ask,
-         "\"v.MP4\" and \"v.thm\" already exist in the folder.\nDo you want to replace them?"},
+         "\"v.MP4\" and \"v.thm\" already exist in the folder \"@\".\nDo you want to replace them?"},
         {"a folder at the thumbnail's name", {{"v.MP4", "old"}, {"v.thm", kFolder}}, true, Action::Refuse,
          "a.mp4: \"@/v.thm\" is a folder."},
         {"a link at the video's name", {{"v.MP4", kLink}}, true, Action::Refuse,
@@ -392,7 +408,7 @@ TEST_F(Transfer, TheOneRuleDecidesBeforeACopy)
         const VideoCopyDecision decision =
             DecideVideoCopy((from_() / "a.mp4").string(), (to_() / "v.MP4").string(), c.can_ask);
         std::string text = c.text;
-        if (const size_t at = text.find("@/"); at != std::string::npos)
+        if (const size_t at = text.find('@'); at != std::string::npos)
             text.replace(at, 1, to_().string());
         EXPECT_EQ(decision.action, c.action);
         EXPECT_EQ(decision.text, text);
@@ -410,8 +426,9 @@ TEST_F(Transfer, TheOneRuleDecidesBeforeACopy)
 }
 
 // A player that fills up while the video, or its thumbnail, is copied: the
-// copy fails with the reason, naming the file that could not be copied, and
-// nothing new is on the player -- no partial video at its name, no private
+// copy fails with the reason, its line naming the file that could not be
+// copied and the player's file it was copied to, and nothing new is on the
+// player -- no partial video at its name, no private
 // file beside it.
 TEST_P(TransferOnEachFileSystem, AFullPlayerFailsTheCopyAndPlacesNothing)
 {
@@ -424,9 +441,10 @@ TEST_P(TransferOnEachFileSystem, AFullPlayerFailsTheCopyAndPlacesNothing)
         std::vector<std::string> failures;
     };
     const Case cases[] = {
-        {"after a mebibyte of the video", "v.MP4", 1, {}, {"a.mp4: No space left on device"}},
-        {"at the video's first chunk", "v.MP4", 0, {{"v.MP4", "old"}}, {"a.mp4: No space left on device"}},
-        {"at the thumbnail", "v.thm", 0, {{"v.MP4", "old"}, {"v.thm", "old"}}, {"a.thm: No space left on device"}},
+        {"after a mebibyte of the video", "v.MP4", 1, {}, {"a.mp4: v.MP4: No space left on device"}},
+        {"at the video's first chunk", "v.MP4", 0, {{"v.MP4", "old"}}, {"a.mp4: v.MP4: No space left on device"}},
+        {"at the thumbnail", "v.thm", 0, {{"v.MP4", "old"}, {"v.thm", "old"}},
+         {"a.thm: v.thm: No space left on device"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -179,6 +179,32 @@ TEST_F(SourceList, TheSameSourceTwiceGetsTwoOutputNames)
     EXPECT_EQ(row_cells(list(), 1)[3], "VTS_01_0 (2).mp4");
 }
 
+// Two title sets of the same name from different folders: their rows show
+// the same file name, and each row's whole source and output paths tell
+// them apart (the rows' tooltips).
+TEST_F(SourceList, RowsOfTheSameNameAreToldApartByTheirWholePaths)
+{
+    const HangGuard guard;
+    make_title_set(scratch / "holiday" / "VIDEO_TS", 1, false);
+    make_title_set(scratch / "wedding" / "VIDEO_TS", 1, false);
+    const std::string sources[] = {(scratch / "holiday" / "VIDEO_TS" / "VTS_01_0.IFO").string(),
+                                   (scratch / "wedding" / "VIDEO_TS" / "VTS_01_0.IFO").string()};
+    ASSERT_EQ(window->AddSourceFile(sources[0]), 0);
+    ASSERT_EQ(window->AddSourceFile(sources[1]), 1);
+    EXPECT_EQ(row_cells(list(), 0)[VobListModel::kFileName], "VTS_01_0.IFO");
+    EXPECT_EQ(row_cells(list(), 1)[VobListModel::kFileName], "VTS_01_0.IFO");
+    const auto tip = [&](int row, int column) {
+        return list()->data(list()->index(row, column), Qt::ToolTipRole).toString().toStdString();
+    };
+    EXPECT_EQ(tip(0, VobListModel::kFileName), sources[0]);
+    EXPECT_EQ(tip(1, VobListModel::kFileName), sources[1]);
+    EXPECT_EQ(tip(0, VobListModel::kDestination), (scratch / "out" / "VTS_01_0.mp4").string());
+    EXPECT_EQ(tip(1, VobListModel::kDestination), (scratch / "out" / "VTS_01_0 (2).mp4").string());
+    // Nothing else of the row has a tip to mislead with.
+    EXPECT_EQ(tip(0, VobListModel::kTarget), "");
+    EXPECT_EQ(tip(0, VobListModel::kDuration), "");
+}
+
 // An output name is never a source's file, however the path to it is
 // spelled: a loose source reached through a linked folder protects its real
 // file, from its own output and from the next source's.
