@@ -71,8 +71,12 @@ bool data_lost_between(int64_t from_ms, int64_t to_ms)
 class ClockSpan {
 public:
     explicit ClockSpan(int64_t before) : last_(before) {}
-    void picture(int64_t stamp_ms)
+    // A picture of `fields` fields (a frame picture two) whose data came
+    // after the time stamp `stamp_ms` (a packet holding several pictures
+    // stamps the first alone).
+    void picture(int64_t stamp_ms, int32_t fields)
     {
+        fields_ += fields;
         if (stamp_ms == last_)
             return;
         last_ = stamp_ms;
@@ -81,6 +85,7 @@ public:
         if (low_ < 0 || back || forward) {
             close();
             low_ = high_ = stamp_ms;
+            fields_ = fields;
             return;
         }
         low_ = std::min(low_, stamp_ms);
@@ -90,6 +95,10 @@ public:
     int64_t earliest() const { return bases_ > 0 ? first_low_ : low_; }
     // The latest time stamp of the last clock base; -1 before a picture.
     int64_t latest() const { return high_; }
+    // The earliest time stamp of the last clock base, and the fields of the
+    // pictures found since it began.
+    int64_t last_base_earliest() const { return low_ >= 0 ? low_ : last_low_; }
+    int64_t last_base_fields() const { return fields_; }
     // The total with the last picture's own time `picture_ms`.
     int64_t total(int64_t picture_ms)
     {
@@ -104,13 +113,15 @@ private:
             return;
         if (bases_ == 0)
             first_low_ = low_;
+        last_low_ = low_;
         summed_ += high_ - low_;
         ++bases_;
         low_ = -1;
     }
     int64_t last_;
     int64_t low_ = -1, high_ = -1;
-    int64_t first_low_ = -1;
+    int64_t first_low_ = -1, last_low_ = -1;
+    int64_t fields_ = 0;
     int64_t summed_ = 0;
     int64_t bases_ = 0;
 };
@@ -173,8 +184,9 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
                     return ScanEnd::Stopped;
             }
             mpeg2_picture_header();
-            fields += g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
-            span.picture(ps_video_pts_ms());
+            const int32_t picture_fields = g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
+            fields += picture_fields;
+            span.picture(ps_video_pts_ms(), picture_fields);
             if (film_left > 0 && !film) {
                 --film_left;
                 film = g_mpeg2.repeat_first_field ? 1 : 0;
@@ -204,6 +216,8 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     out->clock_ms = span.total(std::llround(1000.0 / out->rate));
     out->first_picture_ms = span.earliest();
     out->last_picture_ms = span.latest();
+    out->last_base_first_ms = span.last_base_earliest();
+    out->last_base_frames = double(span.last_base_fields()) / 2;
     out->first_vob = ps_first_vob_times();
     out->last_vob = ps_last_vob_times();
     return ScanEnd::Done;

@@ -29,6 +29,18 @@ bool same_vob(const VobTimes& a, const VobTimes& b)
     return a.packs > 0 && b.packs > 0 && a.vob_id == b.vob_id && a.start_ms == b.start_ms && a.end_ms == b.end_ms;
 }
 
+// Where the pictures found end on the last clock base: past the latest
+// time stamp by a picture, or further where the frames counted since the
+// base began say so (a packet holding several pictures stamps the first
+// alone, so the last pictures found may have no stamp of their own).
+double found_end_seconds(const LooseFileFacts& file, double picture)
+{
+    const double stamped = double(file.last_picture_ms) / 1000.0 + picture;
+    if (file.last_base_first_ms < 0)
+        return stamped;
+    return std::max(stamped, double(file.last_base_first_ms) / 1000.0 + file.last_base_frames * picture);
+}
+
 // The seconds of video the file's end lacks by its VOB's word: up to the
 // next file's first picture where that file carries on the same VOB (the
 // parts of a title set), else up to the VOB's end. Less than two pictures
@@ -37,17 +49,18 @@ double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, doubl
 {
     if (file.last_picture_ms < 0 || !vob_word_holds(file))
         return 0;
+    const double found_end = found_end_seconds(file, picture);
     double lost = 0;
     if (next && same_vob(file.last_vob, next->first_vob)) {
         if (next->first_picture_ms < 0)
             return 0;
-        lost = double(next->first_picture_ms - file.last_picture_ms) / 1000.0 - picture;
+        lost = double(next->first_picture_ms) / 1000.0 - found_end;
     } else {
         // A part that fills a disc's part size, its data to its end, is
         // whole: its VOB goes on in the part after it, which was not given.
         if (data_to_end && file.sectors >= kVobPartSectors - kVobPartSlackSectors)
             return 0;
-        lost = double(file.last_vob.end_ms - file.last_picture_ms) / 1000.0 - picture;
+        lost = double(file.last_vob.end_ms) / 1000.0 - found_end;
     }
     return lost > 2 * picture ? lost : 0;
 }

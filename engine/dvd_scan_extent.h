@@ -21,6 +21,8 @@ struct LooseFileFacts {
     int64_t clock_ms = 0;             // the pictures' time stamps' span, each clock base's added
     int64_t first_picture_ms = -1;    // the earliest time stamp of the first clock base
     int64_t last_picture_ms = -1;     // the latest time stamp of the last clock base
+    int64_t last_base_first_ms = -1;  // the earliest time stamp of the last clock base
+    double last_base_frames = 0;      // the frames found since the last clock base began
     int64_t sectors = 0;              // the file's sectors, a last partial one included
     int32_t first_pack = -1;          // the first sector that began with a pack; -1 none
     int32_t last_data = -1;           // the last sector that held a pack's data
