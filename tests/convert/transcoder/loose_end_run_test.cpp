@@ -59,14 +59,17 @@ std::vector<RunRow> run_rows()
 }
 
 // Converts `source_file` into `output` over a good earlier output; the
-// run's result.
-ConversionResult convert(const fs::path& source_file, const fs::path& output, int choice, const std::string& earlier)
+// run's result, and the title's length in `title_seconds` when given.
+ConversionResult convert(const fs::path& source_file, const fs::path& output, int choice, const std::string& earlier,
+                         double* title_seconds = nullptr)
 {
     ConversionSource source;
     dvd_set_decode_mode(kDecodeAudioVideo);
     source.open.audio_format = -1;
     source.open.target_rate = choice;
     EXPECT_TRUE(source.open_file(source_file.string())) << LastErrorText;
+    if (title_seconds)
+        *title_seconds = source.seconds();
     touch(output, earlier);
     _JOB_OPTIONS job = profile_job(kProfile, output.string());
     OptSetFrameSize(&job, kFrameSize);
@@ -150,22 +153,14 @@ TEST(LooseClockJumpRun, ConvertsTheClipsLengthComplete)
     const ScratchFolder scratch("loose-jump-run");
     for (const char* file : {"loose/jump-forward.mpg", "loose/jump-forward/VIDEO_TS/VTS_01_1.VOB"}) {
         SCOPED_TRACE(file);
-        ConversionSource source;
-        dvd_set_decode_mode(kDecodeAudioVideo);
-        source.open.audio_format = -1;
-        ASSERT_TRUE(source.open_file(fixture_path(file).string())) << LastErrorText;
         const double clips = (output_pictures(fixture_path("loose/jump-first.mpg").string()) +
                               output_pictures(fixture_path("loose/jump-second.mpg").string())) /
                              25.0;
-        EXPECT_NEAR(source.seconds(), clips, 0.002);
         const fs::path output = scratch / "out.mpg";
-        _JOB_OPTIONS job = profile_job(kProfile, output.string());
-        OptSetFrameSize(&job, kFrameSize);
-        ConversionInput input = source.input(&job);
-        input.replace_existing = true;
-        RecordingReporter reporter;
-        const ConversionResult result = RunConversion(input, reporter);
-        source.close();
+        double seconds = 0;
+        const ConversionResult result =
+            convert(fixture_path(file), output, kFrameRateDefault, "an earlier output", &seconds);
+        EXPECT_NEAR(seconds, clips, 0.002);
         EXPECT_EQ(result.end, ConversionEnd::Complete);
         EXPECT_EQ(result.missing_seconds, 0);
         EXPECT_EQ(output_pictures(output.string()), int(std::lround(clips * 25)));
