@@ -139,7 +139,7 @@ TEST_F(LooseScan, SeeksAcrossAForwardJumpLandAtTheirTime)
 
 // --- A lost end ---------------------------------------------------------------
 
-enum class Damage { None, Cut, ZeroTail, ZeroTailButLast, ZeroTailButTwo, TwoParts, FirstPartAlone };
+enum class Damage { None, Cut, ZeroTail, ZeroTailButLast, ZeroTailButTwo, ZeroMiddle, TwoParts, FirstPartAlone };
 
 struct EndRow {
     std::string name;
@@ -166,6 +166,8 @@ std::vector<EndRow> end_rows()
         rows.push_back({name + " tail third zeroed", file, Damage::ZeroTail, 1.0 / 3});
         rows.push_back({name + " tail third zeroed but the last sector", file, Damage::ZeroTailButLast, 1.0 / 3});
         rows.push_back({name + " tail third zeroed but the last two sectors", file, Damage::ZeroTailButTwo, 1.0 / 3});
+        // The clock jumps over the lost pictures: their time, not a new clock.
+        rows.push_back({name + " middle third zeroed", file, Damage::ZeroMiddle, 1.0 / 3});
         for (int i = 0; i < 3; ++i) {
             const double share = 0.1 + double(random() % 85) / 100.0;
             rows.push_back({name + " cut to " + std::to_string(int(share * 100)) + "%", file, Damage::Cut, share});
@@ -178,6 +180,7 @@ std::vector<EndRow> end_rows()
     // A program stream without navigation packs ends where its data ends.
     rows.push_back({"mpg cut to two thirds", "varying-rate/pal/title.mpg", Damage::Cut, 2.0 / 3, false});
     rows.push_back({"mpg intact", "varying-rate/pal/title.mpg", Damage::None, 0, false});
+    rows.push_back({"mpg middle third zeroed", "varying-rate/pal/title.mpg", Damage::ZeroMiddle, 1.0 / 3, false});
     return rows;
 }
 
@@ -212,6 +215,9 @@ std::vector<std::string> damaged_copies(const EndRow& row, const fs::path& folde
         std::fill(bytes.begin() + (n - part - spared) * kSector, bytes.begin() + (n - spared) * kSector, '\0');
         break;
     }
+    case Damage::ZeroMiddle:
+        std::fill(bytes.begin() + part * kSector, bytes.begin() + 2 * part * kSector, '\0');
+        break;
     case Damage::TwoParts:
     case Damage::FirstPartAlone: {
         const fs::path second = folder / "VTS_01_2.VOB";
@@ -248,7 +254,7 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     const int64_t first_file = sectors_of(files[0]);
     std::printf("%-55s total %.3f s of %.3f, cell 1: %u..%u of %lld sectors\n", row.name.c_str(), t.duration, truth,
                 t.cells[0].first_sector, t.cells[0].last_sector, (long long)first_file);
-    if (!row.navigation && row.damage != Damage::None) {
+    if (!row.navigation && row.damage == Damage::Cut) {
         // The documented limit: without navigation packs the data's end
         // is the file's.
         EXPECT_NEAR(t.duration, oracle_count_pictures(files[0]) / rate, 2 / rate);
@@ -256,9 +262,13 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
         EXPECT_EQ(int64_t(t.cells[0].last_sector), first_file - 1);
     } else {
         // Half a picture: the time stamps' milliseconds, and the VOB's end
-        // as dvdauthor writes it (up to a quarter of a picture late).
-        EXPECT_NEAR(t.duration, truth, 0.5 / rate);
-        EXPECT_NEAR(title_seconds(), truth, 0.5 / rate);
+        // as dvdauthor writes it (up to a quarter of a picture late). A
+        // stretch lost inside is timed by the stamps around it, and the
+        // last picture may have none of its own (a packet holding several
+        // pictures stamps the first alone): a picture more.
+        const double slack = row.damage == Damage::ZeroMiddle ? 1.5 / rate : 0.5 / rate;
+        EXPECT_NEAR(t.duration, truth, slack);
+        EXPECT_NEAR(title_seconds(), truth, slack);
     }
     EXPECT_EQ(t.cells[0].first_sector, 0u);
     switch (row.damage) {
