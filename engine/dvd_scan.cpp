@@ -80,9 +80,10 @@ public:
         if (stamp_ms == last_)
             return;
         last_ = stamp_ms;
-        const bool back = stamp_ms < high_ - kClockRestartMs;
-        const bool forward = stamp_ms > high_ + kClockRestartMs && !data_lost_between(high_, stamp_ms);
-        if (low_ < 0 || back || forward) {
+        const bool first = low_ < 0;
+        const bool back = !first && stamp_ms < high_ - kClockRestartMs;
+        const bool forward = !first && stamp_ms > high_ + kClockRestartMs && !data_lost_between(high_, stamp_ms);
+        if (first || back || forward) {
             close();
             low_ = high_ = stamp_ms;
             fields_ = fields;
