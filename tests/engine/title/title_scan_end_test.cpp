@@ -139,7 +139,17 @@ TEST_F(LooseScan, SeeksAcrossAForwardJumpLandAtTheirTime)
 
 // --- A lost end ---------------------------------------------------------------
 
-enum class Damage { None, Cut, ZeroTail, ZeroTailButLast, ZeroTailButTwo, ZeroMiddle, TwoParts, FirstPartAlone };
+enum class Damage {
+    None,
+    Cut,
+    CutLastNavigationLies,  // cut, and the last navigation pack left says the VOB lasts ten hours
+    ZeroTail,
+    ZeroTailButLast,
+    ZeroTailButTwo,
+    ZeroMiddle,
+    TwoParts,
+    FirstPartAlone,
+};
 
 struct EndRow {
     std::string name;
@@ -163,6 +173,8 @@ std::vector<EndRow> end_rows()
         rows.push_back({name + " intact", file, Damage::None});
         rows.push_back({name + " cut to a tenth", file, Damage::Cut, 0.1});
         rows.push_back({name + " cut to two thirds", file, Damage::Cut, 2.0 / 3});
+        rows.push_back({name + " cut to two thirds, its last navigation pack lying", file,
+                        Damage::CutLastNavigationLies, 2.0 / 3});
         rows.push_back({name + " tail third zeroed", file, Damage::ZeroTail, 1.0 / 3});
         rows.push_back({name + " tail third zeroed but the last sector", file, Damage::ZeroTailButLast, 1.0 / 3});
         rows.push_back({name + " tail third zeroed but the last two sectors", file, Damage::ZeroTailButTwo, 1.0 / 3});
@@ -208,6 +220,21 @@ std::vector<std::string> damaged_copies(const EndRow& row, const fs::path& folde
     switch (row.damage) {
     case Damage::None: break;
     case Damage::Cut: bytes.resize(size_t(part * kSector)); break;
+    case Damage::CutLastNavigationLies: {
+        bytes.resize(size_t(part * kSector));
+        // A DVD navigation pack: pack header, system header and PCI take
+        // 1024 bytes, then the DSI packet; its VOB end time is 49 bytes
+        // into the DSI's data.
+        for (int64_t sector = part - 1; sector >= 0; --sector) {
+            const size_t dsi = size_t(sector * kSector) + 1024;
+            if (bytes.compare(dsi, 4, std::string("\0\0\1\xBF", 4)) == 0 && bytes[dsi + 6] == 1) {
+                for (size_t i = 0; i < 4; ++i)
+                    bytes[dsi + 6 + 49 + i] = "\xC1\x1E\x7A\x00"[i];  // 36000 s at 90 kHz
+                break;
+            }
+        }
+        break;
+    }
     case Damage::ZeroTail:
     case Damage::ZeroTailButLast:
     case Damage::ZeroTailButTwo: {
@@ -254,9 +281,10 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     const int64_t first_file = sectors_of(files[0]);
     std::printf("%-55s total %.3f s of %.3f, cell 1: %u..%u of %lld sectors\n", row.name.c_str(), t.duration, truth,
                 t.cells[0].first_sector, t.cells[0].last_sector, (long long)first_file);
-    if (!row.navigation && row.damage == Damage::Cut) {
+    if ((!row.navigation && row.damage == Damage::Cut) || row.damage == Damage::CutLastNavigationLies) {
         // The documented limit: without navigation packs the data's end
-        // is the file's.
+        // is the file's. A navigation pack that says other than the one
+        // before it is not believed alone.
         EXPECT_NEAR(t.duration, oracle_count_pictures(files[0]) / rate, 2 / rate);
         EXPECT_LT(t.duration, truth - 1);
         EXPECT_EQ(int64_t(t.cells[0].last_sector), first_file - 1);
