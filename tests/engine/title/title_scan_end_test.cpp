@@ -19,6 +19,7 @@
 #include "engine/io/reading_session.h"
 #include "tests/engine/title/title_test_util.h"
 #include "tests/support/scripted_callouts.h"
+#include "tests/support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -267,10 +268,7 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     const bool ntsc = row.file.find("ntsc") != std::string::npos;
     const double rate = ntsc ? 30000.0 / 1001 : 25.0;
     const double truth = oracle_count_pictures(intact.string()) / rate;
-    std::string tag = row.name;
-    for (char& ch : tag)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '-';
+    const std::string tag = param_name(row.name);
     const fs::path folder = test_temp_path("loose-end-" + tag);
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -330,12 +328,7 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     fs::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LooseEnd, ::testing::ValuesIn(end_rows()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, LooseEnd, ::testing::ValuesIn(end_rows()),
+                         [](const auto& info) { return param_name(info.param.name); });
 
 }  // namespace
