@@ -71,8 +71,6 @@ struct VobTimes {
 // The first and the last DSI's word since the streams were reset.
 VobTimes ps_first_vob_times();
 VobTimes ps_last_vob_times();
-// The last pack header's clock reference in milliseconds; -1 before one.
-int64_t ps_pack_clock_ms();
 // Last video / audio time stamp in milliseconds.
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();

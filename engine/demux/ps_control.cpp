@@ -88,11 +88,6 @@ VobTimes ps_last_vob_times()
     return vob_times_ms(g_ps.streams.last_vob);
 }
 
-int64_t ps_pack_clock_ms()
-{
-    return g_ps.streams.has_scr ? g_ps.streams.scr / 90 : -1;
-}
-
 int64_t ps_video_pts_ms()
 {
     return g_ps.streams.video_pts / 90;
