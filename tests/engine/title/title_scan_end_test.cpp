@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LooseClockJump,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The window and the tool seek a loose file by time through its cells'
-// share of sectors: across the forward jump, each seconds lands on the
+// share of sectors: across the forward jump, each time lands on the
 // picture of that time (the seek starts at the next I picture, half a
 // second at most, and the two clips' data rates differ a little).
 TEST_F(LooseScan, SeeksAcrossAForwardJumpLandAtTheirTime)
