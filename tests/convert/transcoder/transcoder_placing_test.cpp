@@ -66,6 +66,9 @@ public:
 // whole output.
 TEST(TranscoderPlacing, ALinkRacedOntoTheTemporaryIsNeverWrittenThrough)
 {
+    // A private file with a name (where the file system makes unnamed ones,
+    // there is no name to race).
+    const RefusedRenames named(kRefuseUnnamedFile);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     const ScratchFolder scratch("raced-link");
@@ -120,7 +123,7 @@ struct PlaceRow {
 // otherwise. Nothing hidden is left.
 TEST_P(TranscoderPlacingOn, APairIsReplacedOrKeptBesideOnEveryFileSystem)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     const PlaceRow rows[] = {
@@ -180,7 +183,7 @@ TEST_P(TranscoderPlacingOn, APairIsReplacedOrKeptBesideOnEveryFileSystem)
 // left alone, and the complete output goes beside it.
 TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameIsKept)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     for (const bool at_the_rename : {false, true}) {
@@ -230,7 +233,7 @@ TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameIsKept)
 // log only for the stream whose encoder keeps statistics (the video).
 TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     for (const bool earlier : {false, true}) {
