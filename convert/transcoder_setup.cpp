@@ -207,11 +207,15 @@ bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
         return true;
     const std::string name = log_file_name(run, ost.index);
     if (c->flags & AV_CODEC_FLAG_PASS1) {
+        // Seen as the pass begins, before anything of the run's is beside it.
+        struct stat there {};
+        const bool earlier_log = ::lstat(name.c_str(), &there) == 0;
         const std::string refusal = pass_log_refusal(run, name);
         if (!refusal.empty())
             return fail_run(run, kStatusCannotCreateLog, TextWith(kCannotWriteLog, refusal));
         auto log = std::make_unique<PassLog>();
         log->name = name;
+        log->replace = earlier_log;
         ost.statistics = &log->statistics;
         run.pass_logs.push_back(std::move(log));
         return true;
@@ -288,7 +292,7 @@ bool FinishPassLogs(TranscodeRun& run, bool complete)
         if (refusal.empty() && !WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &file))
             refusal = std::strerror(errno);
         PlaceFailure failure;
-        if (refusal.empty() && !PlaceFiles({PlacementOf(file, log->name)}, true, &failure)) {
+        if (refusal.empty() && !PlaceFiles({PlacementOf(file, log->name)}, log->replace, &failure)) {
             // An earlier log that could not be put back is said, not removed.
             const int error = errno;
             const std::string kept = EarlierFilesKeptText(failure);

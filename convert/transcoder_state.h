@@ -79,6 +79,9 @@ struct _OUTPUT_STREAM {
 struct PassLog {
     std::string name;
     std::string statistics;
+    // A file was at the name when the pass began (an earlier log): only
+    // then is one replaced; a name that was free stays free.
+    bool replace = false;
 };
 
 // The file the container writes: the private file the writer created,

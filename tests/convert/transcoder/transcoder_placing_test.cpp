@@ -5,6 +5,8 @@
 // same way, a file that appears at the name during the run kept, and no
 // hidden file left by a run that fails.
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,39 @@ std::vector<std::string> texts_of(const RecordingReporter& reporter)
         texts.push_back(box.caption + ": " + box.text);
     return texts;
 }
+
+// One capability out of the process's effective set for the life of a
+// scope (-1: none), as a user who is not root lacks it.
+class CapabilityDropped {
+public:
+    explicit CapabilityDropped(int capability)
+    {
+        if (capability < 0)
+            return;
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            ADD_FAILURE() << "capget failed";
+            return;
+        }
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[capability / 32].effective &= ~(1u << (capability % 32));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+        if (!active_)
+            ADD_FAILURE() << "capset failed";
+    }
+    ~CapabilityDropped()
+    {
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    CapabilityDropped(const CapabilityDropped&) = delete;
+    CapabilityDropped& operator=(const CapabilityDropped&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
 
 class TwoSecondTitle {
 public:
@@ -260,9 +295,48 @@ TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
     }
 }
 
+// An earlier output of mode 0640 whose group is another than the user's
+// own keeps its group when replaced: the user chose who may read it.
+// Where the system does not let the writer give that group (a process
+// that is not in it and may not change groups), the group's bits go --
+// they would let the writer's own group in instead.
+TEST_P(TranscoderPlacingOn, AnEarlierOutputsGroupStaysWithItsName)
+{
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
+    TwoSecondTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const gid_t other_group = 100;  // "users": not the test's own group
+    ASSERT_NE(::getegid(), other_group);
+    for (const bool may_give_group : {true, false}) {
+        SCOPED_TRACE(may_give_group ? "the group can be given" : "the group cannot be given");
+        const ScratchFolder scratch("placing-group");
+        const fs::path out = scratch / "film.mpg";
+        touch(out, kEarlier);
+        ASSERT_EQ(::chown(out.c_str(), ::geteuid(), other_group), 0);
+        ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+        _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
+        RecordingReporter reporter;
+        ConversionResult result;
+        {
+            const CapabilityDropped chown_dropped(may_give_group ? -1 : CAP_CHOWN);
+            result = title.convert(&job, true, &reporter);
+        }
+        EXPECT_EQ(result.end, ConversionEnd::Complete);
+        EXPECT_EQ(result.output_path, out.string());
+        struct stat placed {};
+        ASSERT_EQ(::lstat(out.c_str(), &placed), 0);
+        EXPECT_EQ(placed.st_gid, may_give_group ? other_group : ::getegid());
+        EXPECT_EQ(placed.st_mode & 07777, may_give_group ? 0640u : 0600u);
+        const ProbedOutput probed = probe_output(out.string());
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 50);
+        EXPECT_EQ(names_in(scratch), std::vector<std::string>{"film.mpg"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, TranscoderPlacingOn, testing::ValuesIn(kRenameRefusalCases), case_name);
 
-enum class AtLog { Nothing, Fifo, LinkToZero, Folder };
+enum class AtLog { Nothing, Fifo, LinkToZero, Folder, SparseOverTheLimit };
 
 // The second pass reads the log like any input it did not write: what
 // cannot be a log fails the run at once with its reason -- no wait on a
@@ -281,6 +355,10 @@ TEST(TranscoderPassLog, ASecondPassRefusesWhatCannotBeALogAtOnce)
         {"fifo", AtLog::Fifo, "Can't read the two-pass log: \"%L\" is not a regular file."},
         {"link to /dev/zero", AtLog::LinkToZero, "Can't read the two-pass log: \"%L\" is a symbolic link."},
         {"folder", AtLog::Folder, "Can't read the two-pass log: \"%L\" is a folder."},
+        // A byte over the largest log: refused by its size, before a byte
+        // of it is read (a sparse file takes no room on the disk).
+        {"sparse, over the limit", AtLog::SparseOverTheLimit,
+         "Can't read the two-pass log: \"%L\" is larger than a two-pass log can be."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -291,6 +369,10 @@ TEST(TranscoderPassLog, ASecondPassRefusesWhatCannotBeALogAtOnce)
         case AtLog::Fifo: ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); break;
         case AtLog::LinkToZero: fs::create_symlink("/dev/zero", log); break;
         case AtLog::Folder: fs::create_directory(log); break;
+        case AtLog::SparseOverTheLimit:
+            touch(log, "");
+            fs::resize_file(log, (uintmax_t(512) << 20) + 1);
+            break;
         }
         const std::vector<std::string> before = names_in(scratch);
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (scratch / "film.mpg").string());
