@@ -336,6 +336,48 @@ TEST_P(TranscoderPlacingOn, AnEarlierOutputsGroupStaysWithItsName)
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, TranscoderPlacingOn, testing::ValuesIn(kRenameRefusalCases), case_name);
 
+// A replacement whose thumbnail fails after the video's names were
+// exchanged, and whose exchange then cannot be undone: the new video holds
+// the name -- the run says it is there, and where the earlier video waits
+// -- and the run is not complete, its thumbnail not in place.
+TEST(TranscoderPlacing, AnExchangeThatCannotBeUndoneIsReportedAsPlaced)
+{
+    TwoSecondTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const ScratchFolder scratch("placing-undo-fails");
+    const fs::path video = scratch / "p.mp4";
+    const fs::path thumbnail = scratch / "p.thm";
+    touch(video, kEarlier);
+    touch(thumbnail, "an earlier thumbnail");
+    int video_steps = 0;
+    SetPlaceFaultHookForTesting([&](const std::string& target) {
+        if (target == thumbnail.string())
+            return EIO;
+        return target == video.string() && ++video_steps > 1 ? EIO : 0;
+    });
+    _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
+    RecordingReporter reporter;
+    const ConversionResult result = title.convert(&job, true, &reporter);
+    SetPlaceFaultHookForTesting({});
+    std::vector<std::string> names = names_in(scratch);
+    ASSERT_EQ(names.size(), 3u);
+    const std::string earlier_at = (scratch / names[0]).string();
+    EXPECT_EQ(names[0].substr(0, names[0].size() - 6), ".p.mp4.part-");
+    EXPECT_EQ(read_file(earlier_at), kEarlier);
+    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+    EXPECT_EQ(result.output_path, video.string());
+    EXPECT_EQ(result.thumbnail_path, "");
+    EXPECT_EQ(texts_of(reporter),
+              (std::vector<std::string>{"WARNING: The earlier file \"" + video.string() +
+                                            "\" could not be put back and is now \"" + earlier_at + "\".",
+                                        "ERROR: Could not write the thumbnail \"" + thumbnail.string() +
+                                            "\": Input/output error."}));
+    const ProbedOutput probed = probe_output(video.string());
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 59);
+    EXPECT_EQ(read_file(thumbnail), "an earlier thumbnail");
+}
+
 enum class AtLog { Nothing, Fifo, LinkToZero, Folder, SparseOverTheLimit };
 
 // The second pass reads the log like any input it did not write: what
