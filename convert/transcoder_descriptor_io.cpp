@@ -12,11 +12,13 @@ extern "C" {
 
 #include "platform/output_files.h"
 
-std::unique_ptr<DescriptorIo> DescriptorIo::ForWriting(int descriptor, int buffer_size)
+std::unique_ptr<DescriptorIo> DescriptorIo::Make(int descriptor, bool owned, bool writing, int buffer_size)
 {
-    std::unique_ptr<DescriptorIo> io(new DescriptorIo(descriptor, false, true));
+    std::unique_ptr<DescriptorIo> io(new DescriptorIo(descriptor, owned, writing));
     auto* buffer = static_cast<unsigned char*>(av_malloc(size_t(buffer_size)));
-    io->io_ = buffer ? avio_alloc_context(buffer, buffer_size, 1, io.get(), nullptr, write, seek) : nullptr;
+    io->io_ = buffer ? avio_alloc_context(buffer, buffer_size, writing ? 1 : 0, io.get(), writing ? nullptr : read,
+                                          writing ? write : nullptr, seek)
+                     : nullptr;
     if (!io->io_) {
         av_free(buffer);
         return nullptr;
@@ -24,16 +26,14 @@ std::unique_ptr<DescriptorIo> DescriptorIo::ForWriting(int descriptor, int buffe
     return io;
 }
 
+std::unique_ptr<DescriptorIo> DescriptorIo::ForWriting(int descriptor, int buffer_size)
+{
+    return Make(descriptor, false, true, buffer_size);
+}
+
 std::unique_ptr<DescriptorIo> DescriptorIo::ForReading(int descriptor, bool owned, int buffer_size)
 {
-    std::unique_ptr<DescriptorIo> io(new DescriptorIo(descriptor, owned, false));
-    auto* buffer = static_cast<unsigned char*>(av_malloc(size_t(buffer_size)));
-    io->io_ = buffer ? avio_alloc_context(buffer, buffer_size, 0, io.get(), read, nullptr, seek) : nullptr;
-    if (!io->io_) {
-        av_free(buffer);
-        return nullptr;
-    }
-    return io;
+    return Make(descriptor, owned, false, buffer_size);
 }
 
 DescriptorIo::~DescriptorIo()

@@ -30,6 +30,7 @@ public:
 
 private:
     DescriptorIo(int descriptor, bool owned, bool writing) : descriptor_(descriptor), owned_(owned), writing_(writing) {}
+    static std::unique_ptr<DescriptorIo> Make(int descriptor, bool owned, bool writing, int buffer_size);
     static int read(void* opaque, uint8_t* data, int size);
     static int write(void* opaque, uint8_t* data, int size);
     static int64_t seek(void* opaque, int64_t offset, int whence);

@@ -14,7 +14,6 @@
 #include "convert/output_target.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/source_protection.h"
-#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 #include "ui/psp_video_files.h"
 #include "ui/psp_video_list_model.h"

@@ -11,7 +11,6 @@
 
 #include "convert/output_placement.h"
 #include "convert/output_target.h"
-#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,6 @@
 // same way, a file that appears at the name during the run kept, and no
 // hidden file left by a run that fails.
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/output_files.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/refused_renames.h"
@@ -44,39 +43,6 @@ std::vector<std::string> texts_of(const RecordingReporter& reporter)
         texts.push_back(box.caption + ": " + box.text);
     return texts;
 }
-
-// One capability out of the process's effective set for the life of a
-// scope (-1: none), as a user who is not root lacks it.
-class CapabilityDropped {
-public:
-    explicit CapabilityDropped(int capability)
-    {
-        if (capability < 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        if (::syscall(SYS_capget, &header_, saved_) != 0) {
-            ADD_FAILURE() << "capget failed";
-            return;
-        }
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[capability / 32].effective &= ~(1u << (capability % 32));
-        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-        if (!active_)
-            ADD_FAILURE() << "capset failed";
-    }
-    ~CapabilityDropped()
-    {
-        if (active_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    CapabilityDropped(const CapabilityDropped&) = delete;
-    CapabilityDropped& operator=(const CapabilityDropped&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
 
 class TwoSecondTitle {
 public:
@@ -318,7 +284,8 @@ TEST_P(TranscoderPlacingOn, AnEarlierOutputsGroupStaysWithItsName)
         RecordingReporter reporter;
         ConversionResult result;
         {
-            const CapabilityDropped chown_dropped(may_give_group ? -1 : CAP_CHOWN);
+            const CapabilitiesDropped chown_dropped(may_give_group ? std::initializer_list<int>{}
+                                                                   : std::initializer_list<int>{CAP_CHOWN});
             result = title.convert(&job, true, &reporter);
         }
         EXPECT_EQ(result.end, ConversionEnd::Complete);
