@@ -449,7 +449,8 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
         if (made_jpeg == ThumbnailResult::EncodeFailed)
             thumbnail_error = kThumbnailNotMade;
         else if (made_jpeg == ThumbnailResult::Written &&
-                 !WriteWholeFileBeside(PspThumbnailPath(job.output_path), jpeg.data(), jpeg.size(), &thumbnail))
+                 (!WriteWholeFileBeside(PspThumbnailPath(job.output_path), jpeg.data(), jpeg.size(), &thumbnail) ||
+                  !KeepWrittenFileAtItsName(&thumbnail, PspThumbnailPath(job.output_path))))
             thumbnail_error = std::strerror(errno);
     }
     const WrittenOutput written{job.output_path, &out->file, thumbnail.is_open() ? &thumbnail : nullptr,

@@ -289,7 +289,9 @@ bool FinishPassLogs(TranscodeRun& run, bool complete)
         // What came to the name during the run is judged again.
         std::string refusal = log_refusal(run, log->name);
         PrivateFile file;
-        if (refusal.empty() && !WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &file))
+        if (refusal.empty() &&
+            (!WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &file) ||
+             !KeepWrittenFileAtItsName(&file, log->name)))
             refusal = std::strerror(errno);
         PlaceFailure failure;
         if (refusal.empty() && !PlaceFiles({PlacementOf(file, log->name)}, log->replace, &failure)) {
