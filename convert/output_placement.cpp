@@ -13,7 +13,6 @@ extern "C" {
 #include "convert/psp_thumbnail.h"
 #include "convert/transcoder_errors.h"
 #include "convert/transcoder_texts.h"
-#include "platform/output_files.h"
 
 using namespace transcoder_text;
 
@@ -22,22 +21,54 @@ namespace {
 // The written files and the names they take at `target`.
 std::vector<FilePlacement> pair_at(const WrittenOutput& written, const std::string& target)
 {
-    std::vector<FilePlacement> files{{written.video, target, written.video_descriptor}};
-    if (!written.thumbnail.empty())
-        files.push_back({written.thumbnail, PspThumbnailPath(target)});
+    std::vector<FilePlacement> files{PlacementOf(*written.video, target)};
+    if (written.thumbnail)
+        files.push_back(PlacementOf(*written.thumbnail, PspThumbnailPath(target)));
     return files;
 }
 
 }  // namespace
+
+std::string EarlierFilesKeptText(const PlaceFailure& failure)
+{
+    std::string text;
+    for (const PlaceFailure::Stranded& file : failure.stranded) {
+        if (!file.now_at.empty())
+            text += " " + TextWith(kEarlierFileKept, file.target, file.now_at);
+    }
+    return text;
+}
 
 PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& protect, bool replace_allowed)
 {
     PlacedOutput placed;
     const auto placed_at = [&](const std::string& target) {
         placed.path = target;
-        if (!written.thumbnail.empty())
+        if (written.thumbnail)
             placed.thumbnail_path = PspThumbnailPath(target);
         return placed;
+    };
+    // A failed step whose undo could not put everything back: an exchange
+    // that could not be undone leaves the new video in place -- it is kept
+    // there -- and an earlier file that waits elsewhere is said. True when
+    // that decides the outcome.
+    const auto left_by_undo = [&](const PlaceFailure& failed, const std::string& target, const std::string& why) {
+        const int error = errno;
+        placed.earlier_kept = EarlierFilesKeptText(failed);
+        if (failed.placed(target)) {
+            placed_at(target);
+            if (written.thumbnail && !failed.placed(placed.thumbnail_path)) {
+                placed.thumbnail_failure = std::strerror(error);
+                placed.thumbnail_path.clear();
+            }
+            return true;
+        }
+        errno = error;
+        if (failed.stranded.empty())
+            return false;
+        placed.failure = why;
+        errno = error;
+        return true;
     };
     const std::string& wanted = written.output;
     // The run has nobody to ask: what the user did not agree to replace
@@ -49,8 +80,11 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
     // add that nothing fits beside it, which the search below says itself.
     std::string reason = verdict.reason;
     if (decision.action == OutputAction::Go) {
-        if (PlaceFiles(pair_at(written, wanted), false))
+        PlaceFailure failed;
+        if (PlaceFiles(pair_at(written, wanted), false, &failed))
             return placed_at(wanted);
+        if (left_by_undo(failed, wanted, WriteFailedText(AVERROR(errno))))
+            return placed;
         if (errno != EEXIST) {
             placed.failure = WriteFailedText(AVERROR(errno));
             return placed;
@@ -63,16 +97,9 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
         if (PlaceFiles(pair_at(written, wanted), true, &failed))
             return placed_at(wanted);
         reason = TextWith(kCannotReplace, failed.target, std::strerror(errno));
-        if (!failed.stranded.empty()) {
-            // The user's file is not back at its name: it is not touched
-            // again, and the run says where it is.
-            placed.failure = reason;
-            for (const PlaceFailure::Stranded& file : failed.stranded) {
-                placed.failure += " " + TextWith(kEarlierFileKept, file.target, file.now_at);
-                placed.keep.push_back(file.now_at);
-            }
+        // The user's file not back at its name is not touched again.
+        if (left_by_undo(failed, wanted, reason))
             return placed;
-        }
     }
     placed.not_replaced_reason = reason;
     // Said unless the user left alone what could have been replaced.
@@ -89,8 +116,11 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             placed.failure = TextWith(kNoNameBeside, reason);
             return placed;
         }
-        if (PlaceFiles(pair_at(written, target), false))
+        PlaceFailure failed;
+        if (PlaceFiles(pair_at(written, target), false, &failed))
             return placed_at(target);
+        if (left_by_undo(failed, target, WriteFailedText(AVERROR(errno))))
+            return placed;
         if (errno != EEXIST) {
             placed.failure = WriteFailedText(AVERROR(errno));
             return placed;

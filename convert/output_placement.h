@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "convert/source_protection.h"
+#include "platform/output_files.h"
 
-// What a run has written, each file under its own private name beside the
-// output asked.
+// What a run has written, each a private file held beside the output asked.
 struct WrittenOutput {
-    std::string output;          // the name asked
-    std::string video;           // the written file
-    std::string thumbnail;       // the written thumbnail; empty when none
-    bool psp_thumbnail = false;  // the output's names are a pair (the job asks for a thumbnail)
-    int video_descriptor = -1;   // the written file's descriptor while the writer holds it, or -1
+    std::string output;                     // the name asked
+    PrivateFile* video = nullptr;           // the written file
+    PrivateFile* thumbnail = nullptr;       // the written thumbnail; null when none
+    bool psp_thumbnail = false;             // the output's names are a pair (the job asks for a thumbnail)
 };
 
 struct PlacedOutput {
@@ -30,13 +29,19 @@ struct PlacedOutput {
     // Kept beside, and not because the user left alone what could have
     // been replaced: the run says where the output went.
     bool say_where = false;
-    // Nothing kept: why. The written files are gone, except a file the user
-    // had at a name that could not be put back (`failure` says where it is).
+    // Nothing kept: why. The written files go with their holders.
     std::string failure;
-    // Names the caller must not remove: an earlier file of the user's that
-    // a failed replacement could not put back waits there.
-    std::vector<std::string> keep;
+    // Where each earlier file of the user's that a failed replacement could
+    // not put back now waits (EarlierFilesKeptText), kept or not.
+    std::string earlier_kept;
+    // Kept, but its thumbnail could not take its name with it: why.
+    std::string thumbnail_failure;
 };
+
+// " The earlier file ... is now ..." for each earlier file a failed
+// PlaceFiles could not put back, one sentence each after a space; empty
+// when there is none. Every caller of PlaceFiles says it.
+std::string EarlierFilesKeptText(const PlaceFailure& failure);
 
 // Puts `written` in place. With `replace_allowed` (a complete run the user
 // agreed to) the pair replaces what the verdict says may be replaced;

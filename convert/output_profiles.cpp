@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/path_names.h"
 #include "convert/option_setters.h"
 #include "convert/output_profile_setups.h"
 
@@ -51,8 +52,6 @@ namespace {
 // out first, so they do not follow the job into another profile.
 constexpr const char* kProfileCodecOptions[] = {"scan_offset"};
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // Both separators are accepted: paths typed or stored on other systems use "\\".
 size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
 
@@ -84,7 +83,7 @@ void MakeOutputFileName(_JOB_OPTIONS* job, const _OUTPUT_PROFILE* profile)
     if (dot != std::string::npos)
         base.resize(dot);
     std::string path = folder;
-    if (!path.empty() && !is_separator(path.back()))
+    if (!path.empty() && !IsPathSeparator(path.back()))
         path += '/';
     path += base;
     path += '.';

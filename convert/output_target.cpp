@@ -11,7 +11,7 @@
 #include "convert/output_names.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/transcoder_texts.h"
-#include "platform/output_files.h"
+#include "base/path_names.h"
 
 namespace fs = std::filesystem;
 using namespace transcoder_text;

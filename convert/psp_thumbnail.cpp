@@ -1,6 +1,7 @@
 #include "convert/psp_thumbnail.h"
 
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+#include "convert/transcoder_descriptor_io.h"
 
 namespace {
 
@@ -25,31 +28,11 @@ constexpr int kJpegQuantiser = 3;
 
 constexpr int kReadBufferSize = 32768;
 
-int read_descriptor(void* opaque, uint8_t* buffer, int size)
-{
-    const ssize_t got = ::read(*static_cast<int*>(opaque), buffer, size_t(size));
-    if (got < 0)
-        return AVERROR(errno);
-    return got == 0 ? AVERROR_EOF : int(got);
-}
-
-int64_t seek_descriptor(void* opaque, int64_t offset, int whence)
-{
-    const int descriptor = *static_cast<int*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        struct stat s {};
-        return ::fstat(descriptor, &s) == 0 ? int64_t(s.st_size) : AVERROR(errno);
-    }
-    const off_t at = ::lseek(descriptor, off_t(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : int64_t(at);
-}
-
-// The video read as the file of that name, never as a URL: the library sees
-// only the bytes of a descriptor opened here ("pipe:x.mp4" is a file, and a
-// fifo or device is not opened for reading at all).
+// The video read through a descriptor, never as a URL: the library sees
+// only the bytes of the file ("pipe:x.mp4" is a file, and a fifo or device
+// is not opened for reading at all).
 struct InputFile {
-    int descriptor = -1;
-    AVIOContext* io = nullptr;
+    std::unique_ptr<DescriptorIo> io;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = av_packet_alloc();
@@ -60,35 +43,28 @@ struct InputFile {
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
         avformat_close_input(&format);
-        if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
-        if (descriptor >= 0)
-            ::close(descriptor);
     }
 
-    bool open(const std::string& path)
+    // `name` only helps to guess the container from its extension.
+    bool open(int descriptor, bool owned, const char* name)
     {
-        // Not blocking: a fifo's open would wait for a writer.
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat s {};
-        if (descriptor < 0 || ::fstat(descriptor, &s) != 0 || !S_ISREG(s.st_mode))
-            return false;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
-        if (!buffer)
-            return false;
-        io = avio_alloc_context(buffer, kReadBufferSize, 0, &descriptor, read_descriptor, nullptr, seek_descriptor);
-        if (!io) {
-            av_free(buffer);
+        if (descriptor >= 0 && (::fstat(descriptor, &s) != 0 || !S_ISREG(s.st_mode))) {
+            if (owned)
+                ::close(descriptor);
             return false;
         }
+        if (descriptor < 0)
+            return false;
+        io = DescriptorIo::ForReading(descriptor, owned, kReadBufferSize);
+        if (!io)
+            return false;
         format = avformat_alloc_context();
         if (!format)
             return false;
-        format->pb = io;
+        format->pb = io->context();
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        // The name only helps to guess the container from its extension.
-        return avformat_open_input(&format, path.c_str(), nullptr, nullptr) >= 0;
+        return avformat_open_input(&format, name, nullptr, nullptr) >= 0;
     }
 };
 
@@ -127,18 +103,8 @@ int take_key_picture(InputFile& in, int width, int height, ThumbnailPicture* pic
     }
 }
 
-}  // namespace
-
-bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailPicture* picture,
-                      int64_t* duration)
+bool decode_first_frame(InputFile& in, int width, int height, ThumbnailPicture* picture, int64_t* duration)
 {
-    if (width <= 0 || height <= 0 || !picture)
-        return false;
-    InputFile in;
-    if (!in.packet || !in.frame)
-        return false;
-    if (!in.open(path))
-        return false;
     in.format->flags |= AVFMT_FLAG_GENPTS;
     if (avformat_find_stream_info(in.format, nullptr) < 0)
         return false;
@@ -183,6 +149,27 @@ bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailP
     avcodec_send_packet(in.decoder, nullptr);
     take_key_picture(in, width, height, picture, &made);
     return made;
+}
+
+// The first frame of the file at `descriptor` (closed here when `owned`).
+bool decode_first_frame_of(int descriptor, bool owned, const char* name, int width, int height,
+                           ThumbnailPicture* picture, int64_t* duration)
+{
+    InputFile in;
+    const bool usable = width > 0 && height > 0 && picture && in.packet && in.frame;
+    if (!usable && owned && descriptor >= 0)
+        ::close(descriptor);
+    return usable && in.open(descriptor, owned, name) && decode_first_frame(in, width, height, picture, duration);
+}
+
+}  // namespace
+
+bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailPicture* picture,
+                      int64_t* duration)
+{
+    // Not blocking: a fifo's open would wait for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return decode_first_frame_of(descriptor, true, path.c_str(), width, height, picture, duration);
 }
 
 std::string PspThumbnailPath(const std::string& video)
@@ -251,12 +238,23 @@ bool encode_jpeg(const ThumbnailPicture& picture, std::vector<uint8_t>* jpeg)
     return ok;
 }
 
+ThumbnailResult jpeg_of(bool decoded, const ThumbnailPicture& picture, std::vector<uint8_t>* jpeg)
+{
+    if (!decoded)
+        return ThumbnailResult::NoPicture;
+    return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::EncodeFailed;
+}
+
 }  // namespace
 
 ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width, int height)
 {
     ThumbnailPicture picture;
-    if (!DecodeFirstFrame(video, width, height, &picture, nullptr))
-        return ThumbnailResult::NoPicture;
-    return encode_jpeg(picture, jpeg) ? ThumbnailResult::Written : ThumbnailResult::EncodeFailed;
+    return jpeg_of(DecodeFirstFrame(video, width, height, &picture, nullptr), picture, jpeg);
+}
+
+ThumbnailResult PspThumbnailJpegOf(int descriptor, std::vector<uint8_t>* jpeg, int width, int height)
+{
+    ThumbnailPicture picture;
+    return jpeg_of(decode_first_frame_of(descriptor, false, "", width, height, &picture, nullptr), picture, jpeg);
 }

@@ -37,3 +37,7 @@ enum class ThumbnailResult {
 // The thumbnail of `video` as the bytes of a JPEG file.
 ThumbnailResult PspThumbnailJpeg(const std::string& video, std::vector<uint8_t>* jpeg, int width = 160,
                                  int height = 120);
+// The same of the file open at `descriptor` (a file just written, read
+// through the descriptor that wrote it, whatever its name now leads to;
+// its offset is left alone).
+ThumbnailResult PspThumbnailJpegOf(int descriptor, std::vector<uint8_t>* jpeg, int width = 160, int height = 120);

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "platform/output_files.h"
+#include "base/path_names.h"
 
 namespace fs = std::filesystem;
 

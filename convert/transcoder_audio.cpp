@@ -30,7 +30,7 @@ int (*g_transcoder_send_frame)(AVCodecContext* encoder, const AVFrame* frame) = 
 namespace {
 
 // A frame lost without a word would leave a gap nobody sees: the run fails.
-bool refused(TranscodeRun& run, const AVCodecContext* c)
+bool fail_on_refused_frame(TranscodeRun& run, const AVCodecContext* c)
 {
     if (!run.failed) {
         run.failed = true;
@@ -47,10 +47,10 @@ bool SendToEncoder(TranscodeRun& run, _OUTPUT_STREAM& ost, const AVFrame* frame)
 {
     AVCodecContext* c = ost.encoder;
     if (g_transcoder_send_frame(c, frame) < 0)
-        return refused(run, c);
+        return fail_on_refused_frame(run, c);
     AVPacket* packet = av_packet_alloc();
     if (!packet)
-        return refused(run, c);
+        return fail_on_refused_frame(run, c);
     bool ok = true;
     while (avcodec_receive_packet(c, packet) == 0) {
         if (c->codec_type == AVMEDIA_TYPE_VIDEO)

@@ -9,11 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -29,12 +24,11 @@ extern "C" {
 #include "engine/callouts.h"
 #include "platform/output_files.h"
 
-namespace fs = std::filesystem;
 using namespace transcoder_text;
 
 namespace {
 
-void fail(TranscodeRun& run, int status, const std::string& text)
+void fail_with_status(TranscodeRun& run, int status, const std::string& text)
 {
     run.job->status = status;
     RunError(run, text);
@@ -73,7 +67,7 @@ _OUTPUT_STREAM* new_output_stream(TranscodeRun& run, AVMediaType type, int codec
 {
     AVStream* stream = avformat_new_stream(run.container, nullptr);
     if (!stream) {
-        fail(run, kStatusNoNewStream, kNoNewStream);
+        fail_with_status(run, kStatusNoNewStream, kNoNewStream);
         return nullptr;
     }
     auto ost = std::make_unique<_OUTPUT_STREAM>();
@@ -85,7 +79,7 @@ _OUTPUT_STREAM* new_output_stream(TranscodeRun& run, AVMediaType type, int codec
         ost->codec = nullptr;
     ost->encoder = avcodec_alloc_context3(ost->codec);
     if (!ost->encoder) {
-        fail(run, kStatusNoNewStream, kNoMemory);
+        fail_with_status(run, kStatusNoNewStream, kNoMemory);
         return nullptr;
     }
     ost->encoder->codec_type = type;
@@ -138,30 +132,6 @@ void choose_layout(const AVCodec* codec, int channels, AVChannelLayout* layout)
     av_channel_layout_copy(layout, &codec->ch_layouts[0]);
 }
 
-// FFmpeg's writes, to the descriptor: every byte or the system's reason.
-int write_to_descriptor(void* opaque, uint8_t* data, int size)
-{
-    const auto* out = static_cast<const OutputDescriptor*>(opaque);
-    if (size > 0 && !WriteAll(out->descriptor, data, size_t(size)))
-        return AVERROR(errno);
-    return size;
-}
-
-// FFmpeg's seeks (the containers that go back to write sizes and indexes:
-// MP4, MOV, AVI, ASF, RM, WAV, the MP3 header), and the size it asks with
-// AVSEEK_SIZE.
-int64_t seek_descriptor(void* opaque, int64_t offset, int whence)
-{
-    const auto* out = static_cast<const OutputDescriptor*>(opaque);
-    whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE) {
-        struct stat file {};
-        return ::fstat(out->descriptor, &file) == 0 ? int64_t(file.st_size) : AVERROR(errno);
-    }
-    const off_t at = ::lseek(out->descriptor, off_t(offset), whence);
-    return at < 0 ? AVERROR(errno) : int64_t(at);
-}
-
 // A muxer that would open another file by name (the MP4 muxer's
 // "faststart", segments, playlists) is refused: every file the run writes
 // is one it created itself.
@@ -184,36 +154,31 @@ bool open_write_file(TranscodeRun& run)
         DecideOutput(JudgeOutput(path, run.protect, job.psp_thumbnail != 0),
                      {OutputSituation::Question::NobodyToAsk, run.input->replace_existing});
     if (decision.action == OutputAction::Refuse) {
-        fail(run, kStatusCannotOpenOutput, decision.reason);
+        fail_with_status(run, kStatusCannotOpenOutput, decision.reason);
         return false;
     }
-    // A name of our own in the output's folder that still says whose it is;
-    // the rename onto the output stays within one file system. The
-    // container writes through the descriptor made here, never through the
-    // name, which anyone who may write in the folder could point elsewhere.
+    // A private file in the output's folder (so that it takes the output's
+    // name within one file system), unnamed where the file system allows.
+    // The container writes through the descriptor made here, never through
+    // a name, which anyone who may write in the folder could point
+    // elsewhere.
     auto out = std::make_unique<OutputDescriptor>();
-    std::string name;
-    out->descriptor = CreateTemporaryBeside(path, &name);
-    if (out->descriptor < 0) {
-        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, std::strerror(errno)));
+    out->file = PrivateFile::Beside(path);
+    if (!out->file.is_open()) {
+        fail_with_status(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, std::strerror(errno)));
         return false;
     }
-    run.write_path = name;
-    // Written as FFmpeg's file protocol writes a file: in blocks of 256 KiB
-    // (fewer, larger writes, kinder to network file systems), not at every
-    // packet.
+    // Written in blocks of 256 KiB rather than FFmpeg's 32 KiB: fewer,
+    // larger writes, kinder to network file systems and memory sticks.
     constexpr int kBufferSize = 262144;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    out->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.get(), nullptr, write_to_descriptor,
-                                          seek_descriptor)
-                     : nullptr;
+    out->io = DescriptorIo::ForWriting(out->file.descriptor(), kBufferSize);
     if (!out->io) {
-        av_free(buffer);
         run.written = std::move(out);
-        fail(run, kStatusCannotOpenOutput, TextWith(kCannotOpenOutput, path, ErrorReason(AVERROR(ENOMEM))));
+        fail_with_status(run, kStatusCannotOpenOutput,
+                         TextWith(kCannotOpenOutput, path, ErrorReason(AVERROR(ENOMEM))));
         return false;
     }
-    run.container->pb = out->io;
+    run.container->pb = out->io->context();
     run.container->flush_packets = 0;
     run.container->flags |= AVFMT_FLAG_CUSTOM_IO;
     run.container->io_open = refuse_open_by_name;
@@ -301,7 +266,7 @@ void AddVideoStream(TranscodeRun& run)
     c->thread_count = job.thread_count;
     std::vector<RcOverride> overrides;
     if (!ParseRcOverride(job.rc_override_text, &overrides)) {
-        fail(run, kStatusBadOverride, TextWith(kBadOverride, job.rc_override_text));
+        fail_with_status(run, kStatusBadOverride, TextWith(kBadOverride, job.rc_override_text));
         return;
     }
     if (!overrides.empty()) {
@@ -374,13 +339,13 @@ void OpenOutputFile(TranscodeRun& run)
 {
     _JOB_OPTIONS& job = *run.job;
     if (job.output_path.empty()) {
-        fail(run, kStatusNoOutputName, kNoOutputName);
+        fail_with_status(run, kStatusNoOutputName, kNoOutputName);
         return;
     }
     const AVOutputFormat* format =
         job.output_format ? job.output_format : av_guess_format(nullptr, job.output_path.c_str(), nullptr);
     if (!format) {
-        fail(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
+        fail_with_status(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
         return;
     }
     job.output_format = format;
@@ -389,7 +354,7 @@ void OpenOutputFile(TranscodeRun& run)
     AVFormatContext* container = nullptr;
     if (avformat_alloc_output_context2(&container, format, nullptr, job.output_path.c_str()) < 0 ||
         !container) {
-        fail(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
+        fail_with_status(run, kStatusNoContainer, TextWith(kNoContainer, job.output_path));
         return;
     }
     job.run.output_files[0] = container;
@@ -409,7 +374,7 @@ void OpenOutputFile(TranscodeRun& run)
             return;
     }
     if (container->nb_streams == 0) {
-        fail(run, kStatusNoStreams, kNoStreams);
+        fail_with_status(run, kStatusNoStreams, kNoStreams);
         return;
     }
     if (job.timestamp) {
@@ -426,7 +391,7 @@ void OpenOutputFile(TranscodeRun& run)
     set_metadata(container, "comment", job.comment);
     if ((format->flags & AVFMT_NEEDNUMBER) &&
         !av_filename_number_test(job.output_path.c_str())) {
-        fail(run, kStatusNeedsNumber, TextWith(kNeedsNumber, job.output_path));
+        fail_with_status(run, kStatusNeedsNumber, TextWith(kNeedsNumber, job.output_path));
         return;
     }
     if (!(format->flags & AVFMT_NOFILE) && !open_write_file(run))
@@ -442,21 +407,11 @@ void OpenOutputFile(TranscodeRun& run)
             if (!av_opt_find(container->priv_data, name, nullptr, 0, 0))
                 continue;
             if (av_opt_set_int(container->priv_data, name, value, 0) < 0) {
-                fail(run, kStatusBadParameters, kBadParameters);
+                fail_with_status(run, kStatusBadParameters, kBadParameters);
                 return;
             }
         }
     }
-}
-
-OutputDescriptor::~OutputDescriptor()
-{
-    if (io) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-    if (descriptor >= 0)
-        ::close(descriptor);
 }
 
 KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
@@ -477,46 +432,46 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
         return kept;
     }
     const std::unique_ptr<OutputDescriptor> out = std::move(run.written);
-    std::string video = std::move(run.write_path);
-    run.write_path.clear();
-    if (!keep) {
-        ::unlink(video.c_str());
-        return kept;
-    }
-    // What was written is what is placed, even if its name was taken away
-    // from under it.
-    const std::string made = video;
-    if (!KeepWrittenFileAtItsName(out->descriptor, job.output_path, &video)) {
+    out->io.reset();
+    if (!keep)
+        return kept;  // the private file goes with `out`
+    // What was written is what is placed, even if its private name was
+    // taken away from under it.
+    if (!KeepWrittenFileAtItsName(&out->file, job.output_path)) {
         RunError(run, WriteFailedText(AVERROR(errno)));
         return kept;
     }
-    // A copy is a file of its own, no longer the descriptor's.
-    WrittenOutput written{job.output_path, video, {}, job.psp_thumbnail != 0, video == made ? out->descriptor : -1};
-    // The thumbnail is made from the file just written, into a file of its
-    // own beside the name it will take; both take their names together.
+    // The thumbnail is made from the file just written, read through its
+    // descriptor, into a private file of its own beside the name it will
+    // take; both take their names together.
+    PrivateFile thumbnail;
     std::string thumbnail_error;
-    if (written.psp_thumbnail) {
+    if (job.psp_thumbnail) {
         std::vector<uint8_t> jpeg;
-        const ThumbnailResult made = PspThumbnailJpeg(written.video, &jpeg);
-        if (made == ThumbnailResult::EncodeFailed)
+        const ThumbnailResult made_jpeg = PspThumbnailJpegOf(out->file.descriptor(), &jpeg);
+        if (made_jpeg == ThumbnailResult::EncodeFailed)
             thumbnail_error = kThumbnailNotMade;
-        else if (made == ThumbnailResult::Written &&
-                 !WriteWholeFileBeside(PspThumbnailPath(written.output), jpeg.data(), jpeg.size(),
-                                       &written.thumbnail))
+        else if (made_jpeg == ThumbnailResult::Written &&
+                 (!WriteWholeFileBeside(PspThumbnailPath(job.output_path), jpeg.data(), jpeg.size(), &thumbnail) ||
+                  !KeepWrittenFileAtItsName(&thumbnail, PspThumbnailPath(job.output_path))))
             thumbnail_error = std::strerror(errno);
     }
+    const WrittenOutput written{job.output_path, &out->file, thumbnail.is_open() ? &thumbnail : nullptr,
+                                job.psp_thumbnail != 0};
     // Only a complete output with its thumbnail and its two-pass logs may
     // take the place of what is there.
     const bool complete = end == ConversionEnd::Complete && thumbnail_error.empty() && logs_written;
     const PlacedOutput placed = PlaceOutput(written, run.protect, complete && run.input->replace_existing);
+    // An earlier file of the user's that could not be put back is said
+    // where it waits, whether or not the output took its place.
     if (placed.path.empty()) {
-        for (const std::string* file : {&written.video, &written.thumbnail}) {
-            if (!file->empty() && std::find(placed.keep.begin(), placed.keep.end(), *file) == placed.keep.end())
-                ::unlink(file->c_str());
-        }
-        RunError(run, placed.failure);
+        RunError(run, placed.failure + placed.earlier_kept);
         return kept;
     }
+    if (!placed.earlier_kept.empty())
+        RunWarning(run, placed.earlier_kept.substr(1));
+    if (!placed.thumbnail_failure.empty() && thumbnail_error.empty())
+        thumbnail_error = placed.thumbnail_failure;
     kept.path = placed.path;
     kept.thumbnail_path = placed.thumbnail_path;
     kept.log_failed = !logs_written;

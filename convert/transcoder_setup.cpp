@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "convert/output_placement.h"
 #include "convert/output_target.h"
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
@@ -26,7 +27,7 @@ using namespace transcoder_text;
 
 namespace {
 
-bool fail(TranscodeRun& run, int status, const std::string& text)
+bool fail_run(TranscodeRun& run, int status, const std::string& text)
 {
     if (status)
         run.job->status = status;
@@ -67,7 +68,7 @@ bool set_up_video(TranscodeRun& run, _OUTPUT_STREAM& ost)
     // address the planes by the encoder's width.
     const bool pad_only = W + job.pad_left + job.pad_right == w && H + job.pad_top + job.pad_bottom == h;
     if (av_image_alloc(ost.pict_tmp, ost.pict_tmp_linesize, w, h, AV_PIX_FMT_YUV420P, 1) < 0)
-        return fail(run, 0, pad_only ? kNoMemoryPad : kNoMemoryScale);
+        return fail_run(run, 0, pad_only ? kNoMemoryPad : kNoMemoryScale);
     if (pad_only) {
         ost.video_pad = 1;
         return true;
@@ -82,7 +83,7 @@ bool set_up_video(TranscodeRun& run, _OUTPUT_STREAM& ost)
                                           target_w, target_h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
                                           nullptr, nullptr, nullptr);
     if (!ost.resample_ctx)
-        return fail(run, 0, kNoMemoryScale);
+        return fail_run(run, 0, kNoMemoryScale);
     return true;
 }
 
@@ -94,17 +95,17 @@ bool set_up_audio(TranscodeRun& run, _OUTPUT_STREAM& ost)
     AVCodecContext* c = ost.encoder;
     ost.fifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, 8192);
     if (!ost.fifo)
-        return fail(run, 0, kNoOutputStream);
+        return fail_run(run, 0, kNoOutputStream);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&ost.audio_resampler, &c->ch_layout, c->sample_fmt, c->sample_rate,
                             &stereo, AV_SAMPLE_FMT_S16, run.pcm_rate, 0, nullptr) < 0)
-        return fail(run, kStatusCannotResample, kCannotResample);
+        return fail_run(run, kStatusCannotResample, kCannotResample);
     // swresample keeps a mix into integer samples within full scale but lets
     // one into floats grow (a mono mix of equal channels 3 dB louder); the
     // same bound for every encoder keeps the level and never clips.
     av_opt_set_double(ost.audio_resampler, "rematrix_maxval", 1.0, 0);
     if (swr_init(ost.audio_resampler) < 0)
-        return fail(run, kStatusCannotResample, kCannotResample);
+        return fail_run(run, kStatusCannotResample, kCannotResample);
     return true;
 }
 
@@ -146,12 +147,8 @@ std::string pass_log_refusal(const TranscodeRun& run, const std::string& name)
     std::string refusal = log_refusal(run, name);
     if (!refusal.empty())
         return refusal;
-    std::string probe;
-    const int descriptor = CreateTemporaryBeside(name, &probe);
-    if (descriptor < 0)
+    if (!PrivateFile::Beside(name).is_open())
         return std::strerror(errno);
-    ::close(descriptor);
-    ::unlink(probe.c_str());
     return {};
 }
 
@@ -210,21 +207,25 @@ bool set_up_pass_log(TranscodeRun& run, _OUTPUT_STREAM& ost)
         return true;
     const std::string name = log_file_name(run, ost.index);
     if (c->flags & AV_CODEC_FLAG_PASS1) {
+        // Seen as the pass begins, before anything of the run's is beside it.
+        struct stat there {};
+        const bool earlier_log = ::lstat(name.c_str(), &there) == 0;
         const std::string refusal = pass_log_refusal(run, name);
         if (!refusal.empty())
-            return fail(run, kStatusCannotCreateLog, TextWith(kCannotWriteLog, refusal));
+            return fail_run(run, kStatusCannotCreateLog, TextWith(kCannotWriteLog, refusal));
         auto log = std::make_unique<PassLog>();
         log->name = name;
+        log->replace = earlier_log;
         ost.statistics = &log->statistics;
         run.pass_logs.push_back(std::move(log));
         return true;
     }
     std::string text, why;
     if (!read_pass_log(name, &text, &why))
-        return fail(run, kStatusCannotCreateLog, TextWith(kCannotReadLog, why));
+        return fail_run(run, kStatusCannotCreateLog, TextWith(kCannotReadLog, why));
     ost.stats_in = static_cast<char*>(av_malloc(text.size() + 1));
     if (!ost.stats_in)
-        return fail(run, kStatusNoLogBuffer, kNoLogBuffer);
+        return fail_run(run, kStatusNoLogBuffer, kNoLogBuffer);
     std::memcpy(ost.stats_in, text.c_str(), text.size() + 1);
     c->stats_in = ost.stats_in;
     return true;
@@ -235,18 +236,18 @@ bool open_encoder(TranscodeRun& run, _OUTPUT_STREAM& ost)
     if (!ost.codec) {
         char text[256];
         std::snprintf(text, sizeof text, kNoCodec, ost.codec_id);
-        return fail(run, kStatusNoCodec, text);
+        return fail_run(run, kStatusNoCodec, text);
     }
     AVCodecContext* c = ost.encoder;
     c->debug = 1;
     if (avcodec_open2(c, ost.codec, &ost.open_options) < 0) {
         char text[512];
         std::snprintf(text, sizeof text, kCannotOpenCodec, ost.codec->name);
-        return fail(run, kStatusCannotOpenCodec, text);
+        return fail_run(run, kStatusCannotOpenCodec, text);
     }
     c->debug = 0;
     if (avcodec_parameters_from_context(ost.stream->codecpar, c) < 0)
-        return fail(run, 0, kNoMemory);
+        return fail_run(run, 0, kNoMemory);
     ost.stream->time_base = c->time_base;
     run.job->extra_size += c->extradata_size;
     return true;
@@ -287,20 +288,20 @@ bool FinishPassLogs(TranscodeRun& run, bool complete)
             continue;
         // What came to the name during the run is judged again.
         std::string refusal = log_refusal(run, log->name);
-        std::string temporary;
+        PrivateFile file;
         if (refusal.empty() &&
-            !WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &temporary))
+            (!WriteWholeFileBeside(log->name, log->statistics.data(), log->statistics.size(), &file) ||
+             !KeepWrittenFileAtItsName(&file, log->name)))
             refusal = std::strerror(errno);
         PlaceFailure failure;
-        if (refusal.empty() && !PlaceFiles({{temporary, log->name}}, true, &failure)) {
-            refusal = std::strerror(errno);
+        if (refusal.empty() && !PlaceFiles({PlacementOf(file, log->name)}, log->replace, &failure)) {
             // An earlier log that could not be put back is said, not removed.
-            for (const PlaceFailure::Stranded& file : failure.stranded) {
-                const std::string kept = TextWith(kEarlierFileKept, file.target, file.now_at);
-                refusal += ". " + kept.substr(0, kept.size() - 1);
-            }
-            if (failure.stranded.empty())
-                ::unlink(temporary.c_str());
+            const int error = errno;
+            const std::string kept = EarlierFilesKeptText(failure);
+            if (failure.placed(log->name))
+                RunWarning(run, kept.substr(1));
+            else
+                refusal = std::strerror(error) + (kept.empty() ? "" : "." + kept.substr(0, kept.size() - 1));
         }
         if (!refusal.empty()) {
             all_written = false;
@@ -320,7 +321,7 @@ bool SetUpStreams(TranscodeRun& run)
         } else if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
             ost->encoding_needed = 1;
         } else {
-            return fail(run, 0, kUnknownError);
+            return fail_run(run, 0, kUnknownError);
         }
     }
     for (auto& ost : run.streams)
@@ -335,7 +336,7 @@ bool SetUpStreams(TranscodeRun& run)
                 return false;
         const int header = avformat_write_header(run.container, nullptr);
         if (header < 0)
-            return fail(run, kStatusCannotWriteHeader, header_failure(run, header));
+            return fail_run(run, kStatusCannotWriteHeader, header_failure(run, header));
     }
     for (auto& ost : run.streams)
         if (ost->encoder->codec_type == AVMEDIA_TYPE_AUDIO && !set_up_audio(run, *ost))

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "convert/source_protection.h"
+#include "convert/transcoder_descriptor_io.h"
 #include "convert/transcoder.h"
 #include "convert/transcoder_errors.h"
+#include "platform/output_files.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -77,19 +79,18 @@ struct _OUTPUT_STREAM {
 struct PassLog {
     std::string name;
     std::string statistics;
+    // A file was at the name when the pass began (an earlier log): only
+    // then is one replaced; a name that was free stays free.
+    bool replace = false;
 };
 
-// The file the container writes: the descriptor the writer created, handed
-// to FFmpeg as an I/O context of its own, so that nothing opens the file
-// again by its name. Made by OpenOutputFile; the run's end closes it.
+// The file the container writes: the private file the writer created,
+// handed to FFmpeg as an I/O context over its descriptor, so that nothing
+// opens the file again by a name. Made by OpenOutputFile; the run's end
+// places it or drops it.
 struct OutputDescriptor {
-    OutputDescriptor() = default;
-    OutputDescriptor(const OutputDescriptor&) = delete;
-    OutputDescriptor& operator=(const OutputDescriptor&) = delete;
-    ~OutputDescriptor();
-
-    int descriptor = -1;
-    AVIOContext* io = nullptr;
+    PrivateFile file;
+    std::unique_ptr<DescriptorIo> io;  // after `file`: it goes first
 };
 
 // A picture as the run hands it between its steps.
@@ -110,7 +111,6 @@ struct TranscodeRun {
     AVFormatContext* container = nullptr;  // also the job's output_files[0]
     std::vector<std::unique_ptr<_OUTPUT_STREAM>> streams;
     std::vector<ConversionClip> ranges;
-    std::string write_path;                // the file written; renamed when kept
     std::unique_ptr<OutputDescriptor> written;  // how the container writes it
     ProtectedFiles protect;                // the source's files, never an output
     std::vector<std::unique_ptr<PassLog>> pass_logs;

@@ -16,16 +16,10 @@ namespace {
 // enough that Cancel answers at once even on a slow memory stick.
 constexpr size_t kChunk = 1 << 20;
 
-FileFaultHook& write_fault_hook()
-{
-    static FileFaultHook hook;
-    return hook;
-}
-
 // One chunk written whole to the copy of `target`; false with errno set.
 bool write_chunk(int descriptor, const std::string& target, const void* data, size_t size)
 {
-    if (const int fault = write_fault_hook() ? write_fault_hook()(target) : 0) {
+    if (const int fault = PlantedWriteFault(target, WriteFault::CopyChunk)) {
         errno = fault;
         return false;
     }
@@ -48,13 +42,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closes now, so that a write error reported by close is seen.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -73,10 +60,10 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
     if (!S_ISREG(status.st_mode))
         return failed(EISDIR);
     const uint64_t total = uint64_t(status.st_size);
-    std::string temporary;
-    Fd out(CreateTemporaryBeside(target, &temporary));
-    if (out.get() < 0)
+    auto file = std::make_shared<PrivateFile>(PrivateFile::Beside(target));
+    if (!file->is_open())
         return failed(errno);
+    const int out = file->descriptor();
     CopyOutcome outcome{CopyStatus::Copied, {}, {}};
     std::vector<uint8_t> buffer(kChunk);
     uint64_t done = 0;
@@ -85,7 +72,7 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && !write_chunk(out.get(), target, buffer.data(), size_t(got)))) {
+        if (got < 0 || (got > 0 && !write_chunk(out, target, buffer.data(), size_t(got)))) {
             outcome = failed(errno);
             break;
         }
@@ -98,15 +85,15 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         outcome = {CopyStatus::Cancelled, {}, {}};
     // Some file systems (network ones, a stick's) say that they are full
     // only when the bytes reach the disk: a copy is whole once they have.
-    if (outcome.status == CopyStatus::Copied && ::fsync(out.get()) != 0)
+    if (outcome.status == CopyStatus::Copied && ::fsync(out) != 0)
         outcome = failed(errno);
-    if (!out.close() && outcome.status == CopyStatus::Copied)
-        outcome = failed(errno);
+    // Kept open until placed; a copy not kept goes with its last holder.
     if (outcome.status == CopyStatus::Copied)
-        outcome.temporary = temporary;
-    else
-        ::unlink(temporary.c_str());
+        outcome.file = std::move(file);
     return outcome;
 }
 
-void SetCopyWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }
+void SetCopyWriteFaultHookForTesting(FileFaultHook hook)
+{
+    SetWriteFaultHookForTesting(std::move(hook), WriteFault::CopyChunk);
+}

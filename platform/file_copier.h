@@ -1,12 +1,13 @@
-// Copying one file with progress and cancel. The copy is written under a
-// private name beside its target (CreateTemporaryBeside) and never at the
-// target itself: the caller puts it in place with PlaceFiles, alone or with
-// the files that belong with it, once the user's answer is known. A failed
-// or cancelled copy leaves nothing behind.
+// Copying one file with progress and cancel. The copy is written into a
+// private file beside its target (PrivateFile) and never at the target
+// itself: the caller puts it in place from its descriptor with PlaceFiles,
+// alone or with the files that belong with it, once the user's answer is
+// known. A failed or cancelled copy leaves nothing behind.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/output_files.h"
@@ -19,7 +20,9 @@ enum class CopyStatus { Copied, Cancelled, Failed };
 struct CopyOutcome {
     CopyStatus status = CopyStatus::Failed;
     std::string error;      // the system's reason when Failed
-    std::string temporary;  // Copied: the whole copy, beside the target, for the caller to place or remove
+    // Copied: the whole copy, beside the target, held until the caller
+    // places it (PlacementOf) or drops it.
+    std::shared_ptr<PrivateFile> file;
 };
 
 class FileCopier {

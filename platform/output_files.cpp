@@ -3,16 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,10 +21,11 @@ FileFaultHook& place_fault_hook()
     return hook;
 }
 
-FileFaultHook& write_fault_hook()
+// One hook for each kind of write (WriteFault).
+FileFaultHook& write_fault_hook(WriteFault kind)
 {
-    static FileFaultHook hook;
-    return hook;
+    static FileFaultHook hooks[2];
+    return hooks[kind == WriteFault::CopyChunk ? 1 : 0];
 }
 
 std::function<void(const std::string&)>& created_hook()
@@ -34,18 +34,40 @@ std::function<void(const std::string&)>& created_hook()
     return hook;
 }
 
-// Which rename primitives behave as a file system that lacks them would
-// (kRefuse...); 0 in the program.
-std::atomic<unsigned> refused_renames{0};
-
-// The primitive is refused as such a file system refuses it; true, errno
-// EINVAL, when the test seam turned it off.
-bool refused(unsigned primitive)
+std::function<void(WriterStep, const std::string&, const std::string&)>& step_hook()
 {
-    if ((refused_renames.load(std::memory_order_relaxed) & primitive) == 0)
+    static std::function<void(WriterStep, const std::string&, const std::string&)> hook;
+    return hook;
+}
+
+void at_step(WriterStep step, const std::string& temporary, const std::string& target)
+{
+    if (step_hook())
+        step_hook()(step, temporary, target);
+}
+
+// Which primitives behave as a file system that lacks them would
+// (kRefuse...), and the errno it answers; 0 in the program.
+std::atomic<unsigned> refused_primitives{0};
+std::atomic<int> refusal_error{EINVAL};
+
+// True, errno set as such a file system sets it, when the test seam turned
+// `primitive` off.
+bool seam_refuses(unsigned primitive)
+{
+    if ((refused_primitives.load(std::memory_order_relaxed) & primitive) == 0)
         return false;
-    errno = EINVAL;
+    errno = refusal_error.load(std::memory_order_relaxed);
     return true;
+}
+
+// The file system lacks the kind of rename or link asked for, rather than
+// refusing these names: exFAT, vfat and ntfs3 answer an exchange with
+// EINVAL, NFS and CIFS the no-replace rename with EOPNOTSUPP, older kernels
+// ENOSYS, FAT a hard link with EPERM. The step then goes the longer way.
+bool primitive_refused(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 // The hook's errno for this step, or 0 to go on.
@@ -63,12 +85,14 @@ std::string random_suffix()
     return suffix;
 }
 
-// A new empty file ".NAME.KIND-XXXXXX" beside `target`: KIND says what a
-// crash would leave there ("part": an output never finished, "earlier": a
-// file that was being replaced). See CreateTemporaryBeside.
-int create_beside(const std::string& target, const std::string& kind, std::string* created)
+// ".NAME.KIND-" beside `target`, to which six random letters are added:
+// KIND says what a crash would leave there ("part": an output never
+// finished, "earlier": a file that was being replaced). NAME is shortened
+// so that the whole fits the file system, never in the middle of a UTF-8
+// character.
+std::string private_stem(const std::string& target, const std::string& kind)
 {
-    const fs::path path(target);
+    const std::filesystem::path path(target);
     std::string name = path.filename().string();
     const std::string suffix_shape = "." + kind + "-XXXXXX";
     long longest = ::pathconf(FolderOfFile(target).c_str(), _PC_NAME_MAX);
@@ -76,54 +100,153 @@ int create_beside(const std::string& target, const std::string& kind, std::strin
         longest = 255;
     const size_t room = size_t(longest) > suffix_shape.size() + 1 ? size_t(longest) - suffix_shape.size() - 1 : 0;
     if (name.size() > room) {
-        // Not in the middle of a UTF-8 character: a character the cut
-        // would split goes whole.
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
             --cut;
         name.resize(cut);
     }
     const std::string own = "." + name + "." + kind + "-";
-    const std::string stem = path.has_parent_path() ? (fs::path(FolderOfFile(target)) / own).string() : own;
-    // Created exclusively with the mode of any new file: the system takes
-    // the umask off, so it is never read or changed here (it is the whole
-    // process's, and other threads create files too).
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = stem + random_suffix();
-        const int descriptor =
-            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            *created = candidate;
-            return descriptor;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    return path.has_parent_path() ? (std::filesystem::path(FolderOfFile(target)) / own).string() : own;
 }
 
-bool exists(const std::string& path)
+// Tries `take` on fresh private names beside `target` until one is free;
+// fills `taken`. False with errno set.
+template <typename Take>
+bool on_a_free_name(const std::string& target, const std::string& kind, std::string* taken, Take take)
+{
+    const std::string stem = private_stem(target, kind);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = stem + random_suffix();
+        if (take(candidate)) {
+            *taken = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Created exclusively with the mode of any new file: the system takes the
+// umask off, so it is never read or changed here (it is the whole
+// process's, and other threads create files too).
+int create_named(const std::string& target, std::string* created)
+{
+    int descriptor = -1;
+    on_a_free_name(target, "part", created, [&](const std::string& candidate) {
+        descriptor = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return descriptor >= 0;
+    });
+    return descriptor;
+}
+
+// A file without a name in the target's folder: nothing can be swapped
+// onto it, and a crash leaves nothing behind. It takes a name only by a
+// link from its descriptor, so a file system without links has none.
+int create_unnamed(const std::string& target)
+{
+    if (seam_refuses(kRefuseUnnamedFile | kRefuseHardLink))
+        return -1;
+    return ::open(FolderOfFile(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+int create_private(const std::string& target, std::string* name)
+{
+    name->clear();
+    int descriptor = create_unnamed(target);
+    // Any refusal (a file system without such files answers EOPNOTSUPP,
+    // an old kernel EISDIR) goes to a named file, which says why it
+    // cannot be made if it cannot.
+    if (descriptor < 0)
+        descriptor = create_named(target, name);
+    if (descriptor >= 0) {
+        if (created_hook())
+            created_hook()(*name);
+        at_step(WriterStep::Created, *name, target);
+    }
+    return descriptor;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name leads to `file` itself (not through a link).
+bool name_holds(const std::string& name, const struct stat& file)
+{
+    struct stat there {};
+    return ::lstat(name.c_str(), &there) == 0 && same_file(there, file);
+}
+
+bool name_holds(const std::string& name, int descriptor)
+{
+    struct stat file {};
+    return ::fstat(descriptor, &file) == 0 && name_holds(name, file);
+}
+
+// The name removed only while it leads to `file`: whatever else came to it
+// is someone's and stays. (No system call removes a name by what it leads
+// to; the check comes just before.)
+void remove_if_holds(const std::string& name, const struct stat& file)
+{
+    if (!name.empty() && name_holds(name, file))
+        ::unlink(name.c_str());
+}
+
+void remove_if_holds(const std::string& name, int descriptor)
+{
+    struct stat file {};
+    if (::fstat(descriptor, &file) == 0)
+        remove_if_holds(name, file);
+}
+
+bool path_exists(const std::string& path)
 {
     struct stat s {};
     return ::lstat(path.c_str(), &s) == 0;
 }
 
-// Exchanges the two names; false with errno set (see primitive_refused).
-bool exchange(const std::string& a, const std::string& b)
+// Whether this process may take the name `path` away: in a sticky folder
+// (a shared /tmp, a group's folder) only the file's owner, the folder's or
+// a process with CAP_FOWNER may. The link that stands in for a rename is
+// made only then: one made where the old name cannot go would stay, a
+// second name for another user's file.
+bool may_take_name_away(const std::string& path)
 {
-    if (refused(kRefuseExchange))
+    struct stat file {}, folder {};
+    if (::lstat(path.c_str(), &file) != 0 || ::stat(FolderOfFile(path).c_str(), &folder) != 0)
+        return true;  // the rename itself says why not
+    const uid_t me = ::geteuid();
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == me || folder.st_uid == me)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
 }
 
-// The file system lacks the kind of rename or link asked for, rather than
-// refusing these names: exFAT, vfat and ntfs3 answer an exchange with
-// EINVAL, NFS and CIFS the no-replace rename too, older kernels ENOSYS,
-// FAT a hard link with EPERM. The step then goes the longer way.
-bool primitive_refused(int error)
+// The file open at `descriptor` given the free `name` by a link made from
+// the descriptor itself: never replacing, and nothing else can be linked.
+bool link_descriptor(int descriptor, const std::string& name)
 {
-    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+    if (seam_refuses(kRefuseHardLink))
+        return false;
+    const std::string own = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    // Without /proc, the descriptor is named directly (which some kernels
+    // allow only to a privileged process).
+    if (errno == ENOENT && !path_exists("/proc/self/fd"))
+        return ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    return false;
+}
+
+// Exchanges the two names; false with errno set (see primitive_refused).
+bool exchange_names(const std::string& a, const std::string& b)
+{
+    if (seam_refuses(kRefuseExchange))
+        return false;
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 // False, errno set, when the test hook fails the rename to `to`.
@@ -147,41 +270,65 @@ bool rename_back(const std::string& from, const std::string& to, bool replacing)
 
 // How one file was put in place, so that the step can be undone.
 struct Placed {
-    const FilePlacement* file = nullptr;
-    // TakenAway: a removal's file moved aside; NothingThere: a removal
-    // with nothing to remove.
-    enum class How { Moved, Exchanged, MovedAside, TakenAway, NothingThere } how = How::Moved;
-    std::string aside;  // MovedAside, TakenAway: where the earlier file waits
+    // The file as this step placed it: an unnamed file given a private
+    // name for an exchange carries that name here (`named_here`).
+    FilePlacement file;
+    bool named_here = false;
+    // Linked: an unnamed file linked at a free target; Moved: a named one
+    // renamed there. TakenAway: a removal's file moved aside; NothingThere:
+    // a removal with nothing to remove.
+    enum class How { Linked, Moved, Exchanged, MovedAside, TakenAway, NothingThere } how = How::Moved;
+    // Exchanged: the private name that now holds the earlier file;
+    // MovedAside, TakenAway: the ".NAME.earlier-" name.
+    std::string aside;
+    struct stat earlier {};  // the file that was at the target
 };
+
+// The new file taken off its target again: an unnamed one unlinked, a
+// named one back to its private name. False when it is still there.
+bool take_off(const Placed& step)
+{
+    const FilePlacement& file = step.file;
+    if (!name_holds(file.target, file.descriptor))
+        return true;
+    if (file.temporary.empty())
+        return ::unlink(file.target.c_str()) == 0;
+    return rename_back(file.target, file.temporary, false);
+}
 
 // Puts back what `placed` changed, last first; errno is kept for the
 // caller's report. An earlier file that cannot be put back is never
-// removed: `stranded` says where it is.
+// removed: `stranded` says where it is and whether the new file holds the
+// target.
 void undo(std::vector<Placed>& placed, std::vector<PlaceFailure::Stranded>* stranded)
 {
     const int error = errno;
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        const FilePlacement& file = *it->file;
+        const FilePlacement& file = it->file;
         switch (it->how) {
-        case Placed::How::Moved: rename_back(file.target, file.temporary, false); break;
+        case Placed::How::Linked:
+        case Placed::How::Moved:
+            if (!take_off(*it))
+                stranded->push_back({file.target, {}, true});
+            break;
         case Placed::How::Exchanged:
-            if (!hook_allows(file.target) || !exchange(file.temporary, file.target))
-                stranded->push_back({file.target, file.temporary});
+            if (!hook_allows(file.target) || !exchange_names(it->aside, file.target))
+                stranded->push_back({file.target, it->aside, true});
             break;
         case Placed::How::MovedAside:
-            // The new file goes back to its name; should it not, the earlier
-            // file takes the target over it all the same.
-            if (!rename_back(file.target, file.temporary, false) && !exists(file.temporary)) {
+            // The new file goes back; should it not, the earlier file
+            // takes the target over it all the same.
+            if (!take_off(*it)) {
                 if (!rename_back(it->aside, file.target, true))
-                    stranded->push_back({file.target, it->aside});
+                    stranded->push_back({file.target, it->aside, true});
                 break;
             }
             if (!rename_back(it->aside, file.target, false))
-                stranded->push_back({file.target, it->aside});
+                stranded->push_back({file.target, it->aside, false});
             break;
         case Placed::How::TakenAway:
             if (!rename_back(it->aside, file.target, false))
-                stranded->push_back({file.target, it->aside});
+                stranded->push_back({file.target, it->aside, false});
             break;
         case Placed::How::NothingThere: break;
         }
@@ -207,30 +354,21 @@ bool nothing_but_a_file_at(const std::string& target, struct stat* there)
     return true;
 }
 
-// The file at `target` steps aside under a name of its own that says what
-// it is, from where it comes back if the step fails; false with errno set.
+// The file at `target` steps aside under a free name of its own that says
+// what it is, from where it comes back if the step fails; false with errno
+// set.
 bool move_aside(const std::string& target, std::string* aside)
 {
-    const int descriptor = create_beside(target, "earlier", aside);
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    if (::rename(target.c_str(), aside->c_str()) != 0) {
-        const int error = errno;
-        ::unlink(aside->c_str());
-        errno = error;
-        return false;
-    }
-    return true;
+    return on_a_free_name(target, "earlier", aside,
+                          [&](const std::string& candidate) { return RenameWithoutReplacing(target, candidate); });
 }
 
 // What is at a removal's target set aside; fills `placed` with how.
 bool take_away(const FilePlacement& file, bool replace, Placed* placed)
 {
-    struct stat there {};
-    if (!nothing_but_a_file_at(file.target, &there))
+    if (!nothing_but_a_file_at(file.target, &placed->earlier))
         return false;
-    if (there.st_mode == 0) {
+    if (placed->earlier.st_mode == 0) {
         placed->how = Placed::How::NothingThere;
         return true;
     }
@@ -244,54 +382,93 @@ bool take_away(const FilePlacement& file, bool replace, Placed* placed)
     return true;
 }
 
-// The new file made ready to take its name: the file at the temporary's
-// name, opened without following a link, must be a regular file with no
-// other name -- the very file written, when its writer holds it -- and
-// goes to the disk before any name changes, with the permission bits of
-// the file it replaces (`earlier`, null when none). False with errno set.
+// The new file made ready to take its name, through its descriptor only:
+// a regular file still at its private name (when it has one), flushed to
+// the disk before any name changes, with the permission bits and -- where
+// the system lets it be given -- the group of the file it replaces
+// (`earlier`, null when none). Where the group cannot be kept, the group's
+// bits go: they would let in another group than the one the user chose.
+// False with errno set.
 bool ready(const FilePlacement& file, const struct stat* earlier)
 {
-    const bool own = file.descriptor < 0;
-    const int descriptor =
-        own ? ::open(file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : file.descriptor;
-    if (descriptor < 0)
+    struct stat written {};
+    if (file.descriptor < 0 || ::fstat(file.descriptor, &written) != 0 || !S_ISREG(written.st_mode)) {
+        errno = EBADF;
         return false;
-    struct stat opened {}, named {};
-    bool fine = ::fstat(descriptor, &opened) == 0 && ::lstat(file.temporary.c_str(), &named) == 0;
-    if (fine && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_dev != named.st_dev ||
-                 opened.st_ino != named.st_ino)) {
-        // Not what was written (something came to its name): placing it
-        // would put that at the target.
-        errno = ESTALE;
-        fine = false;
     }
-    if (fine && earlier && (opened.st_mode & 0777) != (earlier->st_mode & 0777))
-        fine = ::fchmod(descriptor, earlier->st_mode & 0777) == 0;
+    if (!file.temporary.empty() && !name_holds(file.temporary, written)) {
+        // Something came to its name: placing that name would put it at
+        // the target.
+        errno = ESTALE;
+        return false;
+    }
+    if (earlier) {
+        mode_t mode = earlier->st_mode & 0777;
+        if (written.st_gid != earlier->st_gid && ::fchown(file.descriptor, uid_t(-1), earlier->st_gid) != 0)
+            mode &= ~mode_t(070);
+        if ((written.st_mode & 07777) != mode && ::fchmod(file.descriptor, mode) != 0)
+            return false;
+    }
     // A file system that keeps nothing to flush says EINVAL.
-    if (fine && ::fsync(descriptor) != 0 && errno != EINVAL)
-        fine = false;
-    const int error = errno;
-    if (own)
-        ::close(descriptor);
-    errno = error;
-    return fine;
+    return ::fsync(file.descriptor) == 0 || errno == EINVAL;
 }
 
-// One file in place over what is at its target; fills `placed` with how.
-bool replace_one(const FilePlacement& file, Placed* placed)
+// The new file at a target where nothing is: linked from its descriptor
+// when it has no name, else renamed and then checked to be the file
+// written (what came to its private name goes back there).
+bool take_free_name(const FilePlacement& file, Placed::How* how)
 {
-    struct stat there {};
-    if (!nothing_but_a_file_at(file.target, &there))
-        return false;
-    if (there.st_mode == 0) {
-        placed->how = Placed::How::Moved;
-        return ready(file, nullptr) && RenameWithoutReplacing(file.temporary, file.target);
+    at_step(WriterStep::BeforeRename, file.temporary, file.target);
+    if (file.temporary.empty()) {
+        *how = Placed::How::Linked;
+        return link_descriptor(file.descriptor, file.target);
     }
-    if (!ready(file, &there))
+    *how = Placed::How::Moved;
+    if (!RenameWithoutReplacing(file.temporary, file.target))
         return false;
-    if (exchange(file.temporary, file.target)) {
-        placed->how = Placed::How::Exchanged;
+    if (name_holds(file.target, file.descriptor))
         return true;
+    RenameWithoutReplacing(file.target, file.temporary);
+    errno = ESTALE;
+    return false;
+}
+
+// One file in place over what is at its target; fills `placed` with how,
+// and `stranded` with an earlier file a failed step could not put back.
+bool replace_one(Placed* placed, std::vector<PlaceFailure::Stranded>* stranded)
+{
+    FilePlacement& file = placed->file;
+    if (!nothing_but_a_file_at(file.target, &placed->earlier))
+        return false;
+    if (placed->earlier.st_mode == 0)
+        return ready(file, nullptr) && take_free_name(file, &placed->how);
+    if (!ready(file, &placed->earlier))
+        return false;
+    // Names are exchanged, so an unnamed file first takes a private name
+    // (by a link from its descriptor, which it can take only once): from
+    // there on it is placed as a named file.
+    if (file.temporary.empty()) {
+        std::string name;
+        if (!on_a_free_name(file.target, "part", &name, [&](const std::string& candidate) {
+                return link_descriptor(file.descriptor, candidate);
+            }))
+            return false;
+        file.temporary = name;
+        placed->named_here = true;
+    }
+    at_step(WriterStep::BeforeRename, file.temporary, file.target);
+    if (exchange_names(file.temporary, file.target)) {
+        placed->how = Placed::How::Exchanged;
+        placed->aside = file.temporary;
+        if (name_holds(file.target, file.descriptor))
+            return true;
+        // Something else was swapped onto the private name before the
+        // exchange: it goes back, and so does the earlier file.
+        if (!exchange_names(file.temporary, file.target))
+            stranded->push_back({file.target, file.temporary, false});
+        placed->how = Placed::How::NothingThere;
+        errno = ESTALE;
+        return false;
     }
     if (!primitive_refused(errno))
         return false;
@@ -300,14 +477,12 @@ bool replace_one(const FilePlacement& file, Placed* placed)
     std::string aside;
     if (!move_aside(file.target, &aside))
         return false;
-    if (!RenameWithoutReplacing(file.temporary, file.target)) {
-        const int error = errno;
-        if (::rename(aside.c_str(), file.target.c_str()) != 0) {
-            // Kept aside: the caller's undo of this step reports it.
-            placed->how = Placed::How::TakenAway;
-            placed->aside = std::move(aside);
-        }
-        errno = error;
+    Placed::How how = Placed::How::Moved;
+    if (!take_free_name(file, &how)) {
+        const int failed = errno;
+        if (!RenameWithoutReplacing(aside, file.target))
+            stranded->push_back({file.target, aside, false});
+        errno = failed;
         return false;
     }
     placed->how = Placed::How::MovedAside;
@@ -315,37 +490,96 @@ bool replace_one(const FilePlacement& file, Placed* placed)
     return true;
 }
 
+// A file this step named that is back at its private name: its holder
+// keeps the name (it can be linked from its descriptor no more), or,
+// without one, the name goes.
+void settle_name(const Placed& step)
+{
+    if (!step.named_here || !name_holds(step.file.temporary, step.file.descriptor))
+        return;
+    if (step.file.owner)
+        step.file.owner->adopt_name(step.file.temporary);
+    else
+        ::unlink(step.file.temporary.c_str());
+}
+
 }  // namespace
 
-std::string FolderOfFile(const std::string& path)
+PrivateFile::~PrivateFile() { discard(); }
+
+PrivateFile::PrivateFile(PrivateFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), name_(std::move(other.name_))
 {
-    const fs::path p(path);
-    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    other.name_.clear();
+}
+
+PrivateFile& PrivateFile::operator=(PrivateFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        name_ = std::move(other.name_);
+        other.name_.clear();
+    }
+    return *this;
+}
+
+PrivateFile PrivateFile::Beside(const std::string& target)
+{
+    std::string name;
+    const int descriptor = create_private(target, &name);
+    return descriptor < 0 ? PrivateFile() : PrivateFile(descriptor, std::move(name));
+}
+
+void PrivateFile::adopt_name(const std::string& name) { name_ = name; }
+
+void PrivateFile::discard()
+{
+    if (descriptor_ >= 0)
+        DiscardPrivateFile(descriptor_, name_);
+    descriptor_ = -1;
+    name_.clear();
+}
+
+void DiscardPrivateFile(int descriptor, const std::string& name)
+{
+    if (descriptor < 0)
+        return;
+    remove_if_holds(name, descriptor);
+    ::close(descriptor);
 }
 
 int CreateTemporaryBeside(const std::string& target, std::string* temporary)
 {
-    const int descriptor = create_beside(target, "part", temporary);
-    if (descriptor >= 0 && created_hook())
-        created_hook()(*temporary);
-    return descriptor;
+    return create_private(target, temporary);
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (!refused(kRefuseNoReplace) && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (!seam_refuses(kRefuseNoReplace) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (!primitive_refused(errno))
         return false;
     // File systems without the no-replace rename: a hard link, and where
-    // there are none, a check just before a plain rename.
-    if (!refused(kRefuseHardLink) && ::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
+    // there are none, a check just before a plain rename (such file
+    // systems -- FAT, exFAT -- have one owner for every file, so no other
+    // user can come between the two).
+    if (!may_take_name_away(from)) {
+        errno = EPERM;
+        return false;
+    }
+    if (!seam_refuses(kRefuseHardLink) && ::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0)
+            return true;
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return false;
     }
     if (!primitive_refused(errno))
         return false;
-    if (exists(to)) {
+    if (path_exists(to)) {
         errno = EEXIST;
         return false;
     }
@@ -370,102 +604,119 @@ bool WriteAll(int descriptor, const void* data, size_t size)
     return true;
 }
 
-bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, std::string* temporary)
+bool WriteWholeFileBeside(const std::string& target, const void* data, size_t size, PrivateFile* file)
 {
-    const int descriptor = CreateTemporaryBeside(target, temporary);
-    if (descriptor < 0)
+    PrivateFile made = PrivateFile::Beside(target);
+    if (!made.is_open())
         return false;
-    int write_error = planted_fault(write_fault_hook(), target);
-    if (!write_error && !WriteAll(descriptor, data, size))
-        write_error = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (write_error || !closed) {
-        const int error = write_error ? write_error : errno;
-        ::unlink(temporary->c_str());
-        temporary->clear();
-        errno = error;
+    if (const int fault = PlantedWriteFault(target)) {
+        errno = fault;
         return false;
     }
+    if (!WriteAll(made.descriptor(), data, size))
+        return false;
+    *file = std::move(made);
     return true;
 }
 
-bool KeepWrittenFileAtItsName(int descriptor, const std::string& target, std::string* temporary)
+bool KeepWrittenFileAtItsName(PrivateFile* file, const std::string& target)
 {
-    struct stat written {}, named {};
-    if (::fstat(descriptor, &written) != 0)
-        return false;
-    if (::lstat(temporary->c_str(), &named) == 0 && named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+    if (file->name().empty() || name_holds(file->name(), file->descriptor()))
         return true;
     // The written file lost its name: its bytes, read through the
     // descriptor, go into a new file.
-    std::string fresh;
-    const int copy = CreateTemporaryBeside(target, &fresh);
-    if (copy < 0)
+    PrivateFile copy = PrivateFile::Beside(target);
+    if (!copy.is_open())
         return false;
     std::vector<unsigned char> block(1 << 16);
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::pread(descriptor, block.data(), block.size(), offset);
+        const ssize_t got = ::pread(file->descriptor(), block.data(), block.size(), offset);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !WriteAll(copy, block.data(), size_t(got))) {
-            const int error = got == 0 ? 0 : errno;
-            ::close(copy);
-            if (error) {
-                ::unlink(fresh.c_str());
-                errno = error;
-                return false;
-            }
+        if (got < 0 || (got > 0 && !WriteAll(copy.descriptor(), block.data(), size_t(got))))
+            return false;
+        if (got == 0)
             break;
-        }
         offset += got;
     }
-    *temporary = std::move(fresh);
+    // What is at the old name is someone else's: it stays.
+    *file = std::move(copy);
     return true;
+}
+
+bool PlaceFailure::placed(const std::string& file) const
+{
+    for (const Stranded& left : stranded)
+        if (left.target == file && left.new_file_in_place)
+            return true;
+    return false;
 }
 
 bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFailure* failure)
 {
     std::vector<Placed> placed;
+    std::vector<PlaceFailure::Stranded> stranded;
     for (const FilePlacement& file : files) {
         Placed step;
-        step.file = &file;
+        step.file = file;
         const bool may_replace = replace && file.replace;
-        const bool done = hook_allows(file.target) && (file.temporary.empty() ? take_away(file, may_replace, &step)
-                                     : may_replace          ? replace_one(file, &step)
-                                                            : ready(file, nullptr) &&
-                                                     RenameWithoutReplacing(file.temporary, file.target));
+        bool done = hook_allows(file.target);
+        if (done && file.descriptor < 0) {
+            // Nothing is placed by name alone.
+            done = file.temporary.empty() ? take_away(file, may_replace, &step) : (errno = EBADF, false);
+        } else if (done) {
+            at_step(WriterStep::Written, file.temporary, file.target);
+            done = may_replace ? replace_one(&step, &stranded) : ready(file, nullptr) && take_free_name(file, &step.how);
+        }
         if (!done) {
-            std::vector<PlaceFailure::Stranded> stranded;
-            // A step that failed half-way left its earlier file aside.
-            if (step.how == Placed::How::TakenAway && !step.aside.empty())
-                stranded.push_back({file.target, step.aside});
+            const int error = errno;
+            placed.push_back(step);
+            placed.back().how = Placed::How::NothingThere;  // its own step undid itself
+            std::vector<Placed> settled = placed;
             undo(placed, &stranded);
+            for (const Placed& each : settled)
+                settle_name(each);
             if (failure) {
                 failure->target = file.target;
                 failure->stranded = std::move(stranded);
             }
+            errno = error;
             return false;
         }
         placed.push_back(std::move(step));
     }
-    // Every new file is in place: the earlier ones go.
+    // Every new file is in place: the earlier ones go -- only they, should
+    // anything else have come to their names meanwhile.
     for (const Placed& step : placed) {
-        if (step.how == Placed::How::Exchanged)
-            ::unlink(step.file->temporary.c_str());
-        else if (step.how == Placed::How::MovedAside || step.how == Placed::How::TakenAway)
-            ::unlink(step.aside.c_str());
+        if (step.how == Placed::How::Exchanged || step.how == Placed::How::MovedAside ||
+            step.how == Placed::How::TakenAway)
+            remove_if_holds(step.aside, step.earlier);
     }
     return true;
 }
 
 void SetPlaceFaultHookForTesting(FileFaultHook hook) { place_fault_hook() = std::move(hook); }
 
-void SetWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }
+void SetWriteFaultHookForTesting(FileFaultHook hook, WriteFault kind) { write_fault_hook(kind) = std::move(hook); }
+
+int PlantedWriteFault(const std::string& target, WriteFault kind)
+{
+    return planted_fault(write_fault_hook(kind), target);
+}
 
 void SetCreatedHookForTesting(std::function<void(const std::string& temporary)> hook)
 {
     created_hook() = std::move(hook);
 }
 
-void SetRefusedRenamesForTesting(unsigned refused) { refused_renames.store(refused, std::memory_order_relaxed); }
+void SetStepHookForTesting(std::function<void(WriterStep, const std::string&, const std::string&)> hook)
+{
+    step_hook() = std::move(hook);
+}
+
+void SetRefusedRenamesForTesting(unsigned refused, int error)
+{
+    refusal_error.store(error, std::memory_order_relaxed);
+    refused_primitives.store(refused, std::memory_order_relaxed);
+}

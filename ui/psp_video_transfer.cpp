@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "convert/output_placement.h"
 #include "convert/output_target.h"
 #include "convert/psp_thumbnail.h"
 #include "convert/source_protection.h"
-#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 #include "ui/psp_video_files.h"
 #include "ui/psp_video_list_model.h"
@@ -86,33 +86,25 @@ CopyOutcome copy_beside(FileCopier& copier, const std::string& source, const std
     return outcome;
 }
 
-// A thumbnail of the copied video written beside `target_thumbnail`; empty
+// A thumbnail of the copied video written beside `target_thumbnail`; none
 // when the video has no picture or the thumbnail could not be made or
 // written (a failure of `source`).
-std::string made_thumbnail(const std::string& copied_video, const std::string& target_thumbnail,
-                           const std::string& source, std::vector<std::string>* failures)
+std::shared_ptr<PrivateFile> made_thumbnail(const PrivateFile& copied_video, const std::string& target_thumbnail,
+                                            const std::string& source, std::vector<std::string>* failures)
 {
     std::vector<uint8_t> jpeg;
-    const ThumbnailResult made = PspThumbnailJpeg(copied_video, &jpeg, kPspThumbnailWidth, kPspThumbnailHeight);
+    const ThumbnailResult made = PspThumbnailJpegOf(copied_video.descriptor(), &jpeg, kPspThumbnailWidth,
+                                                    kPspThumbnailHeight);
     if (made == ThumbnailResult::NoPicture)
         return {};
-    std::string temporary;
+    auto file = std::make_shared<PrivateFile>();
     if (made == ThumbnailResult::Written &&
-        WriteWholeFileBeside(target_thumbnail, jpeg.data(), jpeg.size(), &temporary))
-        return temporary;
+        WriteWholeFileBeside(target_thumbnail, jpeg.data(), jpeg.size(), file.get()))
+        return file;
     failures->push_back(failure_line(source, target_thumbnail,
                                      made == ThumbnailResult::EncodeFailed ? psp_text::kThumbnailNotMade
                                                                            : psp_text::kThumbnailNotWritten));
     return {};
-}
-
-// Removes the copies that were not put in place.
-void discard(const std::vector<FilePlacement>& files)
-{
-    for (const FilePlacement& file : files) {
-        if (!file.temporary.empty())
-            ::unlink(file.temporary.c_str());
-    }
 }
 
 }  // namespace
@@ -128,35 +120,27 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     const std::string target_thumbnail = PspThumbnailPath(target);
     // The thumbnail's entry stays without a file when the video has none:
     // whatever is at its name then goes with the video it belonged to.
-    std::vector<FilePlacement> files = {{video.temporary, target}, {{}, target_thumbnail}};
+    // The copies are held until placed; those not placed go with them.
+    std::shared_ptr<PrivateFile> thumbnail_file;
     if (file_exists(thumbnail)) {
         const CopyOutcome copied = copy_beside(copier, thumbnail, target_thumbnail, progress, failures);
-        if (copied.status != CopyStatus::Copied) {
-            discard(files);
+        if (copied.status != CopyStatus::Copied)
             return copied.status;
-        }
-        files[1].temporary = copied.temporary;
+        thumbnail_file = copied.file;
     } else if (rules.make_thumbnail) {
-        files[1].temporary = made_thumbnail(video.temporary, target_thumbnail, source, failures);
+        thumbnail_file = made_thumbnail(*video.file, target_thumbnail, source, failures);
     }
+    const std::vector<FilePlacement> files = {
+        PlacementOf(*video.file, target),
+        thumbnail_file ? PlacementOf(*thumbnail_file, target_thumbnail) : FilePlacement{{}, target_thumbnail}};
     PlaceFailure failure;
-    if (!PlaceFiles(files, rules.replace, &failure)) {
-        const int error = errno;
-        std::string line = failure_line(source, failure.target, std::strerror(error));
-        for (const PlaceFailure::Stranded& stranded : failure.stranded) {
-            // The user's earlier file could not be put back: it is said
-            // where it is, and never removed with the copies.
-            line += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, stranded.target, stranded.now_at);
-            for (FilePlacement& file : files) {
-                if (file.temporary == stranded.now_at)
-                    file.temporary.clear();
-            }
-        }
-        failures->push_back(line);
-        discard(files);
-        return CopyStatus::Failed;
-    }
-    return CopyStatus::Copied;
+    if (PlaceFiles(files, rules.replace, &failure))
+        return CopyStatus::Copied;
+    // The user's earlier file that could not be put back is said where it
+    // is (the copies still held go; it stays). An exchange that could not
+    // be undone leaves the new video in place: it is copied.
+    failures->push_back(failure_line(source, failure.target, std::strerror(errno)) + EarlierFilesKeptText(failure));
+    return failure.placed(target) ? CopyStatus::Copied : CopyStatus::Failed;
 }
 
 VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& target, bool can_ask)

@@ -1,6 +1,7 @@
 // Walking UDF directories: file identifier descriptors (ECMA-167 4/14.4).
 #include <cstring>
 
+#include "base/path_names.h"
 #include "engine/scsi/aspi.h"
 #include "engine/udf/udf_state.h"
 
@@ -118,8 +119,6 @@ bool same_name_ignoring_case(const char* a, const char* b, size_t b_length)
     return a[i] == 0;
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 }  // namespace
 
 _UDF_ENTRY* udf_lookup_path(int32_t drive, _UDF_ENTRY* root, const char* path)
@@ -127,7 +126,7 @@ _UDF_ENTRY* udf_lookup_path(int32_t drive, _UDF_ENTRY* root, const char* path)
     _UDF_ENTRY* directory = root;
     const char* p = path;
     for (;;) {
-        while (*p && is_separator(*p))
+        while (*p && IsPathSeparator(*p))
             ++p;
         if (!*p) {
             // No component (left): nothing to be positioned on.
@@ -135,11 +134,11 @@ _UDF_ENTRY* udf_lookup_path(int32_t drive, _UDF_ENTRY* root, const char* path)
             return nullptr;
         }
         const char* component = p;
-        while (*p && !is_separator(*p))
+        while (*p && !IsPathSeparator(*p))
             ++p;
         const size_t length = size_t(p - component);
         const char* rest = p;
-        while (*rest && is_separator(*rest))
+        while (*rest && IsPathSeparator(*rest))
             ++rest;
         const bool last = *rest == 0;
 

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
+#include "convert/output_placement.h"
 #include "convert/output_target.h"
-#include "convert/transcoder_texts.h"
 #include "platform/output_files.h"
 #include "tools/lumadra-dump/dump_stop.h"
 
@@ -40,10 +40,14 @@ DumpOutputFile::DumpOutputFile(int descriptor, std::string temporary, std::strin
 
 DumpOutputFile::~DumpOutputFile()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+    // The private name goes only while it leads to this file: an earlier
+    // file a failed undo left there, or anything else that came, stays.
+    if (temporary_.empty()) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    } else {
+        DiscardPrivateFile(descriptor_, temporary_);
+    }
 }
 
 bool DumpOutputFile::write(const void* data, size_t size)
@@ -161,7 +165,6 @@ bool DumpOutputs::place()
     PlaceFailure failure;
     if (!PlaceFiles(placements, true, &failure)) {
         const int error = errno;
-        keep_stranded(failure);
         return refuse(placing_failed(failure, error));
     }
     for (const auto& file : files_)
@@ -172,20 +175,7 @@ bool DumpOutputs::place()
 
 std::string DumpOutputs::placing_failed(const PlaceFailure& failure, int error)
 {
-    std::string text = "cannot put \"" + failure.target + "\" in place: " + std::strerror(error);
-    for (const PlaceFailure::Stranded& file : failure.stranded)
-        text += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, file.target, file.now_at);
-    return text;
-}
-
-void DumpOutputs::keep_stranded(const PlaceFailure& failure)
-{
-    for (const PlaceFailure::Stranded& stranded : failure.stranded) {
-        for (const auto& file : files_) {
-            if (file->temporary() == stranded.now_at)
-                file->placed();
-        }
-    }
+    return "cannot put \"" + failure.target + "\" in place: " + std::strerror(error) + EarlierFilesKeptText(failure);
 }
 
 bool DumpOutputs::write_whole(const std::string& target, const void* data, size_t size)
@@ -197,17 +187,13 @@ bool DumpOutputs::write_whole(const std::string& target, const void* data, size_
     bool replace = false;
     if (!judged(target, &replace))
         return false;
-    std::string temporary;
-    if (!WriteWholeFileBeside(target, data, size, &temporary))
+    PrivateFile file;
+    if (!WriteWholeFileBeside(target, data, size, &file))
         return refuse("cannot write \"" + target + "\": " + std::strerror(errno));
-    DumpOutputFile file(-1, temporary, target, replace);
     PlaceFailure failure;
-    if (!PlaceFiles({{temporary, target}}, replace, &failure)) {
+    if (!PlaceFiles({PlacementOf(file, target)}, replace, &failure)) {
         const int error = errno;
-        if (!failure.stranded.empty())
-            file.placed();  // the earlier file waits at the private name
         return refuse(placing_failed(failure, error));
     }
-    file.placed();
     return true;
 }

@@ -100,7 +100,6 @@ private:
     // Why placing failed, with where each earlier file that could not be
     // put back now is; those names are left alone.
     static std::string placing_failed(const PlaceFailure& failure, int error);
-    void keep_stranded(const PlaceFailure& failure);
     // `allowed`, and whether the target's file is to be replaced (a name
     // that was free must stay free, or placing the output fails).
     bool judged(const std::string& target, bool* replace) const;

@@ -52,13 +52,29 @@ inline std::string dvd1_title_arguments()
 inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name)
 {
     // The writer cuts a name to leave room for its suffix (".part-" and six
-    // characters) within the 255 bytes a name may have.
+    // characters) within the 255 bytes a name may have. Where the file
+    // system makes files without a name, the private file is seen only
+    // among a process's open files ("FOLDER/#INODE (deleted)").
     const std::string prefix = "." + output_name.substr(0, 255 - 13) + ".part-";
+    const std::string unnamed = folder.string() + "/#";
+    namespace fs = std::filesystem;
+    const auto written = [](const fs::path& path) {
+        std::error_code error;
+        return fs::file_size(path, error) > 0 && !error;
+    };
     for (int i = 0; i < 20000; ++i) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::error_code error;
-            if (entry.path().filename().string().rfind(prefix, 0) == 0 && std::filesystem::file_size(entry, error) > 0)
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0 && written(entry.path()))
                 return true;
+        }
+        std::error_code error;
+        for (const auto& process : fs::directory_iterator("/proc", error)) {
+            std::error_code unreadable;
+            for (const auto& open : fs::directory_iterator(process.path() / "fd", unreadable)) {
+                const fs::path target = fs::read_symlink(open.path(), unreadable);
+                if (!unreadable && target.string().rfind(unnamed, 0) == 0 && written(open.path()))
+                    return true;
+            }
         }
         usleep(500);
     }

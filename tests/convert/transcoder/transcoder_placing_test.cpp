@@ -18,6 +18,7 @@
 #include "platform/output_files.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/refused_renames.h"
@@ -66,6 +67,9 @@ public:
 // whole output.
 TEST(TranscoderPlacing, ALinkRacedOntoTheTemporaryIsNeverWrittenThrough)
 {
+    // A private file with a name (where the file system makes unnamed ones,
+    // there is no name to race).
+    const RefusedRenames named(kRefuseUnnamedFile);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     const ScratchFolder scratch("raced-link");
@@ -120,7 +124,7 @@ struct PlaceRow {
 // otherwise. Nothing hidden is left.
 TEST_P(TranscoderPlacingOn, APairIsReplacedOrKeptBesideOnEveryFileSystem)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     const PlaceRow rows[] = {
@@ -180,7 +184,7 @@ TEST_P(TranscoderPlacingOn, APairIsReplacedOrKeptBesideOnEveryFileSystem)
 // left alone, and the complete output goes beside it.
 TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameIsKept)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     for (const bool at_the_rename : {false, true}) {
@@ -230,7 +234,7 @@ TEST_P(TranscoderPlacingOn, AFileAppearingAtTheNameIsKept)
 // log only for the stream whose encoder keeps statistics (the video).
 TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     TwoSecondTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     for (const bool earlier : {false, true}) {
@@ -257,9 +261,91 @@ TEST_P(TranscoderPlacingOn, APassLogTakesItsNameOnEveryFileSystem)
     }
 }
 
+// An earlier output of mode 0640 whose group is another than the user's
+// own keeps its group when replaced: the user chose who may read it.
+// Where the system does not let the writer give that group (a process
+// that is not in it and may not change groups), the group's bits go --
+// they would let the writer's own group in instead.
+TEST_P(TranscoderPlacingOn, AnEarlierOutputsGroupStaysWithItsName)
+{
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
+    TwoSecondTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const gid_t other_group = 100;  // "users": not the test's own group
+    ASSERT_NE(::getegid(), other_group);
+    for (const bool may_give_group : {true, false}) {
+        SCOPED_TRACE(may_give_group ? "the group can be given" : "the group cannot be given");
+        const ScratchFolder scratch("placing-group");
+        const fs::path out = scratch / "film.mpg";
+        touch(out, kEarlier);
+        ASSERT_EQ(::chown(out.c_str(), ::geteuid(), other_group), 0);
+        ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+        _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
+        RecordingReporter reporter;
+        ConversionResult result;
+        {
+            const CapabilitiesDropped chown_dropped(may_give_group ? std::initializer_list<int>{}
+                                                                   : std::initializer_list<int>{CAP_CHOWN});
+            result = title.convert(&job, true, &reporter);
+        }
+        EXPECT_EQ(result.end, ConversionEnd::Complete);
+        EXPECT_EQ(result.output_path, out.string());
+        struct stat placed {};
+        ASSERT_EQ(::lstat(out.c_str(), &placed), 0);
+        EXPECT_EQ(placed.st_gid, may_give_group ? other_group : ::getegid());
+        EXPECT_EQ(placed.st_mode & 07777, may_give_group ? 0640u : 0600u);
+        const ProbedOutput probed = probe_output(out.string());
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(probed.first("video")->frames, 50);
+        EXPECT_EQ(names_in(scratch), std::vector<std::string>{"film.mpg"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, TranscoderPlacingOn, testing::ValuesIn(kRenameRefusalCases), case_name);
 
-enum class AtLog { Nothing, Fifo, LinkToZero, Folder };
+// A replacement whose thumbnail fails after the video's names were
+// exchanged, and whose exchange then cannot be undone: the new video holds
+// the name -- the run says it is there, and where the earlier video waits
+// -- and the run is not complete, its thumbnail not in place.
+TEST(TranscoderPlacing, AnExchangeThatCannotBeUndoneIsReportedAsPlaced)
+{
+    TwoSecondTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const ScratchFolder scratch("placing-undo-fails");
+    const fs::path video = scratch / "p.mp4";
+    const fs::path thumbnail = scratch / "p.thm";
+    touch(video, kEarlier);
+    touch(thumbnail, "an earlier thumbnail");
+    int video_steps = 0;
+    SetPlaceFaultHookForTesting([&](const std::string& target) {
+        if (target == thumbnail.string())
+            return EIO;
+        return target == video.string() && ++video_steps > 1 ? EIO : 0;
+    });
+    _JOB_OPTIONS job = profile_job("PSP Video Format", video.string());
+    RecordingReporter reporter;
+    const ConversionResult result = title.convert(&job, true, &reporter);
+    SetPlaceFaultHookForTesting({});
+    std::vector<std::string> names = names_in(scratch);
+    ASSERT_EQ(names.size(), 3u);
+    const std::string earlier_at = (scratch / names[0]).string();
+    EXPECT_EQ(names[0].substr(0, names[0].size() - 6), ".p.mp4.part-");
+    EXPECT_EQ(read_file(earlier_at), kEarlier);
+    EXPECT_EQ(result.end, ConversionEnd::Incomplete);
+    EXPECT_EQ(result.output_path, video.string());
+    EXPECT_EQ(result.thumbnail_path, "");
+    EXPECT_EQ(texts_of(reporter),
+              (std::vector<std::string>{"WARNING: The earlier file \"" + video.string() +
+                                            "\" could not be put back and is now \"" + earlier_at + "\".",
+                                        "ERROR: Could not write the thumbnail \"" + thumbnail.string() +
+                                            "\": Input/output error."}));
+    const ProbedOutput probed = probe_output(video.string());
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 59);
+    EXPECT_EQ(read_file(thumbnail), "an earlier thumbnail");
+}
+
+enum class AtLog { Nothing, Fifo, LinkToZero, Folder, SparseOverTheLimit };
 
 // The second pass reads the log like any input it did not write: what
 // cannot be a log fails the run at once with its reason -- no wait on a
@@ -278,6 +364,10 @@ TEST(TranscoderPassLog, ASecondPassRefusesWhatCannotBeALogAtOnce)
         {"fifo", AtLog::Fifo, "Can't read the two-pass log: \"%L\" is not a regular file."},
         {"link to /dev/zero", AtLog::LinkToZero, "Can't read the two-pass log: \"%L\" is a symbolic link."},
         {"folder", AtLog::Folder, "Can't read the two-pass log: \"%L\" is a folder."},
+        // A byte over the largest log: refused by its size, before a byte
+        // of it is read (a sparse file takes no room on the disk).
+        {"sparse, over the limit", AtLog::SparseOverTheLimit,
+         "Can't read the two-pass log: \"%L\" is larger than a two-pass log can be."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -288,6 +378,10 @@ TEST(TranscoderPassLog, ASecondPassRefusesWhatCannotBeALogAtOnce)
         case AtLog::Fifo: ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); break;
         case AtLog::LinkToZero: fs::create_symlink("/dev/zero", log); break;
         case AtLog::Folder: fs::create_directory(log); break;
+        case AtLog::SparseOverTheLimit:
+            touch(log, "");
+            fs::resize_file(log, (uintmax_t(512) << 20) + 1);
+            break;
         }
         const std::vector<std::string> before = names_in(scratch);
         _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", (scratch / "film.mpg").string());

@@ -267,11 +267,10 @@ TEST(TranscoderThumbnail, APairThatCanGoNowhereAtTheEndSaysWhyOnce)
     const fs::path output = scratch / (std::string(251, 'r') + ".mp4");
     touch(output, kEarlier);
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    touch(scratch / "written.mp4", "new video");
-    touch(scratch / "written.thm", "new thumbnail");
-    const PlacedOutput placed = PlaceOutput(
-        {output.string(), (scratch / "written.mp4").string(), (scratch / "written.thm").string(), true},
-        ProtectedFilesOf(""), false);
+    PrivateFile video, thumbnail;
+    ASSERT_TRUE(WriteWholeFileBeside(output.string(), "new video", 9, &video));
+    ASSERT_TRUE(WriteWholeFileBeside(output.string(), "new thumbnail", 13, &thumbnail));
+    const PlacedOutput placed = PlaceOutput({output.string(), &video, &thumbnail, true}, ProtectedFilesOf(""), false);
     EXPECT_EQ(placed.path, "");
     EXPECT_EQ(placed.failure, "The file \"" + output.string() +
                                   "\" is read-only. No name beside it fits the file system to keep the output under.");

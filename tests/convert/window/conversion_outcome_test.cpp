@@ -65,10 +65,10 @@ struct FileWritingRun {
             ConversionResult result = ended(end, 1);
             const _JOB_OPTIONS& job = *input.job;
             // A failed run keeps nothing.
-            std::string written;
+            PrivateFile written;
             const std::string bytes = "new output";
             if (end != ConversionEnd::Failed && WriteWholeFileBeside(job.output_path, bytes.data(), bytes.size(), &written))
-                result.output_path = PlaceOutput({job.output_path, written, {}, job.psp_thumbnail != 0},
+                result.output_path = PlaceOutput({job.output_path, &written, nullptr, job.psp_thumbnail != 0},
                                                  ProtectedFilesOf(job.source_path, input.input_files),
                                                  end == ConversionEnd::Complete && input.replace_existing)
                                          .path;

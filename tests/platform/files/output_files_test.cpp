@@ -27,6 +27,8 @@ namespace {
 // The temporary name says whose it is and still fits the file system.
 TEST(OutputFiles, TemporaryNamesShowTheirOutput)
 {
+    // Named private files (where unnamed ones are made, there is no name).
+    const RefusedRenames named(kRefuseUnnamedFile);
     const ScratchFolder scratch("temporary-names");
     const fs::path& folder = scratch.path;
     // "é" is two bytes; a cut must not split it.
@@ -109,6 +111,26 @@ TEST(OutputFiles, TemporariesLeaveTheUmaskAlone)
     EXPECT_EQ(wrong, std::vector<mode_t>{});
 }
 
+// Files the test made, held by descriptor as the writer's own are (the
+// writer places nothing by its name alone).
+class Held {
+public:
+    ~Held()
+    {
+        for (const int descriptor : descriptors_)
+            ::close(descriptor);
+    }
+    FilePlacement at(const fs::path& file, const fs::path& target)
+    {
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        descriptors_.push_back(descriptor);
+        return {file.string(), target.string(), descriptor};
+    }
+
+private:
+    std::vector<int> descriptors_;
+};
+
 struct PlaceRow {
     const char* name;
     bool video_there;      // "old video" at out.mp4 before
@@ -131,7 +153,7 @@ std::string case_name(const testing::TestParamInfo<RenameRefusalCase>& info) { r
 // with the new pair still at its temporary names for the caller.
 TEST_P(OutputFilesOn, APairIsPlacedWholeOrNotAtAll)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     const PlaceRow rows[] = {
         {"both free", false, false, false, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
         {"both free, replacing", false, false, true, "", true, "new video", "new thumbnail", {"out.mp4", "out.thm"}},
@@ -161,8 +183,9 @@ TEST_P(OutputFilesOn, APairIsPlacedWholeOrNotAtAll)
         const std::string fail_at = row.fail_at[0] ? (scratch / row.fail_at).string() : std::string();
         SetPlaceFaultHookForTesting([&](const std::string& target) { return target == fail_at ? EPERM : 0; });
         errno = 0;
-        const bool placed = PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()},
-                                        {(scratch / "new.thm").string(), (scratch / "out.thm").string()}},
+        Held held;
+        const bool placed = PlaceFiles({held.at(scratch / "new.mp4", scratch / "out.mp4"),
+                                        held.at(scratch / "new.thm", scratch / "out.thm")},
                                        row.replace);
         const int error = errno;
         SetPlaceFaultHookForTesting({});
@@ -185,7 +208,7 @@ TEST_P(OutputFilesOn, APairIsPlacedWholeOrNotAtAll)
 // comes back when the step fails.
 TEST_P(OutputFilesOn, ARemovalGoesWithTheStep)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     const struct {
         const char* name;
         bool thumbnail_there;
@@ -214,7 +237,8 @@ TEST_P(OutputFilesOn, ARemovalGoesWithTheStep)
         const std::string fail_at = row.fail_at[0] ? (scratch / row.fail_at).string() : std::string();
         SetPlaceFaultHookForTesting([&](const std::string& target) { return target == fail_at ? EPERM : 0; });
         errno = 0;
-        std::vector<FilePlacement> files = {{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()},
+        Held held;
+        std::vector<FilePlacement> files = {held.at(scratch / "new.mp4", scratch / "out.mp4"),
                                             {"", (scratch / "out.thm").string()}};
         if (row.removal_first)
             std::swap(files[0], files[1]);
@@ -237,7 +261,7 @@ enum class AtTarget { Folder, LinkToFile, DanglingLink, Fifo };
 // placed over it and for a removal alike.
 TEST_P(OutputFilesOn, NothingButAFileIsReplaced)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     const struct {
         const char* name;
         AtTarget at;
@@ -267,8 +291,10 @@ TEST_P(OutputFilesOn, NothingButAFileIsReplaced)
         const fs::file_type before = fs::symlink_status(out).type();
         PlaceFailure failure;
         errno = 0;
-        const bool placed = PlaceFiles({{row.removal ? "" : (scratch / "new.mp4").string(), out.string()}}, true,
-                                       &failure);
+        Held held;
+        const bool placed = PlaceFiles({row.removal ? FilePlacement{"", out.string()}
+                                                    : held.at(scratch / "new.mp4", out)},
+                                       true, &failure);
         EXPECT_FALSE(placed);
         EXPECT_EQ(errno, row.error);
         EXPECT_EQ(failure.target, out.string());
@@ -290,7 +316,7 @@ mode_t mode_of(const fs::path& path)
 // stays private. A file put at a free name keeps the mode it was made with.
 TEST_P(OutputFilesOn, ReplacingKeepsTheEarlierFilesMode)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     for (const mode_t earlier : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0)}) {
         SCOPED_TRACE(earlier);
         const ScratchFolder scratch("place-mode");
@@ -300,7 +326,8 @@ TEST_P(OutputFilesOn, ReplacingKeepsTheEarlierFilesMode)
             touch(scratch / "out.mp4", "old video");
             ASSERT_EQ(::chmod((scratch / "out.mp4").c_str(), earlier), 0);
         }
-        ASSERT_TRUE(PlaceFiles({{(scratch / "new.mp4").string(), (scratch / "out.mp4").string()}}, true));
+        Held held;
+        ASSERT_TRUE(PlaceFiles({held.at(scratch / "new.mp4", scratch / "out.mp4")}, true));
         EXPECT_EQ(read_file(scratch / "out.mp4"), "new video");
         EXPECT_EQ(mode_of(scratch / "out.mp4"), earlier ? earlier : 0644);
         EXPECT_EQ(names_in(scratch), std::vector<std::string>{"out.mp4"});
@@ -313,7 +340,7 @@ TEST_P(OutputFilesOn, ReplacingKeepsTheEarlierFilesMode)
 // nothing removes it.
 TEST_P(OutputFilesOn, AFailedUndoKeepsTheEarlierFileUnderAReportedName)
 {
-    const RefusedRenames refused(GetParam().refused);
+    const RefusedRenames refused(GetParam().refused, GetParam().error);
     const ScratchFolder scratch("place-undo-fails");
     touch(scratch / "new.mp4", "new video");
     touch(scratch / "new.thm", "new thumbnail");
@@ -330,7 +357,8 @@ TEST_P(OutputFilesOn, AFailedUndoKeepsTheEarlierFileUnderAReportedName)
     });
     PlaceFailure failure;
     errno = 0;
-    const bool placed = PlaceFiles({{(scratch / "new.mp4").string(), video}, {(scratch / "new.thm").string(), thumbnail}},
+    Held held;
+    const bool placed = PlaceFiles({held.at(scratch / "new.mp4", video), held.at(scratch / "new.thm", thumbnail)},
                                    true, &failure);
     const int error = errno;
     SetPlaceFaultHookForTesting({});
@@ -357,21 +385,21 @@ TEST_P(OutputFilesOn, AFailedUndoKeepsTheEarlierFileUnderAReportedName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, OutputFilesOn, testing::ValuesIn(kRenameRefusalCases), case_name);
+INSTANTIATE_TEST_SUITE_P(FileSystems, OutputFilesOn, testing::ValuesIn(kEveryRefusalAnswer), case_name);
 
 TEST(OutputFiles, AWholeFileIsWrittenBesideItsTarget)
 {
     const ScratchFolder scratch("whole-file");
-    std::string temporary;
-    ASSERT_TRUE(WriteWholeFileBeside((scratch / "log.txt").string(), "statistics", 10, &temporary));
-    EXPECT_EQ(fs::path(temporary).parent_path(), scratch.path);
-    EXPECT_EQ(read_file(temporary), "statistics");
-    EXPECT_FALSE(fs::exists(scratch / "log.txt"));
+    PrivateFile file;
+    ASSERT_TRUE(WriteWholeFileBeside((scratch / "log.txt").string(), "statistics", 10, &file));
+    ASSERT_TRUE(PlaceFiles({PlacementOf(file, (scratch / "log.txt").string())}, false));
+    EXPECT_EQ(read_file(scratch / "log.txt"), "statistics");
+    EXPECT_EQ(names_in(scratch), std::vector<std::string>{"log.txt"});
     // Into a folder that is not there: nothing made, the reason kept.
-    std::string none;
+    PrivateFile none;
     EXPECT_FALSE(WriteWholeFileBeside((scratch / "missing" / "log.txt").string(), "x", 1, &none));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(none, "");
+    EXPECT_FALSE(none.is_open());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #include "platform/file_copier.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/refused_renames.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +60,19 @@ protected:
     PosixFileCopier copier_;
 };
 
+// The bytes of a copy, read through the descriptor that holds it.
+std::string bytes_of(const CopyOutcome& outcome)
+{
+    if (!outcome.file)
+        return "<no file>";
+    std::string bytes;
+    char block[65536];
+    off_t at = 0;
+    for (ssize_t got; (got = ::pread(outcome.file->descriptor(), block, sizeof block, at)) > 0; at += got)
+        bytes.append(block, size_t(got));
+    return bytes;
+}
+
 TEST_F(FileCopierTest, CopiesEveryByteBesideTheTargetAndReportsProgressPerMebibyte)
 {
     std::vector<std::pair<uint64_t, uint64_t>> calls;
@@ -67,14 +82,21 @@ TEST_F(FileCopierTest, CopiesEveryByteBesideTheTargetAndReportsProgressPerMebiby
     });
     EXPECT_EQ(outcome.status, CopyStatus::Copied);
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(fs::path(outcome.temporary).parent_path(), to_);
-    EXPECT_EQ(temporary_prefix(outcome.temporary), ".target.mp4.part-");
-    EXPECT_EQ(read_file(outcome.temporary), bytes_);
+    ASSERT_NE(outcome.file, nullptr);
+    EXPECT_EQ(bytes_of(outcome), bytes_);
     const uint64_t total = 3 * kMiB + 5;
     EXPECT_EQ(calls, (std::vector<std::pair<uint64_t, uint64_t>>{
                          {0, total}, {kMiB, total}, {2 * kMiB, total}, {3 * kMiB, total}, {total, total}}));
-    // The target is the caller's to place.
-    EXPECT_EQ(names_in(to_), (std::vector<std::string>{fs::path(outcome.temporary).filename().string()}));
+    // The target is the caller's to place; the copy has no name until then.
+    EXPECT_EQ(outcome.file->name(), "");
+    EXPECT_EQ(names_in(to_), std::vector<std::string>{});
+    // Where the file system makes no unnamed file, a private name beside.
+    const RefusedRenames named(kRefuseUnnamedFile);
+    const CopyOutcome beside = copier_.copy_beside(source_, target_, {});
+    ASSERT_NE(beside.file, nullptr);
+    EXPECT_EQ(fs::path(beside.file->name()).parent_path(), to_);
+    EXPECT_EQ(temporary_prefix(beside.file->name()), ".target.mp4.part-");
+    EXPECT_EQ(read_file(beside.file->name()), bytes_);
 }
 
 TEST_F(FileCopierTest, AnEmptyFileIsCopied)
@@ -82,8 +104,7 @@ TEST_F(FileCopierTest, AnEmptyFileIsCopied)
     touch(source_, "");
     const CopyOutcome outcome = copier_.copy_beside(source_, target_, {});
     EXPECT_EQ(outcome.status, CopyStatus::Copied);
-    EXPECT_TRUE(fs::is_regular_file(outcome.temporary));
-    EXPECT_EQ(fs::file_size(outcome.temporary), 0u);
+    EXPECT_EQ(bytes_of(outcome), "");
 }
 
 // Whatever is at the target's name, or at the name the copy once wrote
@@ -98,9 +119,9 @@ TEST_F(FileCopierTest, NothingAtTheTargetOrItsOldScratchNameIsWritten)
     ASSERT_EQ(first.status, CopyStatus::Copied);
     ASSERT_EQ(second.status, CopyStatus::Copied);
     // Two copies to one name never share a file.
-    EXPECT_NE(first.temporary, second.temporary);
-    EXPECT_EQ(read_file(first.temporary), bytes_);
-    EXPECT_EQ(read_file(second.temporary), bytes_);
+    EXPECT_NE(first.file->descriptor(), second.file->descriptor());
+    EXPECT_EQ(bytes_of(first), bytes_);
+    EXPECT_EQ(bytes_of(second), bytes_);
     EXPECT_EQ(read_file(scratch_ / "notes.txt"), "my notes");
     EXPECT_EQ(read_file(target_), "old video");
     EXPECT_EQ(fs::read_symlink(target_ + ".part"), scratch_ / "notes.txt");
@@ -114,7 +135,7 @@ TEST_F(FileCopierTest, CancelLeavesNothingAndTheTargetAsItWas)
         const CopyOutcome outcome =
             copier_.copy_beside(source_, target_, [&](uint64_t, uint64_t) { return calls++ < cancel_at; });
         EXPECT_EQ(outcome.status, CopyStatus::Cancelled) << cancel_at;
-        EXPECT_EQ(outcome.temporary, "") << cancel_at;
+        EXPECT_EQ(outcome.file, nullptr) << cancel_at;
         EXPECT_EQ(calls, cancel_at + 1);
         EXPECT_EQ(read_file(target_), "old video") << cancel_at;
         EXPECT_EQ(names_in(to_), (std::vector<std::string>{"target.mp4"})) << cancel_at;
@@ -145,7 +166,7 @@ TEST_F(FileCopierTest, AFullTargetFailsWithTheReasonAndLeavesNoPartialFile)
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(outcome.status, CopyStatus::Failed);
     EXPECT_EQ(outcome.error, "File too large");
-    EXPECT_EQ(outcome.temporary, "");
+    EXPECT_EQ(outcome.file, nullptr);
     EXPECT_EQ(done_seen, (std::vector<uint64_t>{0, kMiB}));
     EXPECT_EQ(read_file(target_), "old video");
     EXPECT_EQ(names_in(to_), (std::vector<std::string>{"target.mp4"}));
@@ -184,7 +205,7 @@ TEST_F(FileCopierTest, AFullTargetFailsWithNoSpaceAndLeavesNoPartialFile)
         }
         EXPECT_EQ(outcome.status, CopyStatus::Failed);
         EXPECT_EQ(outcome.error, "No space left on device");
-        EXPECT_EQ(outcome.temporary, "");
+        EXPECT_EQ(outcome.file, nullptr);
         EXPECT_EQ(done_seen, (std::vector<uint64_t>{0, kMiB}));
         EXPECT_EQ(left, std::vector<std::string>{});
         EXPECT_EQ(read_file(source_), bytes_);

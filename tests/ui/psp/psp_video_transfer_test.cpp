@@ -116,7 +116,9 @@ protected:
 // may lack (a player's FAT takes no exchange and has no hard links).
 class TransferOnEachFileSystem : public Transfer, public ::testing::WithParamInterface<RenameRefusalCase> {
 protected:
-    const RefusedRenames refused_{GetParam().refused};
+    const RefusedRenames refused_{GetParam().refused, GetParam().error};
+    // The copies have private names (the file system makes no unnamed file).
+    bool named() const { return GetParam().refused & (kRefuseUnnamedFile | kRefuseHardLink); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Renames, TransferOnEachFileSystem, ::testing::ValuesIn(kRenameRefusalCases),
@@ -217,7 +219,8 @@ TEST_P(TransferOnEachFileSystem, TheVideoAndItsThumbnailArePlacedTogetherOrNotAt
 
 // When putting the old video back fails too (after its thumbnail could not
 // go), the line says where the user's old video now is, and the copy never
-// removes it there.
+// removes it there. Where the names were exchanged and cannot be swapped
+// back, the new video holds the name: the copy is made.
 TEST_P(TransferOnEachFileSystem, AnOldVideoThatCannotBePutBackIsKeptAndNamed)
 {
     put(from_(), {{"a.mp4", "video"}});
@@ -233,7 +236,11 @@ TEST_P(TransferOnEachFileSystem, AnOldVideoThatCannotBePutBackIsKeptAndNamed)
     const CopyStatus status =
         CopyVideoWithThumbnail(copier_, (from_() / "a.mp4").string(), video, {false, true}, {}, &failures_);
     SetPlaceFaultHookForTesting({});
-    EXPECT_EQ(status, CopyStatus::Failed);
+    const bool exchanged = !(GetParam().refused & kRefuseExchange);
+    EXPECT_EQ(status, exchanged ? CopyStatus::Copied : CopyStatus::Failed);
+    if (exchanged) {
+        EXPECT_EQ(read_file(video), "video");
+    }
     ASSERT_EQ(failures_.size(), 1u);
     const std::string head = "a.mp4: v.thm: Operation not permitted The earlier file \"" + video +
                              "\" could not be put back and is now \"";
@@ -348,9 +355,10 @@ TEST_P(TransferOnEachFileSystem, TwoCopiesOfOneNameAtOnceShareNothing)
         });
         first.join();
         second.join();
-        ASSERT_EQ(seen.size(), 2u);
-        EXPECT_EQ(seen[0].substr(0, seen[0].size() - 6), ".M4V00001.MP4.part-");
-        EXPECT_EQ(seen[1].substr(0, seen[1].size() - 6), ".M4V00001.MP4.part-");
+        // Unnamed copies are not in the folder at all.
+        ASSERT_EQ(seen.size(), named() ? 2u : 0u);
+        for (const std::string& name : seen)
+            EXPECT_EQ(name.substr(0, name.size() - 6), ".M4V00001.MP4.part-");
         EXPECT_EQ(first_failures, c.first_failures);
         EXPECT_EQ(second_failures, c.second_failures);
         EXPECT_EQ(names_in(to_()), (std::vector<std::string>{"M4V00001.MP4"}));
