@@ -68,7 +68,9 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             // again, and the run says where it is.
             placed.failure = reason;
             for (const PlaceFailure::Stranded& file : failed.stranded) {
-                placed.failure += " " + TextWith(kEarlierFileKept, file.target, file.now_at);
+                // Two appends, not " " + the text: GCC 12 at -O2 warns
+                // falsely (-Wrestrict) on a literal plus a temporary string.
+                placed.failure.append(" ").append(TextWith(kEarlierFileKept, file.target, file.now_at));
                 placed.keep.push_back(file.now_at);
             }
             return placed;

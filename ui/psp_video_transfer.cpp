@@ -140,7 +140,10 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
         for (const PlaceFailure::Stranded& stranded : failure.stranded) {
             // The user's earlier file could not be put back: it is said
             // where it is, and never removed with the copies.
-            line += " " + transcoder_text::TextWith(transcoder_text::kEarlierFileKept, stranded.target, stranded.now_at);
+            // Two appends, not " " + the text: GCC 12 at -O2 warns falsely
+            // (-Wrestrict) on a literal plus a temporary string.
+            line.append(" ").append(
+                transcoder_text::TextWith(transcoder_text::kEarlierFileKept, stranded.target, stranded.now_at));
             for (FilePlacement& file : files) {
                 if (file.temporary == stranded.now_at)
                     file.temporary.clear();
