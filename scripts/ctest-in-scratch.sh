@@ -21,6 +21,8 @@ build=$(cd "$1" && pwd)
 shift
 scratch="$build/test-scratch"
 home="$build/test-home"
+# A folder a test left read-only must not stop the emptying.
+chmod -R u+rwx "$scratch" "$home" 2>/dev/null || true
 rm -rf "$scratch" "$home"
 mkdir -p "$scratch/cache" "$home"
 

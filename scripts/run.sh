@@ -5,6 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-release"
 program="$build/ui/lumadra"
+# shellcheck source=program-build-options.sh source-path=SCRIPTDIR
 source "$top/scripts/program-build-options.sh"
 "$top/scripts/install-deps.sh"
 if ! cmake -S "$top" -B "$build" "${program_build_options[@]}" >/dev/null; then

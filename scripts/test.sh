@@ -20,6 +20,7 @@ cmake --build "$build" -j "$jobs"
 # users' build must not warn (a release build's optimiser warns where the
 # sanitizer builds do not). A tree of its own, so that run.sh's is never
 # reconfigured; only the program, as run.sh builds it.
+# shellcheck source=program-build-options.sh source-path=SCRIPTDIR
 source "$top/scripts/program-build-options.sh"
 release="$top/build-release-check"
 cmake -S "$top" -B "$release" "${program_build_options[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
