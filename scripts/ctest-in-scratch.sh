@@ -4,14 +4,14 @@
 #
 # A test's scratch folder is one it makes in the temporary folder (gtest's
 # TempDir(), std::filesystem::temp_directory_path(), QDir::tempPath()). Here
-# that temporary folder is BUILD/test-scratch, emptied first, so nothing
-# piles up in the machine's /tmp; HOME is BUILD/test-home, empty, with the
-# caches (fontconfig's, Qt's) sent to the scratch folder. After the tests
-# these must be as they were:
+# the temporary folder is a new one of this run in the machine's, removed at
+# the end, so that two runs never meet and nothing piles up; HOME is an
+# empty folder in it, with the caches (fontconfig's, Qt's) sent beside.
+# After the tests these must be as they were:
 #   - the checkout (git status, ignored names included);
-#   - the build tree outside test-scratch (the tests' working folders), less
-#     what CTest writes itself: Testing/, the fixtures' media, the lists of
-#     tests it finds in each program (NAME[1]_tests.cmake);
+#   - the build tree (the tests' working folders), less what CTest writes
+#     itself: Testing/, the fixtures' media, the lists of tests it finds in
+#     each program (NAME[1]_tests.cmake);
 #   - the home folder, still empty.
 # Anything new there is named and the run fails, even when every test passed.
 # Usage: scripts/ctest-in-scratch.sh BUILD [CTEST ARGUMENTS...]
@@ -19,11 +19,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 shift
-scratch="$build/test-scratch"
-home="$build/test-home"
-# A folder a test left read-only must not stop the emptying.
-chmod -R u+rwx "$scratch" "$home" 2>/dev/null || true
-rm -rf "$scratch" "$home"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumadra-tests.XXXXXX")
+# A folder a test left read-only must not stop the removal.
+trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+home="$scratch/home"
 mkdir -p "$scratch/cache" "$home"
 
 checkout_state() {
@@ -31,12 +30,12 @@ checkout_state() {
 }
 # The build tree's entries (files and folders) apart from CTest's own.
 build_entries() {
-  (cd "$build" && find . \( -path ./Testing -o -path ./fixtures -o -path ./test-scratch -o -path ./test-home \) -prune \
+  (cd "$build" && find . \( -path ./Testing -o -path ./fixtures \) -prune \
      -o ! -name '*\[[0-9]\]_tests.cmake' ! -path ./ctest.log -print | LC_ALL=C sort)
 }
 # Its files written since `marker`, apart from CTest's own.
 build_files_written_since() {
-  (cd "$build" && find . \( -path ./Testing -o -path ./fixtures -o -path ./test-scratch -o -path ./test-home \) -prune \
+  (cd "$build" && find . \( -path ./Testing -o -path ./fixtures \) -prune \
      -o -type f -newer "$1" ! -name '*\[[0-9]\]_tests.cmake' ! -path ./ctest.log -print | LC_ALL=C sort)
 }
 
