@@ -34,7 +34,9 @@ std::string EarlierFilesKeptText(const PlaceFailure& failure)
     std::string text;
     for (const PlaceFailure::Stranded& file : failure.stranded) {
         if (!file.now_at.empty())
-            text += " " + TextWith(kEarlierFileKept, file.target, file.now_at);
+            // Two appends, not " " + the text: GCC 12 at -O2 warns falsely
+            // (-Wrestrict) on a literal plus a temporary string.
+            text.append(" ").append(TextWith(kEarlierFileKept, file.target, file.now_at));
     }
     return text;
 }

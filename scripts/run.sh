@@ -5,9 +5,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-release"
 program="$build/ui/lumadra"
+# shellcheck source=program-build-options.sh source-path=SCRIPTDIR
+source "$top/scripts/program-build-options.sh"
 "$top/scripts/install-deps.sh"
-if ! cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DLUMADRA_GUI=ON -DLUMADRA_TESTS=OFF -DLUMADRA_BENCH=OFF >/dev/null; then
+if ! cmake -S "$top" -B "$build" "${program_build_options[@]}" >/dev/null; then
   echo "run.sh: configuring the build in $build failed; CMake's messages above say why." >&2
   exit 1
 fi

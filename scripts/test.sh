@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, makes the fixtures and runs every test, then
-# builds and briefly runs the fuzz targets.
+# UndefinedBehaviorSanitizer, compiles the program as users build it, makes
+# the fixtures and runs every test (failing when one wrote outside its
+# scratch folder), then builds and briefly runs the fuzz targets.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -15,7 +16,18 @@ jobs=$(nproc)
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLUMADRA_SANITIZE=ON -DLUMADRA_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
+# The program in scripts/run.sh's configuration, warnings as errors: the
+# users' build must not warn (a release build's optimiser warns where the
+# sanitizer builds do not). A tree of its own, so that run.sh's is never
+# reconfigured; only the program, as run.sh builds it.
+# shellcheck source=program-build-options.sh source-path=SCRIPTDIR
+source "$top/scripts/program-build-options.sh"
+release="$top/build-release-check"
+cmake -S "$top" -B "$release" "${program_build_options[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$release" -j "$jobs" --target lumadra
+# Every test, in scratch folders of the build tree; a test that wrote in the
+# checkout, in its working folder or in the home folder fails the run.
+"$top/scripts/ctest-in-scratch.sh" "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"
 # The conversion worker under ThreadSanitizer: its own build of what the
 # stress test needs, on the media the sanitizer build made.
 tsan="$top/build-tsan"

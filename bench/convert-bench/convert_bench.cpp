@@ -8,13 +8,16 @@
 // and a DVD title (S seconds, 60 by default, of 720x480 29.97 video with
 // AC-3 made with ffmpeg -target ntsc-dvd and dvdauthor), which is converted
 // at the title's own frame rate (frame-rate choice 3). Beside the wall-clock
-// times each line gives the processor time of both sides.
+// times each line gives the processor time of both sides. Everything it
+// makes goes in a folder of its own, removed when it ends: the test suite
+// runs it beside other runs, which must never meet its files.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,11 +64,31 @@ bool run_program(const std::vector<std::string>& arguments, bool quiet = false)
 
 const std::vector<std::string> kFfmpeg = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 
-std::string make_stream()
+// The folder every file of this run goes in: a new one in the temporary
+// folder, removed at the end (a static, so also by std::exit).
+class WorkFolder {
+public:
+    WorkFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "convert-bench-XXXXXX").string();
+        if (mkdtemp(name.data()))
+            path = name;
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    std::string path;  // empty when it could not be made
+};
+
+std::string make_stream(const std::string& work)
 {
-    const std::string path = "/tmp/convert-bench-pal-dvd.mpg";
-    if (std::ifstream(path).good())
-        return path;
+    const std::string path = work + "/pal-dvd.mpg";
     std::vector<std::string> command = kFfmpeg;
     for (const char* a : {"-threads", "1", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-f", "lavfi",
                           "-i", "sine=frequency=440:sample_rate=48000", "-t", "8", "-vf",
@@ -80,12 +103,10 @@ std::string make_stream()
 }
 
 // The NTSC DVD title set of `seconds` seconds; its IFO's path.
-std::string make_title(int seconds)
+std::string make_title(const std::string& work, int seconds)
 {
-    const std::string folder = "/tmp/convert-bench-ntsc-dvd-" + std::to_string(seconds);
+    const std::string folder = work + "/ntsc-dvd";
     const std::string ifo = folder + "/VIDEO_TS/VTS_01_0.IFO";
-    if (std::ifstream(ifo).good())
-        return ifo;
     const std::string stream = folder + ".mpg";
     std::vector<std::string> command = kFfmpeg;
     for (const char* a : {"-threads", "1", "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001", "-f",
@@ -208,10 +229,15 @@ int main(int argc, char** argv)
         else
             stream.path = argv[i];
     }
+    static const WorkFolder work;
+    if (work.path.empty()) {
+        std::perror("convert-bench: no folder for its files");
+        return 2;
+    }
     if (stream.path.empty())
-        stream.path = make_stream();
+        stream.path = make_stream(work.path);
     Source title;
-    title.path = make_title(title_seconds);
+    title.path = make_title(work.path, title_seconds);
     title.title_set = true;
     title.frame_rate_choice = 3;
     title.name = "NTSC DVD title";
@@ -239,8 +265,8 @@ int main(int argc, char** argv)
     double log_sum = 0;
     int measured = 0;
     for (const Comparison& c : comparisons) {
-        const std::string ours_path = std::string("/tmp/convert-bench-ours.") + c.extension;
-        const std::string theirs_path = std::string("/tmp/convert-bench-ffmpeg.") + c.extension;
+        const std::string ours_path = work.path + "/ours." + c.extension;
+        const std::string theirs_path = work.path + "/ffmpeg." + c.extension;
         const std::string& theirs_input = c.source->title_set ? title_vob : c.source->path;
         std::vector<std::string> theirs_job = {"-threads", "1", "-filter_threads", "1", "-i", theirs_input};
         theirs_job.insert(theirs_job.end(), c.options.begin(), c.options.end());

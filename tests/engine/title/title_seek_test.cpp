@@ -12,6 +12,7 @@
 #include "engine/scsi/raw_disc_mapper.h"
 #include "engine/udf/udf.h"
 #include "tests/engine/title/title_test_util.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_callouts.h"
 
 namespace {
@@ -30,7 +31,13 @@ struct OpenCase {
     const char* box;         // the one box expected (null: none)
 };
 
-class OpenCases : public TitleOpen, public ::testing::WithParamInterface<OpenCase> {};
+class OpenCases : public TitleOpen, public ::testing::WithParamInterface<OpenCase> {
+protected:
+    // The rows that write the raw AC-3 stream write it here: the default
+    // name is relative, so it would land in the working folder.
+    const ScratchFolder folder{"open-cases"};
+    const std::string raw_ac3 = (folder / "none.ac3").string();
+};
 
 TEST_P(OpenCases, ResultAndMessage)
 {
@@ -44,6 +51,7 @@ TEST_P(OpenCases, ResultAndMessage)
     args.idct = c.idct;
     args.audio_format = c.audio_format;
     args.audio_output = c.audio_output;
+    args.raw_ac3_path = raw_ac3.c_str();
     args.title = c.title;
     dvd_set_decode_mode(c.decode_mode);
     EXPECT_EQ(dvd_open_title(args, nullptr), c.result);

@@ -1,5 +1,6 @@
 #include "tests/engine/udf/udf_image_builder.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -135,8 +136,11 @@ void UdfImageBuilder::identifier(std::vector<uint8_t>& directory, uint8_t charac
 
 std::vector<uint8_t> UdfImageBuilder::name8(const std::string& text)
 {
-    std::vector<uint8_t> name{8};
-    name.insert(name.end(), text.begin(), text.end());
+    // Made at its size and filled: inserting into a one-byte vector makes
+    // GCC 12 warn (-Warray-bounds) about the copy it inlines.
+    std::vector<uint8_t> name(1 + text.size());
+    name[0] = 8;
+    std::copy(text.begin(), text.end(), name.begin() + 1);
     return name;
 }
 

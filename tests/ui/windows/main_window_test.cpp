@@ -29,6 +29,7 @@
 #include "convert/output_profiles.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/hang_guard.h"
+#include "tests/support/scratch_home.h"
 #include "ui/about_form.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/lumadra_application.h"
@@ -429,6 +430,7 @@ TEST(Application, ExceptionFromAHandlerIsShownAndTheLoopGoesOn)
 
 int main(int argc, char** argv)
 {
+    const ScratchHome home;  // the window makes its default output folder there
     LumadraApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     // Every test here may wait on a window, a box or a worker.

@@ -18,6 +18,7 @@
 #include "platform/qt_shell.h"
 #include "tests/support/fake_window_services.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_home.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/lumadra_application.h"
 
@@ -117,6 +118,7 @@ TEST(ShellLauncher, ALauncherThatFailsIsReportedWithoutHoldingTheWindow)
 
 int main(int argc, char** argv)
 {
+    const ScratchHome home;  // the window makes its default output folder there
     LumadraApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

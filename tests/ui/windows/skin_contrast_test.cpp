@@ -37,6 +37,7 @@
 #include "tests/support/fake_title_decoder.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/scratch_home.h"
 #include "tests/ui/windows/skinned_main_window.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/korvo_iso_output_option_form.h"
@@ -574,6 +575,7 @@ TEST(SkinContrast, EveryControlIsVisibleInEverySkin)
 
 int main(int argc, char** argv)
 {
+    const ScratchHome home;  // the window makes its default output folder there
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

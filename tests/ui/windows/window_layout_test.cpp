@@ -35,6 +35,7 @@
 #include "tests/support/fake_title_decoder.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/scratch_home.h"
 #include "tests/ui/windows/skinned_main_window.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/korvo_iso_output_option_form.h"
@@ -325,6 +326,7 @@ int main(int argc, char** argv)
     file.close();
     const QByteArray platform = "offscreen:configfile=" + QFile::encodeName(config);
     setenv("QT_QPA_PLATFORM", platform.constData(), 1);
+    const ScratchHome home;  // the window makes its default output folder there
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
