@@ -32,6 +32,8 @@ constexpr uint32_t kDsiVobIdOffset = 25;
 // The VOB's video end time in the DSI's seamless-playback block (after the
 // sub-stream byte): 32 bytes of general information, then 16 into the block.
 constexpr uint32_t kDsiVobVideoEndOffset = 49;
+// The VOB's video start time (its first picture's), just before the end.
+constexpr uint32_t kDsiVobVideoStartOffset = 45;
 // The pack header's SCR and mux rate.
 constexpr uint32_t kPackHeaderSkip = 8;
 // AC-3 sub-stream header: frame count and first access unit pointer.
@@ -219,11 +221,14 @@ void handle_private2(uint32_t length)
         st.vob_id = uint16_t(ps_read_be16());
         uint32_t read = kDsiVobIdOffset + 2;
         if (length >= kDsiVobVideoEndOffset + 4) {
-            ps_skip(kDsiVobVideoEndOffset - read);
+            ps_skip(kDsiVobVideoStartOffset - read);
+            const int64_t start_high = ps_read_be16();
+            const int64_t start = start_high << 16 | ps_read_be16();
             const int64_t high = ps_read_be16();
             const int64_t end = high << 16 | ps_read_be16();
             // Zero: an authoring tool that left the block empty.
             st.vob_video_end = end > 0 ? end : -1;
+            st.vob_video_start = end > 0 && start < end ? start : -1;
             read = kDsiVobVideoEndOffset + 4;
         }
         ps_skip(length - read);

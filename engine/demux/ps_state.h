@@ -130,6 +130,9 @@ struct PsStreams {
     // Where the last DSI's VOB says its video ends (the end time of its last
     // picture, 90 kHz); -1: no DSI said it.
     int64_t vob_video_end = -1;
+    // Where the last DSI's VOB starts its video (its first picture's time
+    // stamp, 90 kHz); -1: no DSI said it.
+    int64_t vob_video_start = -1;
     // The I picture the title decoder noted last, for ps_update_audio_delay
     // (which takes `noted` back) and the pictures' stamps (`ever_noted`
     // stays until the streams are reset).

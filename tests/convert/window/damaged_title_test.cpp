@@ -311,6 +311,80 @@ void expect_place(const TKorvoDVD2VCDForm& form, double truth)
 // another scene, lie far above it).
 constexpr double kSamePicture = 20.0;
 
+// Every picture the title decoder hands out is stamped with its own time:
+// the time stamp, from the title's first picture, of the intact title's
+// picture it shows (libavcodec, by content), on the intact titles and past
+// damage at the head or in the middle, from a title set and from a loose
+// VOB. Read at the source's own rate, so that every picture is handed out.
+// Next to damage the decoder hides a lost picture behind an earlier one:
+// such a picture keeps its own stamp, later than what it shows, on the
+// title's picture times.
+TEST(DamagedTitles, EveryPictureIsStampedWithItsOwnTime)
+{
+    struct StampRow {
+        Row row;
+        int choice;        // the source's own rate
+        const char* standard;
+    };
+    const StampRow rows[] = {
+        {{"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false}, 3, "ntsc"},
+        {{"pal intact", "damaged-titles/pal/intact", nullptr, false, false}, 2, "pal"},
+        {{"ntsc intact loose", "damaged-titles/ntsc/intact", nullptr, true, false}, 3, "ntsc"},
+        {{"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false}, 3, "ntsc"},
+        {{"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false}, 2, "pal"},
+        {{"pal zero-head loose", "damaged-titles/pal/zero-head", "zero-head", true, false}, 2, "pal"},
+        {{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false}, 3, "ntsc"},
+        {{"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false}, 2, "pal"},
+    };
+    for (const StampRow& r : rows) {
+        SCOPED_TRACE(r.row.name);
+        const PictureClockOracle pictures(
+            fixture_path(std::string("damaged-titles/") + r.standard + "/intact/VIDEO_TS/VTS_01_1.VOB").string());
+        ASSERT_TRUE(pictures.ok());
+        ConversionSource source;
+        ASSERT_TRUE(open_row(r.row, r.choice, &source)) << LastErrorText;
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0, count = 0;
+        const int16_t* pcm = nullptr;
+        int handed_out = 0, same = 0;
+        double first = -1, last = -1;
+        while (dvd_get_next_frame(&frame, &width, &height, &pcm, &count)) {
+            ++handed_out;
+            ASSERT_GE(frame.stamp, 0) << handed_out;
+            EXPECT_GT(frame.stamp, last) << handed_out;
+            if (first < 0)
+                first = frame.stamp;
+            last = frame.stamp;
+            // Its luma at full range, as a grey picture.
+            QImage grey(width, height, QImage::Format_Grayscale8);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    grey.scanLine(y)[x] =
+                        uint8_t(std::clamp((frame.y[size_t(y) * size_t(width) + size_t(x)] - 16) * 255 / 219, 0, 255));
+            double distance = 0;
+            const double truth = pictures.time_of(grey, &distance);
+            ASSERT_LT(distance, kSamePicture) << handed_out;
+            EXPECT_TRUE(pictures.is_picture_time(frame.stamp)) << frame.stamp;
+            EXPECT_GT(frame.stamp, truth - 0.0015) << handed_out;
+            // The stamps are read in whole milliseconds.
+            if (std::fabs(frame.stamp - truth) < 0.0015)
+                ++same;
+            else
+                std::printf("  picture %d stamped %.3f s shows %.3f s\n", handed_out, frame.stamp, truth);
+        }
+        source.close();
+        std::printf("%s: %d pictures stamped %.3f .. %.3f s, %d show their own time\n", r.row.name, handed_out, first,
+                    last, same);
+        if (!r.row.damage) {
+            EXPECT_EQ(handed_out, pictures.count());
+            EXPECT_EQ(same, handed_out);
+        } else {
+            EXPECT_GT(handed_out, pictures.count() / 2);
+            EXPECT_GE(same, handed_out - 12);
+        }
+    }
+}
+
 TEST(DamagedTitles, TheWindowReadsThePicturesOwnTime)
 {
     const HangGuard guard(std::chrono::seconds(600));

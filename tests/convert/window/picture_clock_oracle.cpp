@@ -63,12 +63,20 @@ PictureClockOracle::PictureClockOracle(const std::string& vob)
         return;
     }
     const AVRational base = format->streams[stream]->time_base;
+    const AVRational rate = format->streams[stream]->r_frame_rate;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     std::vector<uint8_t> rgb;
     const auto take = [&] {
         while (avcodec_receive_frame(decoder, frame) >= 0) {
-            if (frame->best_effort_timestamp == AV_NOPTS_VALUE)
+            // The last picture, flushed out of the decoder, may come
+            // without a time: it follows the one before by a picture.
+            double time = 0;
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                time = double(frame->best_effort_timestamp) * av_q2d(base);
+            else if (!pictures_.empty() && rate.num > 0)
+                time = pictures_.back().time + av_q2d(av_inv_q(rate));
+            else
                 continue;
             SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                              frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
@@ -77,8 +85,7 @@ PictureClockOracle::PictureClockOracle(const std::string& vob)
             int linesize[4] = {frame->width * 3};
             sws_scale(sws, frame->data, frame->linesize, 0, frame->height, target, linesize);
             sws_freeContext(sws);
-            pictures_.push_back({double(frame->best_effort_timestamp) * av_q2d(base),
-                                 thumbnail(rgb.data(), frame->width, frame->height, frame->width * 3)});
+            pictures_.push_back({time, thumbnail(rgb.data(), frame->width, frame->height, frame->width * 3)});
         }
     };
     while (av_read_frame(format, packet) >= 0) {
@@ -124,4 +131,10 @@ double PictureClockOracle::last_time() const
     for (const Picture& p : pictures_)
         last = std::max(last, p.time);
     return last;
+}
+
+bool PictureClockOracle::is_picture_time(double seconds) const
+{
+    return std::any_of(pictures_.begin(), pictures_.end(),
+                       [&](const Picture& p) { return std::fabs(p.time - seconds) < 0.0015; });
 }

@@ -19,6 +19,10 @@ public:
     double time_of(const QImage& shown, double* distance = nullptr) const;
     // The last picture's time.
     double last_time() const;
+    int count() const { return int(pictures_.size()); }
+    // Whether `seconds` is the time of one of the pictures (to a
+    // millisecond and a half: stamps are read in whole milliseconds).
+    bool is_picture_time(double seconds) const;
 
 private:
     struct Picture {
