@@ -283,7 +283,6 @@ private:
     ConversionResult last_result_;
     int run_total_ = 0;               // pictures the run announced (WM_CLIP_TOTAL)
     int run_reached_ = 0;             // where in them the last progress stood (the picture's stamp)
-    double run_seconds_ = 0;          // the title time of that picture
     // Where the run's pictures stand by their stamps; made by the GUI
     // thread before the worker starts, then the worker's until its last
     // message.

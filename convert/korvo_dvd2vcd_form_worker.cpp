@@ -474,7 +474,6 @@ void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
 
 void TKorvoDVD2VCDForm::ShowRunPlace(double seconds)
 {
-    run_seconds_ = seconds;
     track_bar_busy_ = true;
     TrackBar1->setValue(RunProgressMap::SliderOf(seconds, title_length()));
     track_bar_busy_ = false;
