@@ -324,22 +324,26 @@ TEST(DamagedTitles, EveryPictureIsStampedWithItsOwnTime)
     struct StampRow {
         Row row;
         int choice;        // the source's own rate
-        const char* standard;
+        const char* intact;  // the intact title's pictures, under the fixtures
     };
+    constexpr const char* kNtsc = "damaged-titles/ntsc/intact/VIDEO_TS/VTS_01_1.VOB";
+    constexpr const char* kPal = "damaged-titles/pal/intact/VIDEO_TS/VTS_01_1.VOB";
     const StampRow rows[] = {
-        {{"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false}, 3, "ntsc"},
-        {{"pal intact", "damaged-titles/pal/intact", nullptr, false, false}, 2, "pal"},
-        {{"ntsc intact loose", "damaged-titles/ntsc/intact", nullptr, true, false}, 3, "ntsc"},
-        {{"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false}, 3, "ntsc"},
-        {{"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false}, 2, "pal"},
-        {{"pal zero-head loose", "damaged-titles/pal/zero-head", "zero-head", true, false}, 2, "pal"},
-        {{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false}, 3, "ntsc"},
-        {{"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false}, 2, "pal"},
+        {{"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false}, 3, kNtsc},
+        {{"pal intact", "damaged-titles/pal/intact", nullptr, false, false}, 2, kPal},
+        {{"ntsc intact loose", "damaged-titles/ntsc/intact", nullptr, true, false}, 3, kNtsc},
+        {{"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false}, 3, kNtsc},
+        {{"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false}, 2, kPal},
+        {{"pal zero-head loose", "damaged-titles/pal/zero-head", "zero-head", true, false}, 2, kPal},
+        {{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false}, 3, kNtsc},
+        {{"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false}, 2, kPal},
+        // A title of two cells (chapters) in a VOB shared with another
+        // title: the truth is the program stream it was authored from.
+        {{"two cells", "dvd1", nullptr, false, false}, 2, "dvd1-a.mpg"},
     };
     for (const StampRow& r : rows) {
         SCOPED_TRACE(r.row.name);
-        const PictureClockOracle pictures(
-            fixture_path(std::string("damaged-titles/") + r.standard + "/intact/VIDEO_TS/VTS_01_1.VOB").string());
+        const PictureClockOracle pictures(fixture_path(r.intact).string());
         ASSERT_TRUE(pictures.ok());
         ConversionSource source;
         ASSERT_TRUE(open_row(r.row, r.choice, &source)) << LastErrorText;

@@ -99,10 +99,9 @@ PictureClockOracle::PictureClockOracle(const std::string& vob)
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
-    // The title's clock starts at its first picture.
-    double first = std::numeric_limits<double>::max();
-    for (const Picture& p : pictures_)
-        first = std::min(first, p.time);
+    // The title's clock starts at its first picture (a later title in the
+    // same file may have started its own clock lower).
+    const double first = pictures_.empty() ? 0.0 : pictures_.front().time;
     for (Picture& p : pictures_)
         p.time -= first;
 }

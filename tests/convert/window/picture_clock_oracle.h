@@ -1,6 +1,6 @@
 // Which picture of an intact title a shown picture is, and so its own time:
 // libavcodec decodes every picture of the title's VOB, each keeps its time
-// stamp (from the first picture's) and a small grey thumbnail, and a shown
+// stamp (from the first picture the file shows) and a small grey thumbnail, and a shown
 // picture is the one whose thumbnail is nearest. The truth of the window's
 // place, from what the user sees and from no code of ours.
 #pragma once
