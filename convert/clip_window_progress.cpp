@@ -12,6 +12,10 @@ constexpr int kSliderMaximum = 500;
 // A range's first picture after its seek may lie a little before its
 // start: the seek lands by the cells' sector-to-time proportion.
 constexpr double kSeekSlack = 1.0;
+// Stamps are whole milliseconds, and a place is the difference of two
+// clocks: half a millisecond keeps a picture on a whole picture's place
+// from reading as the one before.
+constexpr double kStampSlack = 0.0005;
 
 }  // namespace
 
@@ -53,7 +57,8 @@ void RunProgressMap::picture_at(double seconds)
     const ConversionClip& range = ranges_[range_];
     const int in_range = frames(range.end_second - range.start_second);
     // The picture itself counts once it is shown.
-    pictures_ = std::clamp(before + std::min(frames(seconds - range.start_second) + 1, in_range), 0, total_);
+    pictures_ =
+        std::clamp(before + std::min(frames(seconds - range.start_second + kStampSlack) + 1, in_range), 0, total_);
     // The place is the picture's own, even a little outside its range.
     seconds_ = std::max(seconds, 0.0);
 }

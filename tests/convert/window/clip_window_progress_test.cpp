@@ -41,6 +41,9 @@ TEST(RunProgressMap, ThePicturesStampGivesItsPlaceInTheRun)
          {clip(0, 35.75), clip(0, 10.5, false)},
          893,
          {{0, 1, 0, 0, false},
+          // A stamp of whole milliseconds less its clock's start, a hair
+          // short of the 3rd picture's place.
+          {0.613 - 0.533, 3, 0.613 - 0.533, 1, false},
           {20, 501, 20, 280, false},
           // Past a gap of 8 s: the stamp moves on, whatever was delivered.
           {28.04, 702, 28.04, 392, false},
