@@ -6,7 +6,9 @@
 
 constexpr unsigned WM_CLIP_OPEN = 0x500;      // open the source, then (automatic) convert
 constexpr unsigned WM_CLIP_PREVIEW = 0x510;   // wparam: _FRAME_INFO* preview copy; lparam: status text
-constexpr unsigned WM_CLIP_PROGRESS = 0x511;  // wparam: frames done; lparam: slider position 0..500
+// wparam: the run's pictures up to the one delivered last; lparam: that
+// picture's title time in milliseconds (the slider and the time box).
+constexpr unsigned WM_CLIP_PROGRESS = 0x511;
 constexpr unsigned WM_CLIP_TOTAL = 0x512;     // lparam: frames of the run
 constexpr unsigned WM_CLIP_STATE = 0x513;     // wparam: 2 converting, 1 complete, 3 ending, 0 idle; lparam: text
 // The run has ended and the boxes that say why follow: the window shows its

@@ -49,3 +49,8 @@ bool EngineTitleDecoder::next_frame(_FRAME_INFO* frame, int32_t* width, int32_t*
 {
     return dvd_get_next_frame(frame, width, height, pcm, count) != 0;
 }
+
+bool EngineTitleDecoder::last_picture(_FRAME_INFO* frame, int32_t* width, int32_t* height)
+{
+    return dvd_last_picture(frame, width, height) != 0;
+}

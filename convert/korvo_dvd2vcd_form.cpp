@@ -339,7 +339,9 @@ void TKorvoDVD2VCDForm::build_controls()
     MainGauge->setObjectName("MainGauge");
     MainGauge->setRange(0, 100);
     MainGauge->setValue(0);
-    MainGauge->setTextVisible(false);
+    // One rule for every run and none: the gauge says its share in per cent.
+    MainGauge->setTextVisible(true);
+    MainGauge->setFormat("%p%");
     auto* status_row = new QHBoxLayout(status);
     status_row->setContentsMargins(6, 2, 6, 2);
     status_row->addWidget(TotalStatusPanel);
@@ -469,7 +471,7 @@ bool TKorvoDVD2VCDForm::OpenTitleFiles(int mode, const std::vector<std::string>&
     return OpenTitle();
 }
 
-bool TKorvoDVD2VCDForm::OpenTitle()
+bool TKorvoDVD2VCDForm::OpenTitle(bool show_first_picture)
 {
     ChooseTitleStreams(&reading, decoder_.title_list());
     WaitCursor cursor;
@@ -498,7 +500,8 @@ bool TKorvoDVD2VCDForm::OpenTitle()
     }
     // Ready before the first draw, so the opened title's first picture shows.
     preview_ready = source_open;
-    DrawPreview();
+    if (show_first_picture)
+        DrawPreview();
     return opened;
 }
 
@@ -508,11 +511,8 @@ void TKorvoDVD2VCDForm::ReopenAfterRun()
         return;
     // A Stop's request that the reader give up belonged to its run.
     g_abort_read = 0;
-    track_bar_busy_ = true;
-    TrackBar1->setValue(0);
-    track_bar_busy_ = false;
-    JumpToTimeEdit->setText(clip_text::kZeroTime);
-    OpenTitle();
+    // The first seek (the slider, "Jump to") shows the picture it lands on.
+    OpenTitle(false);
 }
 
 int32_t TKorvoDVD2VCDForm::SecondsToSector(double seconds)
@@ -600,7 +600,9 @@ void TKorvoDVD2VCDForm::SetSourceOpen(bool open)
     if (open == source_open)
         return;
     source_open = open;
-    if (!open)
+    // A run's title closes at the end of its data or after a read error:
+    // the picture it decoded last stays.
+    if (!open && !worker_running_)
         VideoShow->clear_picture();
     update_controls();
     ClipBar->update();

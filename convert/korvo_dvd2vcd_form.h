@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "convert/clip_window_progress.h"
 #include "convert/preview_scaler.h"
 #include "convert/source_record.h"
 #include "convert/transcoder.h"
@@ -232,11 +233,14 @@ private:
     // (an error box) and kept among its messages unless empty.
     void EndWithoutRun(ConversionEnd end, const std::string& text);
     // Opens the title of the reading options' files (the streams chosen,
-    // the open's outputs stored, the first picture shown).
-    bool OpenTitle();
-    // After a run that left the title closed: the title opened again at its
-    // start.
+    // the open's outputs stored, the first picture shown unless the window
+    // keeps its picture).
+    bool OpenTitle(bool show_first_picture = true);
+    // After a run that left the title closed: the title opened again, the
+    // window still showing where the run ended.
     void ReopenAfterRun();
+    // The slider and the time box at a title time the run reached.
+    void ShowRunPlace(double seconds);
     // The title time the slider stands at.
     double SliderSeconds() const;
     // The "Jump to" time box reads the time the slider stands at (00:00:00
@@ -278,7 +282,11 @@ private:
     // The run's result, written by the worker before its final message.
     ConversionResult last_result_;
     int run_total_ = 0;               // pictures the run announced (WM_CLIP_TOTAL)
-    int run_reached_ = 0;             // where in them the last progress stood (title time)
+    int run_reached_ = 0;             // where in them the last progress stood (the picture's stamp)
+    // Where the run's pictures stand by their stamps; made by the GUI
+    // thread before the worker starts, then the worker's until its last
+    // message.
+    RunProgressMap run_map_;
 };
 
 // The window whose worker runs, or null.

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "convert/clip_list.h"
 #include "convert/clip_window_messages.h"
 #include "convert/clip_window_texts.h"
 #include "convert/codec_log.h"
@@ -26,6 +28,7 @@ extern "C" {
 #include "convert/output_target.h"
 #include "convert/preview_picture.h"
 #include "convert/title_open.h"
+#include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "platform/qt_prompts.h"
@@ -122,17 +125,52 @@ public:
                 worker_box(&form_, box.text.c_str(), box.caption.c_str(), box.type);
     }
     void clip_total(int frames) override { send(WM_CLIP_TOTAL, 0, frames); }
+    // The status names the picture by its own stamp where it has one: past
+    // a gap the pictures delivered fall short of where the picture is.
     void preview(const _FRAME_INFO& frame, int width, int height, const char* text) override
     {
-        // The preview-size copy is made here, while the decoded planes are
-        // valid; the window turns it into a picture.
-        if (!scaler_ || width != form_.reading.picture_width || height != form_.reading.picture_height ||
-            !frame.y || !frame.u || !frame.v)
+        if (!previewable(frame, width, height))
             return;
-        CropLetterbox(*scaler_, frame.y, frame.u, frame.v, luma_fill_, &planes_);
-        send(WM_CLIP_PREVIEW, reinterpret_cast<intptr_t>(&planes_), reinterpret_cast<intptr_t>(text));
+        std::string status = text ? text : "";
+        if (frame.stamp >= 0) {
+            form_.run_map_.picture_at(frame.stamp);
+            status = converting_status();
+        }
+        show(frame, status.c_str());
+        last_shown_ = true;
     }
-    void progress(int frames_done, int position) override { send(WM_CLIP_PROGRESS, frames_done, position); }
+    // The gauge, the slider and the time box follow the picture delivered
+    // last, by its stamp; without one (no picture, or none stamped yet) by
+    // the run's own count.
+    void progress(int frames_done, int position) override
+    {
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0;
+        if (form_.decoder_.last_picture(&frame, &width, &height) && frame.stamp >= 0) {
+            form_.run_map_.picture_at(frame.stamp);
+            kept_valid_ = !last_shown_ && keep_last(frame, width, height);
+            last_shown_ = false;
+            send(WM_CLIP_PROGRESS, form_.run_map_.pictures(), std::llround(form_.run_map_.seconds() * 1000));
+            return;
+        }
+        kept_valid_ = false;
+        last_shown_ = false;
+        send(WM_CLIP_PROGRESS, frames_done, std::llround(position * form_.title_length() * 2));
+    }
+    // The run has ended: its last picture is shown if no preview showed it,
+    // so that the window ends on the picture its gauge and time stand at.
+    void show_last_picture()
+    {
+        if (!kept_valid_)
+            return;
+        kept_valid_ = false;
+        _FRAME_INFO frame;
+        frame.y = kept_.y.data();
+        frame.u = kept_.u.data();
+        frame.v = kept_.v.data();
+        // The status already says how the run ended.
+        show(frame, nullptr);
+    }
     void state(int state, const char* text) override
     {
         send(WM_CLIP_STATE, state, reinterpret_cast<intptr_t>(text));
@@ -146,6 +184,43 @@ public:
     }
 
 private:
+    bool previewable(const _FRAME_INFO& frame, int width, int height) const
+    {
+        return scaler_ && width == form_.reading.picture_width && height == form_.reading.picture_height &&
+               frame.y && frame.u && frame.v;
+    }
+    // The preview-size copy is made here, while the decoded planes are
+    // valid; the window turns it into a picture. A null status leaves the
+    // window's as it is.
+    void show(const _FRAME_INFO& frame, const char* status)
+    {
+        CropLetterbox(*scaler_, frame.y, frame.u, frame.v, luma_fill_, &planes_);
+        send(WM_CLIP_PREVIEW, reinterpret_cast<intptr_t>(&planes_), reinterpret_cast<intptr_t>(status));
+    }
+    // "Converting frame n / N" for the picture the run stands at.
+    std::string converting_status() const
+    {
+        return QString::asprintf(transcoder_text::kConvertingFrame, std::max(form_.run_map_.pictures() - 1, 0),
+                                 form_.run_map_.total())
+            .toStdString();
+    }
+    // A copy of a picture the preview did not show, at the coded size (the
+    // decoder's planes are gone once the title closes at the run's end);
+    // false when it cannot be shown.
+    bool keep_last(const _FRAME_INFO& frame, int width, int height)
+    {
+        if (!previewable(frame, width, height))
+            return false;
+        const int chroma_format = form_.reading.chroma_format;
+        const size_t luma = size_t(width) * size_t(height);
+        const size_t chroma_width = chroma_format == kChroma444 ? size_t(width) : size_t(width + 1) / 2;
+        const size_t chroma_height = chroma_format == kChroma420 ? size_t(height + 1) / 2 : size_t(height);
+        const size_t chroma = chroma_width * chroma_height;
+        kept_.y.assign(frame.y, frame.y + luma);
+        kept_.u.assign(frame.u, frame.u + chroma);
+        kept_.v.assign(frame.v, frame.v + chroma);
+        return true;
+    }
     struct HeldBox {
         std::string text;
         std::string caption;
@@ -159,6 +234,11 @@ private:
     std::optional<PreviewScaler> scaler_;
     PreviewPlanes planes_;
     uint8_t luma_fill_;
+    bool last_shown_ = false;     // the picture delivered last was previewed
+    struct {
+        std::vector<uint8_t> y, u, v;
+    } kept_;                      // the last picture delivered, when not previewed
+    bool kept_valid_ = false;
 };
 
 ConversionInput TKorvoDVD2VCDForm::MakeConversionInput()
@@ -271,6 +351,7 @@ void TKorvoDVD2VCDForm::StartWorker()
     if (!conversion_)
         conversion_ = RunConversion;
     const ConversionInput input = MakeConversionInput();
+    run_map_ = RunProgressMap(input.clips, input.frame_rate_choice, input.title_seconds, reading.source_frame_rate);
     const bool started = start_thread_(worker_, [this, input] {
         WorkerReporter reporter(*this);
         reporter.send(WM_CLIP_STATE, 2, reinterpret_cast<intptr_t>(clip_text::kStop));
@@ -283,6 +364,7 @@ void TKorvoDVD2VCDForm::StartWorker()
         }
         av_log_set_callback(av_log_default_callback);
         CodecLogReset();
+        reporter.show_last_picture();
         // Read by the window once it handles the ending or idle state below.
         const bool incomplete = result.end == ConversionEnd::Incomplete;
         last_result_ = std::move(result);
@@ -360,12 +442,21 @@ void TKorvoDVD2VCDForm::EndRun()
 void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
 {
     // The gauge shows where the run ended, never the busy animation of a
-    // run that announced no pictures: full after a complete run, else the
-    // title time the run reached (past a gap, more than the pictures done).
+    // run that announced no pictures. A run that went through to the end
+    // of its last range (complete, or incomplete with its last picture
+    // there) shows that end; any other stays at its last picture, where
+    // its progress left the gauge, the slider and the time box (a run
+    // without progress at the pictures it took).
     MainGauge->setRange(0, std::max(run_total_, 1));
-    MainGauge->setValue(result.end == ConversionEnd::Complete
-                            ? MainGauge->maximum()
-                            : std::clamp(std::max(result.frames_done, run_reached_), 0, MainGauge->maximum()));
+    const bool went_through =
+        run_map_.stamped() ? run_map_.reached_end() : run_total_ > 0 && run_reached_ >= run_total_;
+    if (result.end == ConversionEnd::Complete || (result.end == ConversionEnd::Incomplete && went_through)) {
+        MainGauge->setValue(MainGauge->maximum());
+        run_map_.at_end();
+        ShowRunPlace(run_map_.seconds());
+    } else {
+        MainGauge->setValue(std::clamp(run_reached_ > 0 ? run_reached_ : result.frames_done, 0, MainGauge->maximum()));
+    }
     // A file already had the output's name and was kept: the run's file
     // went beside it.
     std::string saved_as;
@@ -379,6 +470,14 @@ void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
                                                : QString::asprintf(clip_text::kSavedAsFormat, status, name.c_str()));
         CapacityText->setToolTip(QString::fromStdString(saved_as));
     }
+}
+
+void TKorvoDVD2VCDForm::ShowRunPlace(double seconds)
+{
+    track_bar_busy_ = true;
+    TrackBar1->setValue(RunProgressMap::SliderOf(seconds, title_length()));
+    track_bar_busy_ = false;
+    JumpToTimeEdit->setText(QString::fromStdString(FormatHms(int(seconds))));
 }
 
 void TKorvoDVD2VCDForm::JoinWorker()
@@ -399,15 +498,15 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
                                QImage::Format_BGR888);
             VideoShow->set_picture(image.copy(), settings.aspect_mode == 4);
         }
-        CapacityText->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+        if (lparam)
+            CapacityText->setText(QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
         break;
     }
     case WM_CLIP_PROGRESS:
         handled_messages.push_back(message);
         run_reached_ = int(wparam);
         MainGauge->setValue(int(wparam));
-        TrackBar1->setValue(int(lparam));
-        TrackBar1->update();
+        ShowRunPlace(double(lparam) / 1000);
         break;
     case WM_CLIP_TOTAL:
         handled_messages.push_back(message);
@@ -415,7 +514,6 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
         run_reached_ = 0;
         MainGauge->setRange(0, int(lparam));
         MainGauge->setValue(0);
-        MainGauge->setTextVisible(true);
         break;
     case WM_CLIP_STATE:
         handled_messages.push_back(message * 16 + unsigned(wparam));
@@ -449,16 +547,14 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
                 done(QDialog::Accepted);
                 return;
             }
-            // The run may have left the title closed (its data ended, or
-            // could not be read): it is opened again, so that the window
-            // can go on (the worker's thread is done with the decoder).
-            // Otherwise the slider stays where the run got to (its progress
-            // moved it), and the time box says that time.
+            // The window stays where the run ended: its picture, slider,
+            // time box and gauge. The run may have left the title closed
+            // (its data ended, or could not be read): it is opened again,
+            // so that the window can go on (the worker's thread is done
+            // with the decoder), without showing its first picture.
             JoinWorker();
             if (!decoder_.is_open())
                 ReopenAfterRun();
-            else
-                ShowSliderTime();
             return;
         }
         break;

@@ -35,6 +35,10 @@ public:
     virtual bool peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height) = 0;
     virtual bool next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height, const int16_t** pcm,
                             int32_t* count) = 0;
+    // The picture handed out last, with its stamp (planes owned by the
+    // decoder); false when none since the open or seek, and from a decoder
+    // that keeps none (the window then goes by the run's own count).
+    virtual bool last_picture(_FRAME_INFO* /*frame*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
 };
 
 // The engine's title decoder.
@@ -53,4 +57,5 @@ public:
     bool peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height) override;
     bool next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height, const int16_t** pcm,
                     int32_t* count) override;
+    bool last_picture(_FRAME_INFO* frame, int32_t* width, int32_t* height) override;
 };

@@ -15,6 +15,7 @@
 #include "engine/dvd_title.h"
 #include "engine/dvd_title_state.h"
 #include "engine/engine_globals.h"
+#include "engine/io/read_gaps.h"
 #include "engine/subpic/subpic.h"
 #include "engine/video/frame_output.h"
 
@@ -145,6 +146,45 @@ void match_pcm_to_pictures()
     q.count = wanted;
 }
 
+// When a stored picture is presented by the source's clock (its cells
+// before it plus the time stamp of the I picture noted last, moved on by
+// the pictures since), in milliseconds as the subpicture times are; with
+// `later` pictures more.
+double picture_clock_seconds(const _FRAME_INFO& frame, int32_t later)
+{
+    const PsStreams& st = g_ps.streams;
+    return ps_elapsed_seconds() + double(st.noted_video_pts / 90) / 1000.0 +
+           double(frame.picture - st.noted_picture_count + later) / g_source_frame_rate;
+}
+
+// The picture's stamp on the title's clock. A navigation pack says where
+// its VOB's video starts, so the stamp counts from there whatever was lost
+// before it. Without one (a loose MPEG file, or before the first after a
+// seek) the clock's start is the one found last: the first picture with a
+// time stamp since the open fixes it where the data it came from begins by
+// the cells' sector-to-time map, so that a title whose head was lost does
+// not read as starting at its first picture. Unknown before any I
+// picture's time stamp was read.
+double title_stamp(const _FRAME_INFO& frame)
+{
+    const PsStreams& st = g_ps.streams;
+    if (!st.ever_noted || g_source_frame_rate <= 0)
+        return -1;
+    const double clock = picture_clock_seconds(frame, 0);
+    TitleSession& session = g_title.session;
+    if (st.last_vob.video_start >= 0) {
+        // Whole milliseconds, as the pictures' own clock is read.
+        session.clock_origin = double(st.last_vob.video_start / 90) / 1000.0;
+        session.has_clock_origin = 1;
+    } else if (!session.has_clock_origin) {
+        int32_t first_pack = 0, last_data = 0;
+        const double head = dvd_read_data_extent(&first_pack, &last_data) ? dvd_read_map_time(first_pack) : 0.0;
+        session.clock_origin = clock - head;
+        session.has_clock_origin = 1;
+    }
+    return std::max(clock - session.clock_origin, 0.0);
+}
+
 // Notes when a stored picture is presented; its subtitle is blended when
 // it is handed out (the subtitle packets of its time are usually read only
 // after the picture is decoded, as video is multiplexed ahead).
@@ -154,10 +194,10 @@ PendingSubtitle note_subtitle(const _FRAME_INFO& frame)
     if (!subpic_stream_is_chosen(g_title.settings.subpic_stream))
         return note;
     subpic_set_picture_geometry(g_mpeg2.coded_width, g_mpeg2.coded_height, g_mpeg2.chroma_format);
-    const PsStreams& st = g_ps.streams;
     note.pending = 1;
-    note.time = ps_elapsed_seconds() + double(st.noted_video_pts / 90) / 1000.0 +
-                double(frame.picture - st.noted_picture_count + 1) / g_source_frame_rate;
+    // A subpicture unit is shown from the picture after its time is
+    // reached, as the subtitles have always been placed.
+    note.time = picture_clock_seconds(frame, 1);
     note.width = g_mpeg2.coded_width;
     note.height = g_mpeg2.coded_height;
     return note;
@@ -226,6 +266,7 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     frame.v = frame.u + size.chroma;
     frame.picture = picture_number;
     frame.time = picture_number / g_source_frame_rate;
+    frame.stamp = title_stamp(frame);
 
     const uint8_t* history = fq.history;
     const int32_t fill_mode = (mode != kFieldAsDecoded && first) ? kFieldInterpolate : mode;

@@ -253,6 +253,17 @@ int32_t dvd_get_next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height,
     return 1;
 }
 
+int32_t dvd_last_picture(_FRAME_INFO* frame, int32_t* width, int32_t* height)
+{
+    const _FRAME_INFO& shown = g_frame_queue.current;
+    if (!g_title.session.open || !shown.y)
+        return 0;
+    *frame = shown;
+    *width = g_title.session.width;
+    *height = g_title.session.height;
+    return 1;
+}
+
 int32_t dvd_peek_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height)
 {
     if (!g_title.session.open || g_frame_queue.count == 0)

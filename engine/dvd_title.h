@@ -102,6 +102,9 @@ int32_t dvd_fps_equals(double rate);
 // the end or on failure (the title is then closed).
 int32_t dvd_get_next_frame(_FRAME_INFO* frame, int32_t* width, int32_t* height,
                            const int16_t** pcm, int32_t* count);
+// The picture handed out last (planes owned by the decoder, valid until the
+// next call); 0 when none was handed out since the open or seek.
+int32_t dvd_last_picture(_FRAME_INFO* frame, int32_t* width, int32_t* height);
 // 1 when the last title opened ended, or is ending, by an error (a message
 // was shown) rather than at the end of its data; cleared by the next open.
 int32_t dvd_title_ended_by_error();

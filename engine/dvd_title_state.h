@@ -41,6 +41,10 @@ struct TitleSession {
     int32_t skip_pending = 0;         // a read error: skip ahead once the queue is handed out
     int32_t error_end = 0;            // the title ended (or is ending) by an error; kept after close
     double display_aspect = 0;        // shown width / height; 0 unknown; kept after close
+    // The source's clock (seconds) at the title's start, set by the first
+    // picture with a time stamp: the pictures' stamps count from it.
+    int32_t has_clock_origin = 0;
+    double clock_origin = 0;
 };
 
 // What the last loose-file scan found; reset by every scan.

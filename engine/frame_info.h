@@ -9,6 +9,11 @@ struct _FRAME_INFO {
     uint8_t* v = nullptr;   // Cr, same size
     int32_t picture = 0;    // display-order number since open or seek
     double time = 0;        // picture / source frame rate, seconds
+    // When the picture is shown on the title's clock (seconds from the
+    // title's start), from its own time stamp, so that a gap in the data
+    // moves it on as far as the gap took; below 0 unknown (no time stamp
+    // read yet).
+    double stamp = -1;
 };
 
 // Chroma formats as the sequence extension numbers them.

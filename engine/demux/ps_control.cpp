@@ -46,6 +46,7 @@ void ps_note_i_picture(int32_t picture_count)
 {
     PsStreams& st = g_ps.streams;
     st.noted = 1;
+    st.ever_noted = 1;
     st.noted_picture_count = picture_count;
     st.noted_video_pts = st.video_pts;
 }

@@ -218,7 +218,9 @@ void note_vob_times(uint16_t vob_id, int64_t start, int64_t end)
 {
     PsStreams& st = g_ps.streams;
     PsVobTimes& last = st.last_vob;
-    const bool said = start > 0 && end > 0;
+    // Zero for both: an authoring tool that left the block empty. A VOB's
+    // video may start at time zero.
+    const bool said = end > 0 && start >= 0 && start < end;
     if (said && last.packs > 0 && last.vob_id == vob_id && last.video_start == start && last.video_end == end)
         ++last.packs;
     else

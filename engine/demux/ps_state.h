@@ -139,8 +139,11 @@ struct PsStreams {
     PsVobTimes first_vob;
     PsVobTimes last_vob;
     int32_t first_vob_seen = 0;
-    // The I picture the title decoder noted last, for ps_update_audio_delay.
+    // The I picture the title decoder noted last, for ps_update_audio_delay
+    // (which takes `noted` back) and the pictures' stamps (`ever_noted`
+    // stays until the streams are reset).
     int32_t noted = 0;
+    int32_t ever_noted = 0;
     int32_t noted_picture_count = 0;
     int64_t noted_video_pts = 0;
     // A/V drift readings (samples) of the current round.

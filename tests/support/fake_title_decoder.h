@@ -27,6 +27,10 @@ public:
     double display_aspect = 0;         // what the open reports; 0 unknown
     uint8_t luma = 180, cb = 90, cr = 160;  // the queued picture's flat planes
     std::function<void()> inside_seek; // runs within every seek
+    // The stamp of every picture handed out (below 0: none), and whether
+    // one was handed out (last_picture).
+    double stamp = -1;
+    bool picture_handed_out = false;
 
     // -- what happened ---------------------------------------------------------------
     std::vector<std::string> parsed;   // "ifo:PATH" / "scan:PATH"
@@ -100,7 +104,21 @@ public:
     {
         *pcm = nullptr;
         *count = 0;
-        return peek_frame(frame, w, h);
+        picture_handed_out = peek_frame(frame, w, h);
+        return picture_handed_out;
+    }
+    // The pictures handed out from now on are of this luma.
+    void paint(uint8_t new_luma)
+    {
+        luma = new_luma;
+        y_.assign(y_.size(), luma);
+    }
+    bool last_picture(_FRAME_INFO* frame, int32_t* w, int32_t* h) override
+    {
+        if (!picture_handed_out || !peek_frame(frame, w, h))
+            return false;
+        frame->stamp = stamp;
+        return true;
     }
 
 private:

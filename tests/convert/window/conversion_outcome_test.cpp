@@ -254,9 +254,11 @@ TEST(ConversionOutcome, TheStatusSaysHowTheRunEndedAndOnlyACompleteRunClosesTheW
 }
 
 // After every end a manual window can go on: a title the run left closed
-// (its data ended, or could not be read) is opened again at its start, the
-// controls follow it, and the gauge shows where the run ended -- never the
-// busy animation of a run that announced no pictures.
+// (its data ended, or could not be read) is opened again, the controls
+// follow it, and the gauge, the slider and the time box stay where the run
+// ended (the end of the title for a run that went through) -- never the
+// busy animation of a run that announced no pictures, nor the title's
+// start.
 TEST(ConversionOutcome, AfterEveryEndTheWindowIsUsableAgainAndTheGaugeShowsTheEnd)
 {
     struct Case {
@@ -268,19 +270,28 @@ TEST(ConversionOutcome, AfterEveryEndTheWindowIsUsableAgainAndTheGaugeShowsTheEn
         bool opens_again;    // the title can be opened again
         int gauge_maximum;
         int gauge_value;
+        int slider;
+        const char* time;
+        const char* gauge_text;
     };
+    // The progress stands at 250 of 500 on the 35.75 s title: 17.875 s.
     const Case cases[] = {
-        {"complete", ConversionEnd::Complete, 40, 40, false, true, 40, 40},
-        {"complete, title closed", ConversionEnd::Complete, 40, 39, true, true, 40, 40},
-        {"incomplete", ConversionEnd::Incomplete, 40, 25, true, true, 40, 25},
-        {"stopped", ConversionEnd::Stopped, 40, 10, true, true, 40, 10},
-        {"failed after pictures", ConversionEnd::Failed, 40, 12, false, true, 40, 12},
-        {"failed, none announced", ConversionEnd::Failed, 0, 0, true, true, 1, 0},
-        {"failed, the title does not open again", ConversionEnd::Failed, 0, 0, true, false, 1, 0},
+        {"complete", ConversionEnd::Complete, 40, 40, false, true, 40, 40, 500, "00:00:35", "100%"},
+        {"complete, title closed", ConversionEnd::Complete, 40, 39, true, true, 40, 40, 500, "00:00:35", "100%"},
+        {"incomplete", ConversionEnd::Incomplete, 40, 25, true, true, 40, 25, 250, "00:00:17", "62%"},
+        {"incomplete to the end", ConversionEnd::Incomplete, 40, 40, true, true, 40, 40, 500, "00:00:35", "100%"},
+        {"stopped", ConversionEnd::Stopped, 40, 10, true, true, 40, 10, 250, "00:00:17", "25%"},
+        {"failed after pictures", ConversionEnd::Failed, 40, 12, false, true, 40, 12, 250, "00:00:17", "30%"},
+        {"failed, none announced", ConversionEnd::Failed, 0, 0, true, true, 1, 0, 0, "00:00:00", "0%"},
+        {"failed, the title does not open again", ConversionEnd::Failed, 0, 0, true, false, 1, 0, 0, "00:00:00",
+         "0%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorkerWindow w;
+        // One gauge text rule, before a run as after any.
+        EXPECT_TRUE(w.form->MainGauge->isTextVisible());
+        EXPECT_EQ(w.form->MainGauge->text().toStdString(), "0%");
         w.form->set_conversion([&](const ConversionInput&, ConversionReporter& reporter) {
             reporter.clip_total(c.total);
             for (int i = 0; i < c.done; ++i)
@@ -305,13 +316,13 @@ TEST(ConversionOutcome, AfterEveryEndTheWindowIsUsableAgainAndTheGaugeShowsTheEn
                  w.form->ConvertBtn, w.form->TrackBar1, w.form->PrevBtn, w.form->NextBtn, w.form->JumpToBtn,
                  w.form->CreateClipBtn, w.form->ClipListBox, w.form->StartTimeEdit, w.form->SaveClipsBtn})
             EXPECT_EQ(control->isEnabled(), usable) << control->objectName().toStdString();
-        if (c.closes_title) {
-            EXPECT_EQ(w.form->TrackBar1->value(), 0);
-            EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:00");
-        }
+        EXPECT_EQ(w.form->TrackBar1->value(), c.slider);
+        EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), c.time);
         EXPECT_EQ(w.form->MainGauge->minimum(), 0);
         EXPECT_EQ(w.form->MainGauge->maximum(), c.gauge_maximum);
         EXPECT_EQ(w.form->MainGauge->value(), c.gauge_value);
+        EXPECT_TRUE(w.form->MainGauge->isTextVisible());
+        EXPECT_EQ(w.form->MainGauge->text().toStdString(), c.gauge_text);
         EXPECT_TRUE(w.form->isVisible());
     }
 }

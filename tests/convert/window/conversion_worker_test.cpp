@@ -186,10 +186,10 @@ TEST(ConversionWorker, AfterAStopConvertAgainRunsToTheEnd)
 
 // ---- end of Stop, then Convert again ---------------------------------------
 
-// The run moved the slider as it went; after Stop the slider and the
-// picture stay where it got to, and the "Jump to" time box says that time
-// (300 of 500 on the 35.75 s title: 21.45 s), in either mode.
-TEST(ConversionWorker, AfterStopTheTimeBoxReadsTheSlidersTime)
+// The run moves the slider and the "Jump to" time box as it goes (300 of
+// 500 on the 35.75 s title: 21.45 s); after Stop both and the picture stay
+// where it got to, in either mode.
+TEST(ConversionWorker, TheTimeBoxFollowsTheRunAndStaysAfterStop)
 {
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
@@ -207,7 +207,8 @@ TEST(ConversionWorker, AfterStopTheTimeBoxReadsTheSlidersTime)
         if (!automatic)
             w.form->ConvertBtn->click();
         pump_until([&] { return started.load() && w.form->converting; });
-        EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:00");
+        EXPECT_EQ(w.form->TrackBar1->value(), 300);
+        EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:21");
         w.form->ConvertBtn->click();  // Stop
         w.wait_idle();
         ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
@@ -216,6 +217,62 @@ TEST(ConversionWorker, AfterStopTheTimeBoxReadsTheSlidersTime)
         EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:21");
         EXPECT_TRUE(w.form->JumpToTimeEdit->isEnabled());
     }
+}
+
+// The gauge, the slider, the time box and "Converting frame n / N" come
+// from the stamp of the picture the decoder handed out last, whatever the
+// run counts: at 20 s, then past a gap at 30.5 s of the 35.75 s title
+// (893 pictures at 25 a second). After Stop the window ends on the last
+// picture, which no preview showed, with the place it had.
+TEST(ConversionWorker, TheWindowReadsThePicturesStampNotTheRunsCount)
+{
+    WorkerWindow w;
+    std::atomic<int> step{0};
+    w.form->set_conversion([&](const ConversionInput& input, ConversionReporter& reporter) {
+        reporter.clip_total(893);
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0;
+        const int16_t* pcm = nullptr;
+        int32_t count = 0;
+        w.decoder.stamp = 20.0;
+        w.decoder.next_frame(&frame, &width, &height, &pcm, &count);
+        frame.stamp = 20.0;
+        reporter.preview(frame, input.width, input.height, "Converting frame 5 / 893");
+        reporter.progress(6, 12);
+        step = 1;
+        while (step == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        w.decoder.paint(60);  // another picture
+        w.decoder.stamp = 30.5;
+        w.decoder.next_frame(&frame, &width, &height, &pcm, &count);
+        reporter.progress(7, 14);
+        step = 3;
+        while (!reporter.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ended(ConversionEnd::Stopped, 7);
+    });
+    w.open();
+    w.form->ConvertBtn->click();
+    pump_until([&] { return step == 1; });
+    EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:20");
+    EXPECT_EQ(w.form->TrackBar1->value(), 280);  // 20 / 35.75 of 500
+    EXPECT_EQ(w.form->MainGauge->value(), 501);  // the 501st picture is shown
+    EXPECT_EQ(w.form->CapacityText->text().toStdString(), "Converting frame 500 / 893");
+    const QImage first = w.form->VideoShow->picture();
+    step = 2;
+    pump_until([&] { return step == 3; });
+    EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:30");
+    EXPECT_EQ(w.form->TrackBar1->value(), 427);
+    EXPECT_EQ(w.form->MainGauge->value(), 763);
+    w.form->ConvertBtn->click();  // Stop
+    w.wait_idle();
+    ASSERT_EQ(end_of(*w.form), ConversionEnd::Stopped);
+    EXPECT_EQ(w.form->JumpToTimeEdit->text().toStdString(), "00:00:30");
+    EXPECT_EQ(w.form->TrackBar1->value(), 427);
+    EXPECT_EQ(w.form->MainGauge->value(), 763);
+    EXPECT_EQ(std::count(w.form->handled_messages.begin(), w.form->handled_messages.end(), WM_CLIP_PREVIEW), 2);
+    EXPECT_NE(w.form->VideoShow->picture(), first);
+    EXPECT_EQ(w.form->CapacityText->text().toStdString(), "Convert stopped");
 }
 
 TEST(ConversionWorker, AnAutomaticRunThatCompletesClosesTheWindow)

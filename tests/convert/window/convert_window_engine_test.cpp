@@ -327,6 +327,7 @@ public:
     {
         return engine.next_frame(f, w, h, p, c);
     }
+    bool last_picture(_FRAME_INFO* f, int32_t* w, int32_t* h) override { return engine.last_picture(f, w, h); }
     EngineTitleDecoder engine;
 };
 

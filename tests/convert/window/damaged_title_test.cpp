@@ -34,6 +34,7 @@
 #include "convert/title_decoder.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/convert/window/picture_clock_oracle.h"
 #include "tests/convert/window/worker_window.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/hang_guard.h"
@@ -279,72 +280,215 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
     }
 }
 
-// Stop pressed once the pictures are past the middle third's gap: the
-// time box, the slider and the gauge read the time of the picture the run
-// got to (the pictures delivered plus what the gap took, by the oracle),
-// not the pictures delivered. A run to the end shows one WARNING, the
-// tool's own text.
-TEST(DamagedTitles, TheWindowReadsThePicturesTimePastAGap)
-{
-    const HangGuard guard(std::chrono::seconds(300));
-    const Row row{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false};
-    int64_t first = 0, end = 0;
-    ASSERT_TRUE(damaged_sectors("ntsc", row.damage, &first, &end));
-    const VideoClockOracle oracle(fixture_path("damaged-titles/ntsc/intact/VIDEO_TS/VTS_01_1.VOB"));
-    ASSERT_TRUE(oracle.ok());
-    const double truth = oracle.at(end * 2048) - oracle.at(first * 2048);
-    const ScratchFolder scratch("damaged-window-time");
-    const double period = 1.0 / 25;  // the default frame-rate choice
-    auto record = window_record(row, scratch / "stopped.mpg");
-    record->reading.frame_rate_choice = kFrameRateDefault;
-    EngineTitleDecoder decoder;
-    FakeWindowServices fakes;
-    auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, record.get(), fakes.services, decoder);
-    form->show();
-    // Stop once the pictures delivered reach 8 s of the title by the
-    // oracle: past the gap, which ends at two thirds of the 10 s.
-    const int stop_after = int((8.0 - truth) / period);
-    pump_until([&] {
-        const auto progress = std::count(form->handled_messages.begin(), form->handled_messages.end(),
-                                         unsigned(WM_CLIP_PROGRESS));
-        if (progress >= stop_after && form->worker_running() && !form->stop_request)
-            form->ConvertBtn->click();
-        return form->outcome.has_value() && !form->worker_running();
-    });
-    ASSERT_TRUE(form->outcome);
-    EXPECT_EQ(form->outcome->end, ConversionEnd::Stopped);
-    const double picture_time = form->outcome->frames_done * period + truth;
-    std::printf("stopped at %d pictures: %.2f s by the oracle; box %s, slider %d, gauge %d\n",
-                form->outcome->frames_done, picture_time, form->JumpToTimeEdit->text().toStdString().c_str(),
-                form->TrackBar1->value(), form->MainGauge->value());
-    ASSERT_GT(picture_time, 7.5);
-    const std::optional<int> box = ParseHms(form->JumpToTimeEdit->text().toStdString());
-    ASSERT_TRUE(box);
-    EXPECT_NEAR(*box + 0.5, picture_time, 1.0);  // whole seconds, cut
-    EXPECT_NEAR(form->TrackBar1->value() * form->title_length() / 500, picture_time, 1.0);
-    EXPECT_NEAR(form->MainGauge->value() * period, picture_time, 1.0);
-    EXPECT_EQ(fakes.prompts.asked.size(), 0u);
-    form.reset();
+// The window's place, as the user sees it, against the picture it shows:
+// which picture of the intact title that is (libavcodec) gives its own
+// time. Stopped once the pictures are past the damage, the time box, the
+// slider and the gauge read that time; a run that goes on to the title's
+// end shows the end, with its last picture (never black, never the title's
+// start) after its one WARNING, the tool's own text. A run whose source
+// ends early stays at its last picture.
+struct PlaceRow {
+    Row row;
+    bool reaches_end;   // the run's pictures go on to the title's end
+};
 
-    // To the end: one WARNING, the tool's text.
-    const fs::path tool_output = scratch / "tool.mpg";
-    const std::string json = run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" + kProfile +
-                                         "' --frame-rate " + std::to_string(kFrameRateDefault) + " '" +
-                                         tool_output.string() + "' 2>/dev/null");
-    auto whole = window_record(row, scratch / "whole.mpg");
-    whole->reading.frame_rate_choice = kFrameRateDefault;
-    FakeWindowServices answers;
-    form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, whole.get(), answers.services, decoder);
-    form->show();
-    pump_until([&] { return form->outcome.has_value() && !form->worker_running(); });
-    ASSERT_TRUE(form->outcome);
-    EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
-    ASSERT_EQ(answers.prompts.asked.size(), 1u);
-    EXPECT_EQ(answers.prompts.asked[0].caption, "WARNING");
-    const std::string warning = answers.prompts.asked[0].text;
-    EXPECT_NEAR(mmss_seconds(missing_in(warning)), truth, 1.0) << warning;
-    EXPECT_NE(json.find("\"" + warning + "\""), std::string::npos) << json;
-    form.reset();
+// The time box, the slider and the gauge agree with a picture at `truth`
+// seconds (the gauge counts the pictures up to and with it, at 25 a second).
+void expect_place(const TKorvoDVD2VCDForm& form, double truth)
+{
+    constexpr double kPicture = 1.0 / 25;
+    const std::optional<int> box = ParseHms(form.JumpToTimeEdit->text().toStdString());
+    ASSERT_TRUE(box);
+    // Whole seconds, cut: a picture within a picture of a whole second may
+    // read either side.
+    EXPECT_LE(std::fabs(*box + 0.5 - truth), 0.5 + kPicture) << form.JumpToTimeEdit->text().toStdString();
+    EXPECT_NEAR(form.TrackBar1->value() * form.title_length() / 500, truth, 2 * kPicture);
+    EXPECT_NEAR(form.MainGauge->value() * kPicture, truth, 2 * kPicture);
+}
+
+// A shown picture is one of the intact title's when its thumbnail is this
+// near (the preview's crop and scaling stay below it; a black picture, or
+// another scene, lie far above it).
+constexpr double kSamePicture = 20.0;
+
+// Every picture the title decoder hands out is stamped with its own time:
+// the time stamp, from the title's first picture, of the intact title's
+// picture it shows (libavcodec, by content), on the intact titles and past
+// damage at the head or in the middle, from a title set and from a loose
+// VOB. Read at the source's own rate, so that every picture is handed out.
+// Next to damage the decoder hides a lost picture behind an earlier one:
+// such a picture keeps its own stamp, later than what it shows, on the
+// title's picture times.
+TEST(DamagedTitles, EveryPictureIsStampedWithItsOwnTime)
+{
+    struct StampRow {
+        Row row;
+        int choice;        // the source's own rate
+        const char* intact;  // the intact title's pictures, under the fixtures
+    };
+    constexpr const char* kNtsc = "damaged-titles/ntsc/intact/VIDEO_TS/VTS_01_1.VOB";
+    constexpr const char* kPal = "damaged-titles/pal/intact/VIDEO_TS/VTS_01_1.VOB";
+    const StampRow rows[] = {
+        {{"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false}, 3, kNtsc},
+        {{"pal intact", "damaged-titles/pal/intact", nullptr, false, false}, 2, kPal},
+        {{"ntsc intact loose", "damaged-titles/ntsc/intact", nullptr, true, false}, 3, kNtsc},
+        {{"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false}, 3, kNtsc},
+        {{"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false}, 2, kPal},
+        {{"pal zero-head loose", "damaged-titles/pal/zero-head", "zero-head", true, false}, 2, kPal},
+        {{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false}, 3, kNtsc},
+        {{"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false}, 2, kPal},
+        // A title of two cells (chapters) in a VOB shared with another
+        // title: the truth is the program stream it was authored from.
+        {{"two cells", "dvd1", nullptr, false, false}, 2, "dvd1-a.mpg"},
+    };
+    for (const StampRow& r : rows) {
+        SCOPED_TRACE(r.row.name);
+        const PictureClockOracle pictures(fixture_path(r.intact).string());
+        ASSERT_TRUE(pictures.ok());
+        ConversionSource source;
+        ASSERT_TRUE(open_row(r.row, r.choice, &source)) << LastErrorText;
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0, count = 0;
+        const int16_t* pcm = nullptr;
+        int handed_out = 0, same = 0;
+        double first = -1, last = -1;
+        while (dvd_get_next_frame(&frame, &width, &height, &pcm, &count)) {
+            ++handed_out;
+            ASSERT_GE(frame.stamp, 0) << handed_out;
+            EXPECT_GT(frame.stamp, last) << handed_out;
+            if (first < 0)
+                first = frame.stamp;
+            last = frame.stamp;
+            // Its luma at full range, as a grey picture.
+            QImage grey(width, height, QImage::Format_Grayscale8);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    grey.scanLine(y)[x] =
+                        uint8_t(std::clamp((frame.y[size_t(y) * size_t(width) + size_t(x)] - 16) * 255 / 219, 0, 255));
+            double distance = 0;
+            const double truth = pictures.time_of(grey, &distance);
+            ASSERT_LT(distance, kSamePicture) << handed_out;
+            EXPECT_TRUE(pictures.is_picture_time(frame.stamp)) << frame.stamp;
+            EXPECT_GT(frame.stamp, truth - 0.0015) << handed_out;
+            // The stamps are read in whole milliseconds.
+            if (std::fabs(frame.stamp - truth) < 0.0015)
+                ++same;
+            else
+                std::printf("  picture %d stamped %.3f s shows %.3f s\n", handed_out, frame.stamp, truth);
+        }
+        source.close();
+        std::printf("%s: %d pictures stamped %.3f .. %.3f s, %d show their own time\n", r.row.name, handed_out, first,
+                    last, same);
+        if (!r.row.damage) {
+            EXPECT_EQ(handed_out, pictures.count());
+            EXPECT_EQ(same, handed_out);
+        } else {
+            EXPECT_GT(handed_out, pictures.count() / 2);
+            EXPECT_GE(same, handed_out - 12);
+        }
+    }
+}
+
+TEST(DamagedTitles, TheWindowReadsThePicturesOwnTime)
+{
+    const HangGuard guard(std::chrono::seconds(600));
+    const PlaceRow rows[] = {
+        {{"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false}, true},
+        {{"ntsc garbage-middle", "damaged-titles/ntsc/garbage-middle", "garbage-middle", false, false}, true},
+        {{"pal zero-middle", "damaged-titles/pal/zero-middle", "zero-middle", false, false}, true},
+        {{"ntsc zero-middle loose", "damaged-titles/ntsc/zero-middle", "zero-middle", true, false}, true},
+        {{"pal cut", "damaged-titles/pal/cut", "cut", false, true}, false},
+    };
+    const ScratchFolder scratch("damaged-window-time");
+    for (size_t index = 0; index < std::size(rows); ++index) {
+        const Row& row = rows[index].row;
+        SCOPED_TRACE(row.name);
+        const std::string standard = fs::path(row.folder).parent_path().filename().string();
+        const std::string intact = fixture_path("damaged-titles/" + standard + "/intact/VIDEO_TS/VTS_01_1.VOB").string();
+        const PictureClockOracle pictures(intact);
+        ASSERT_TRUE(pictures.ok());
+        int64_t first = 0, end = 0;
+        ASSERT_TRUE(damaged_sectors(standard, row.damage, &first, &end));
+        const VideoClockOracle clock(intact);
+        ASSERT_TRUE(clock.ok());
+        // Where the damage ends on the title's clock (its first picture's
+        // decoding time is the title's start, near enough to place a stop).
+        const double damage_end = clock.at(end * 2048) - clock.at(0);
+        const double lost = clock.at(end * 2048) - clock.at(first * 2048);
+        const double period = 1.0 / 25;  // the default frame-rate choice
+        EngineTitleDecoder decoder;
+
+        if (rows[index].reaches_end) {
+            // Stopped when the pictures delivered, counted with what the
+            // damage took, stand 1.3 s past it.
+            auto record = window_record(row, scratch / (std::to_string(index) + "-stopped.mpg"));
+            record->reading.frame_rate_choice = kFrameRateDefault;
+            FakeWindowServices fakes;
+            auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, record.get(), fakes.services, decoder);
+            form->show();
+            const int stop_after = int((damage_end + 1.3 - lost) / period);
+            pump_until([&] {
+                const auto progress = std::count(form->handled_messages.begin(), form->handled_messages.end(),
+                                                 unsigned(WM_CLIP_PROGRESS));
+                if (progress >= stop_after && form->worker_running() && !form->stop_request)
+                    form->ConvertBtn->click();
+                return form->outcome.has_value() && !form->worker_running();
+            });
+            ASSERT_TRUE(form->outcome);
+            EXPECT_EQ(form->outcome->end, ConversionEnd::Stopped);
+            double distance = 0;
+            const double truth = pictures.time_of(form->VideoShow->picture(), &distance);
+            std::printf("%s stopped: picture at %.2f s (distance %.1f), damage ends %.2f s; box %s, slider %d, "
+                        "gauge %d\n",
+                        row.name, truth, distance, damage_end, form->JumpToTimeEdit->text().toStdString().c_str(),
+                        form->TrackBar1->value(), form->MainGauge->value());
+            ASSERT_LT(distance, kSamePicture);
+            ASSERT_GT(truth, damage_end);
+            expect_place(*form, truth);
+            EXPECT_EQ(fakes.prompts.asked.size(), 0u);
+        }
+
+        // To the end of what the source holds: one WARNING, the tool's text,
+        // and after it the window at the run's last picture.
+        const fs::path tool_output = scratch / (std::to_string(index) + "-tool.mpg");
+        const std::string json = run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" +
+                                             kProfile + "' --frame-rate " + std::to_string(kFrameRateDefault) +
+                                             " '" + tool_output.string() + "' 2>/dev/null");
+        auto whole = window_record(row, scratch / (std::to_string(index) + "-whole.mpg"));
+        whole->reading.frame_rate_choice = kFrameRateDefault;
+        FakeWindowServices answers;
+        auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, whole.get(), answers.services, decoder);
+        form->show();
+        pump_until([&] { return form->outcome.has_value() && !form->worker_running(); });
+        ASSERT_TRUE(form->outcome);
+        EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
+        ASSERT_EQ(answers.prompts.asked.size(), 1u);
+        EXPECT_EQ(answers.prompts.asked[0].caption, "WARNING");
+        const std::string warning = answers.prompts.asked[0].text;
+        // The run's own warning (before the reasons the window adds to it)
+        // is the tool's.
+        const std::string said = warning.substr(0, warning.find('\n'));
+        EXPECT_NE(json.find("\"" + said + "\""), std::string::npos) << json;
+        EXPECT_TRUE(form->isVisible());
+        double distance = 0;
+        const double truth = pictures.time_of(form->VideoShow->picture(), &distance);
+        std::printf("%s to the end: picture at %.2f s (distance %.1f), last %.2f s; box %s, slider %d, gauge %d/%d\n",
+                    row.name, truth, distance, pictures.last_time(), form->JumpToTimeEdit->text().toStdString().c_str(),
+                    form->TrackBar1->value(), form->MainGauge->value(), form->MainGauge->maximum());
+        ASSERT_LT(distance, kSamePicture);
+        if (rows[index].reaches_end) {
+            // The end: the last picture, the gauge full, the slider at its
+            // end and the time box at the title's length.
+            EXPECT_NEAR(truth, pictures.last_time(), 2 * period);
+            EXPECT_EQ(form->MainGauge->value(), form->MainGauge->maximum());
+            EXPECT_EQ(form->TrackBar1->value(), 500);
+            EXPECT_EQ(form->JumpToTimeEdit->text().toStdString(), FormatHms(int(form->title_length())));
+        } else {
+            EXPECT_LT(truth, pictures.last_time() - 1.0);
+            expect_place(*form, truth);
+        }
+        form.reset();
+    }
 }
 
 }  // namespace
