@@ -300,8 +300,12 @@ bool FinishPassLogs(TranscodeRun& run, bool complete)
             const std::string kept = EarlierFilesKeptText(failure);
             if (failure.placed(log->name))
                 RunWarning(run, kept.substr(1));
+            else if (kept.empty())
+                refusal = std::strerror(error);
             else
-                refusal = std::strerror(error) + (kept.empty() ? "" : "." + kept.substr(0, kept.size() - 1));
+                // Appended, not "." + the text: GCC 12 at -O2 warns falsely
+                // (-Wrestrict) on a literal plus a temporary string.
+                refusal.append(std::strerror(error)).append(".").append(kept, 0, kept.size() - 1);
         }
         if (!refusal.empty()) {
             all_written = false;
