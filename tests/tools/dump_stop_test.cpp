@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ struct ToolChild {
 // of them) wait as described above.
 ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& notes,
                      const Stall* stall = nullptr, const fs::path& stalled = {}, int reads = 0,
-                     bool streams_closed = false)
+                     bool streams_closed = false, bool unnamed_files_refused = false)
 {
     ToolChild child{-1, notes / "out.txt", notes / "errors.txt"};
     std::vector<std::string> words{dump_tool(2)};
@@ -140,6 +141,8 @@ ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& 
             setenv("LUMADRA_STALL_AFTER", std::to_string(reads).c_str(), 1);
             setenv("LUMADRA_STALL_READY_FD", std::to_string(stall->ready[1]).c_str(), 1);
             setenv("LUMADRA_STALL_GO_FD", std::to_string(stall->go[0]).c_str(), 1);
+            if (unnamed_files_refused)
+                setenv("LUMADRA_REFUSE_UNNAMED_FILES", "1", 1);
         }
         execv(argv[0], argv.data());
         _exit(127);
@@ -306,29 +309,56 @@ TEST(DumpSources, AStalledReadEndsAtAStop)
     }
 }
 
+// The size of the private file a child writes in `folder`: one named
+// `prefix`..., or, where the file system makes files without a name, the
+// one among the child's open files ("FOLDER/#INODE (deleted)"); -1: none.
+long long private_file_size(pid_t child, const fs::path& folder, const std::string& prefix)
+{
+    for (const std::string& name : names_in(folder)) {
+        if (name.rfind(prefix, 0) == 0)
+            return static_cast<long long>(fs::file_size(folder / name));
+    }
+    const std::string unnamed = folder.string() + "/#";
+    std::error_code error;
+    for (const auto& open : fs::directory_iterator(fs::path("/proc") / std::to_string(child) / "fd", error)) {
+        std::error_code unreadable;
+        const fs::path target = fs::read_symlink(open.path(), unreadable);
+        struct stat written {};
+        if (!unreadable && target.string().rfind(unnamed, 0) == 0 && ::stat(open.path().c_str(), &written) == 0)
+            return written.st_size;
+    }
+    return -1;
+}
+
 // strip stopped while it writes, by each stop signal: what it wrote goes
-// with its private file, and nothing is put in place.
+// with its private file, and nothing is put in place; on a file system
+// that makes files without a name and on one that does not (where the
+// private file has a name until the tool removes it).
 TEST(DumpSources, AStoppedStripLeavesNoPrivateFile)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+    for (const auto& [unnamed_refused, signal_number] :
+         std::vector<std::pair<bool, int>>{{false, SIGINT}, {false, SIGTERM}, {false, SIGHUP},
+                                           {true, SIGINT}, {true, SIGTERM}, {true, SIGHUP}}) {
+        SCOPED_TRACE(std::to_string(signal_number) + (unnamed_refused ? ", unnamed files refused" : ""));
         const ScratchFolder folder("dump-strip-stopped");
         const ScratchFolder notes("dump-strip-stopped-notes");
         fs::copy_file(fixture_path("transcoder/long-small.mpg"), folder / "in.mpg");
         const Stall stall;
         // Part-way through the source: its first reads are written out.
         const ToolChild child =
-            start_tool({"strip", "--file", "in.mpg", "out.mpg"}, folder, notes, &stall, folder / "in.mpg", 40);
+            start_tool({"strip", "--file", "in.mpg", "out.mpg"}, folder, notes, &stall, folder / "in.mpg", 40, false,
+                       unnamed_refused);
         ASSERT_GT(child.pid, 0);
         if (!stall.waits_within(child.pid, kNoWait)) {
             wait_for(child.pid, kAtOnce);
             FAIL() << "the source was never read: " << read_file(child.errors);
         }
-        // The private file holds what was read so far.
-        const std::vector<std::string> writing = names_in(folder);
-        ASSERT_EQ(writing.size(), 2u);
-        EXPECT_EQ(writing[0].rfind(".out.mpg.part-", 0), 0u) << writing[0];
-        EXPECT_GT(fs::file_size(folder / writing[0]), 0u);
+        // The private file holds what was read so far (by its name where
+        // the file system gives it one).
+        if (unnamed_refused) {
+            EXPECT_EQ(names_in(folder).size(), 2u);
+        }
+        EXPECT_GT(private_file_size(child.pid, folder, ".out.mpg.part-"), 0) << "no private file being written";
         kill(child.pid, signal_number);
         const ChildEnd end = wait_for(child.pid, kAtOnce);
         ASSERT_TRUE(end.ended) << "still waiting " << kAtOnce.count() << " ms after the signal";

@@ -13,11 +13,17 @@
 // LUMADRA_STALL_AFTER=N         reads of it that go through first
 // LUMADRA_STALL_READY_FD=FD     written one byte when the wait begins
 // LUMADRA_STALL_GO_FD=FD        the pipe the wait reads
+//
+// LUMADRA_REFUSE_UNNAMED_FILES=1 makes open(2) refuse files without a name
+// (O_TMPFILE) as a file system without them does (EOPNOTSUPP), so that the
+// tool writes under a private name.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,4 +87,45 @@ extern "C" ssize_t read(int descriptor, void* buffer, size_t size)
         }
     }
     return real_read(descriptor, buffer, size);
+}
+
+namespace {
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int refuse_or_open(const char* symbol, const char* path, int flags, mode_t mode)
+{
+    const char* refuse = std::getenv("LUMADRA_REFUSE_UNNAMED_FILES");
+    if ((flags & O_TMPFILE) == O_TMPFILE && refuse && refuse[0] == '1') {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const auto real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
+    return real_open(path, flags, mode);
+}
+
+mode_t mode_of(int flags, va_list arguments)
+{
+    // The mode is there only when the call may make a file.
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return refuse_or_open("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return refuse_or_open("open64", path, flags, mode);
 }
