@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <ostream>
 #include <string_view>
 
 #include "platform/output_files.h"
@@ -24,6 +25,10 @@ struct RenameRefusalCase {
     std::string_view name;   // printable, fit for a parameterised test's name
     int error = EINVAL;      // what the file system answers a refused primitive
 };
+
+// As a parameter's value in a test's listing: its name, not its bytes (a
+// pointer among them would change the listing from run to run).
+inline void PrintTo(const RenameRefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
 
 // The four rename configurations, and every primitive but files made
 // without a name (the writer's named private files).
