@@ -14,6 +14,7 @@ extern "C" {
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "engine/demux/demux.h"
 #include "engine/dvd_internal.h"
 #include "engine/engine_globals.h"
 #include "engine/io/read_gaps.h"
@@ -133,16 +134,7 @@ public:
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
-            // Short by the source's data alone: a range that ends with the
-            // title's data is whole, though rate conversion gives a picture
-            // fewer than its nominal seconds, and one that got every picture
-            // still misses what its damaged sectors held.
-            double missing = missing_in(range);
-            // A decoding fault that ended the title names no sectors: the
-            // pictures it did not deliver are all there is to go by.
-            if (missing == 0 && !error_before && dvd_title_ended_by_error())
-                missing = std::max(frames - j, 1) * FramePeriodMicroseconds(input.frame_rate_choice) * 1e-6;
-            run_.missing_seconds += missing;
+            run_.missing_seconds += missing_in(range, frames, j, j < frames, !error_before && dvd_title_ended_by_error());
         }
         return ConversionEnd::Complete;
     }
@@ -150,29 +142,60 @@ public:
 private:
     enum class Step { Done, SourceEnded, Failed };
 
-    // The seconds of `range` that the reader found no data for since the
-    // seek: every gap's time added up, each by the source's clock for
-    // exactly its sectors, or where a side has none (the range's head or
-    // tail, data cut off) by the cells' sector-to-time map, which also
-    // places the gap in the title's time (a range's sectors need not reach
-    // its end: the window's whole title ends at the sector of its last
-    // second). How the damage is split does not matter: less than one
-    // picture of the source in all costs no picture (the decoder bridges
-    // it), while a gap that could not be read at all counts as a picture at
-    // least.
-    static double missing_in(const ConversionClip& range)
+    // What the output lacks of `range`, counted from the pictures the run
+    // delivered (`delivered` of its nominal `frames`). A range cut short by
+    // the end of its data lacks every picture it did not get, gaps and the
+    // pictures that referred to what a gap held alike, but only where data
+    // was lost: a title whose data simply ends a picture or two before its
+    // nominal time (rate conversion, cell times) is whole. A range that got
+    // all its pictures went on past its damage into what follows, so its
+    // gaps' time by the source's clock is what it lacks. Less than two
+    // pictures of the source on the whole range is no loss (the decoder
+    // bridges it); but a stretch that could not be read at all has shown
+    // the read-error box (as has a decoding fault that ended the title),
+    // counts a picture at least, and one picture is then enough.
+    double missing_in(const ConversionClip& range, int frames, int delivered, bool cut_short, bool ended_by_error) const
     {
         const double seconds = range.end_second - range.start_second;
         const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
-        double missing = 0;
+        if (delivered == 0)
+            return seconds;
+        double gaps = 0;
+        bool unreadable = false;
+        bool lost = ended_by_error;
         ReadGap gap;
         for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
             double from = 0;
-            const double lost = gap_seconds(gap, range, &from);
-            if (lost > 0)
-                missing += gap.unreadable ? std::max(lost, picture) : lost;
+            const double time = gap_seconds(gap, range, &from);
+            if (time <= 0)
+                continue;
+            lost = true;
+            unreadable = unreadable || gap.unreadable;
+            gaps += gap.unreadable ? std::max(time, picture) : time;
         }
-        return missing >= picture ? std::min(missing, seconds) : 0;
+        lost = lost || (cut_short && navigation_says_more(picture));
+        double missing = 0;
+        if (cut_short && lost) {
+            const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
+            missing = std::max((frames - delivered) * period, unreadable ? gaps : 0.0);
+            if (ended_by_error)
+                missing = std::max(missing, picture);
+        } else if (!cut_short) {
+            missing = gaps;
+        }
+        const double threshold = unreadable || ended_by_error ? picture : 2 * picture;
+        return missing >= threshold - 1e-9 ? std::min(missing, seconds) : 0;
+    }
+
+    // A VOB's navigation packs say where its video ends: data read up to
+    // well before that end lost its tail, though the file just stopped (a
+    // loose VOB cut short). The last time stamp read may trail the last
+    // picture shown by the pictures reordered behind it.
+    static bool navigation_says_more(double picture)
+    {
+        const int64_t end = ps_vob_video_end_ms();
+        constexpr int kReorderedPictures = 4;
+        return end >= 0 && double(end - ps_video_pts_ms()) * 1e-3 > kReorderedPictures * picture;
     }
 
     // The seconds of `range` one gap took, and where it begins in the
@@ -343,13 +366,12 @@ bool finish_file(TranscodeRun& run)
     return true;
 }
 
-// Minutes and seconds, to the nearest second; a part of a second is shown
-// as one, so that something missing never reads as nothing.
+// Minutes and seconds of a missing time, rounded up: a part of a second
+// is a second, so that something missing never reads as nothing.
 std::string minutes_seconds(double seconds)
 {
-    int64_t whole = std::llround(std::max(seconds, 0.0));
-    if (whole == 0 && seconds > 0)
-        whole = 1;
+    // A time that is whole but for the doubles' last digits stays whole.
+    const int64_t whole = int64_t(std::ceil(std::max(seconds, 0.0) - 1e-6));
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
                   static_cast<long long>(whole % 60));

@@ -357,7 +357,7 @@ TEST(ConvertToolArguments, ASignalWhileTheSourceOpensStopsBeforeTheRun)
         ASSERT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
         EXPECT_EQ(end.end.code, 1);
         EXPECT_EQ(end.out, "{\"status\": \"stopped\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
-                           "\"audio_samples\": 0, \"seconds\": 0.000, \"output\": " +
+                           "\"audio_samples\": 0, \"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": " +
                                json_quoted(output) + ", \"messages\": []}\n");
         EXPECT_EQ(end.errors, "");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{});
