@@ -113,6 +113,8 @@ public:
                 frames_before_ += range_frames_;
             range_frames_ = frames;
             passed_ = {};
+            holes_ = {};
+            tail_ = {};
             if (!seek(range)) {
                 run_.missing_seconds += range.end_second - range.start_second;
                 continue;
@@ -134,7 +136,10 @@ public:
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
-            run_.missing_seconds += missing_in(range, frames, j, j < frames, !error_before && dvd_title_ended_by_error());
+            // Nominal pictures past the title's end were never there to lose.
+            const double to_end = std::min(range.end_second, std::max(input.title_seconds, range.start_second));
+            const int expected = std::min(frames, SecondsToFrames(to_end - range.start_second, input.frame_rate_choice));
+            run_.missing_seconds += missing_in(range, expected, j, j < frames, !error_before && dvd_title_ended_by_error());
         }
         return ConversionEnd::Complete;
     }
@@ -143,18 +148,21 @@ private:
     enum class Step { Done, SourceEnded, Failed };
 
     // What the output lacks of `range`, counted from the pictures the run
-    // delivered (`delivered` of its nominal `frames`). A range cut short by
-    // the end of its data lacks every picture it did not get, gaps and the
-    // pictures that referred to what a gap held alike, but only where data
-    // was lost: a title whose data simply ends a picture or two before its
-    // nominal time (rate conversion, cell times) is whole. A range that got
-    // all its pictures went on past its damage into what follows, so its
-    // gaps' time by the source's clock is what it lacks. Less than two
-    // pictures of the source on the whole range is no loss (the decoder
-    // bridges it); but a stretch that could not be read at all has shown
-    // the read-error box (as has a decoding fault that ended the title),
-    // counts a picture at least, and one picture is then enough.
-    double missing_in(const ConversionClip& range, int frames, int delivered, bool cut_short, bool ended_by_error) const
+    // delivered (`delivered` of the `expected` the title holds of it).
+    // Inside the range it is the holes between the delivered pictures' own
+    // time stamps: a gap's pictures and those that could not be decoded
+    // without what it held. A range cut short by lost data also lacks every
+    // picture it did not get (its tail, its head); one whose data simply
+    // ends a picture or two before its nominal time (rate conversion, cell
+    // times) is whole. A range that got all its pictures lacks at least what
+    // its gaps held by the source's clock (a lost head leaves no stamps to
+    // measure). Less than two pictures of the source on the whole range is
+    // no loss (the decoder bridges it); but a stretch that could not be
+    // read at all has shown the read-error box (as has a decoding fault
+    // that ended the title), counts a picture at least, and one picture is
+    // then enough.
+    double missing_in(const ConversionClip& range, int expected, int delivered, bool cut_short,
+                      bool ended_by_error) const
     {
         const double seconds = range.end_second - range.start_second;
         const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
@@ -174,28 +182,28 @@ private:
             gaps += gap.unreadable ? std::max(time, picture) : time;
         }
         lost = lost || (cut_short && navigation_says_more(picture));
-        double missing = 0;
+        double missing = holes_.last - holes_.first;
         if (cut_short && lost) {
             const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
-            missing = std::max((frames - delivered) * period, unreadable ? gaps : 0.0);
+            missing = std::max({missing, std::max(expected - delivered, 0) * period, unreadable ? gaps : 0.0});
             if (ended_by_error)
                 missing = std::max(missing, picture);
         } else if (!cut_short) {
-            missing = gaps;
+            missing = std::max(missing, gaps);
         }
         const double threshold = unreadable || ended_by_error ? picture : 2 * picture;
         return missing >= threshold - 1e-9 ? std::min(missing, seconds) : 0;
     }
 
-    // A VOB's navigation packs say where its video ends: data read up to
+    // A VOB's navigation packs say where its video ends: a range cut short
     // well before that end lost its tail, though the file just stopped (a
-    // loose VOB cut short). The last time stamp read may trail the last
-    // picture shown by the pictures reordered behind it.
-    static bool navigation_says_more(double picture)
+    // loose VOB cut short). The last picture's rate conversion and display
+    // time allow half a picture more.
+    bool navigation_says_more(double picture) const
     {
-        const int64_t end = ps_vob_video_end_ms();
-        constexpr int kReorderedPictures = 4;
-        return end >= 0 && double(end - ps_video_pts_ms()) * 1e-3 > kReorderedPictures * picture;
+        constexpr double kPicturesAtTheEnd = 2.5;
+        return tail_.navigation_end >= 0 && tail_.last_stamp >= 0 &&
+               tail_.navigation_end - tail_.last_stamp > (1 + kPicturesAtTheEnd) * picture;
     }
 
     // The seconds of `range` one gap took, and where it begins in the
@@ -291,6 +299,15 @@ private:
         // closed the title; the range ends there.
         if (!delivered)
             return Step::SourceEnded;
+        if (holes_.first < 0)
+            holes_.first = frame.missing_before;
+        holes_.last = frame.missing_before;
+        // Read while the title is open: the navigation's end with the
+        // seconds of the cells before its VOB, on the pictures' clock.
+        if (frame.stamp >= 0)
+            tail_.last_stamp = frame.stamp;
+        if (const int64_t end = ps_vob_video_end_ms(); end >= 0)
+            tail_.navigation_end = ps_elapsed_seconds() + double(end) * 1e-3;
         const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;
         if (has_picture && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) {
             char text[128];
@@ -339,6 +356,14 @@ private:
         int32_t next = 0;       // the first gap of the log the pictures have not got past
         double seconds = 0;     // what the gaps got past took
     } passed_;
+    struct {
+        double first = -1;      // the holes before the range's first picture delivered
+        double last = 0;        // and before its last
+    } holes_;
+    struct {
+        double last_stamp = -1;     // of the range's last picture delivered
+        double navigation_end = -1; // where the VOB read last says its video ends
+    } tail_;
     bool source_open_ = true;
     bool reopen_failed_ = false;
 };

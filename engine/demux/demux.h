@@ -62,6 +62,11 @@ uint16_t ps_vob_id();
 // Where the VOB of the last navigation pack says its video ends, in
 // milliseconds of its time stamps; -1 when no navigation pack said so.
 int64_t ps_vob_video_end_ms();
+// The time stamp of the picture whose start code the bit reader has just
+// taken, on the title's clock in seconds (the seconds of the cells before
+// its VOB plus its own stamp): that of the video packet in which the start
+// code begins, unless an earlier picture took it; -1 when it has none.
+double ps_picture_stamp();
 // Last video / audio time stamp in milliseconds.
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();
