@@ -279,7 +279,7 @@ TEST(ConvertToolArguments, EverySummaryHasTheSameKeys)
     const std::string taken = (folder / "taken.mpg").string();
     std::ofstream(taken, std::ios::binary) << "an earlier output";
     const std::string written = (folder / "film.mpg").string();
-    const std::string kKeys = "status job_status frames video_frames audio_samples seconds output messages\n";
+    const std::string kKeys = "status job_status frames video_frames audio_samples seconds missing_seconds output messages\n";
     // The whole title's output is about 100 kB; the notes stay far below.
     const auto small_files = [] {
         const struct rlimit limit {20000, 20000};
