@@ -304,8 +304,8 @@ private:
         holes_.last = frame.missing_before;
         // Read while the title is open: the navigation's end with the
         // seconds of the cells before its VOB, on the pictures' clock.
-        if (frame.stamp >= 0)
-            tail_.last_stamp = frame.stamp;
+        if (frame.own_stamp >= 0)
+            tail_.last_stamp = frame.own_stamp;
         if (const int64_t end = ps_vob_video_end_ms(); end >= 0)
             tail_.navigation_end = ps_elapsed_seconds() + double(end) * 1e-3;
         const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;

@@ -211,7 +211,7 @@ void stamp_frame(_FRAME_INFO& frame)
         else if (step > duration / 2)
             stamps.holes += step;
     }
-    frame.stamp = stamp;
+    frame.own_stamp = stamp;
     frame.missing_before = stamps.holes;
     if (stamp >= 0)
         stamps.end = std::max(stamps.end, stamp + duration);

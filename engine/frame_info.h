@@ -9,9 +9,11 @@ struct _FRAME_INFO {
     uint8_t* v = nullptr;   // Cr, same size
     int32_t picture = 0;    // display-order number since open or seek
     double time = 0;        // picture / source frame rate, seconds
-    // The picture's own time stamp on the title's clock, in seconds (one
-    // without a stamp follows the picture shown before it); -1: unknown.
-    double stamp = -1;
+    // The picture's own time stamp (that of the video packet its start code
+    // begins in) on the title's clock: the seconds of the cells before its
+    // VOB plus the stamp. One without a stamp follows the picture shown
+    // before it; -1: unknown.
+    double own_stamp = -1;
     // Seconds the pictures decoded since open or seek lack up to this one:
     // the holes between their stamps (lost data, and the pictures that
     // could not be decoded without it).
