@@ -306,8 +306,8 @@ private:
         // seconds of the cells before its VOB, on the pictures' clock.
         if (frame.own_stamp >= 0)
             tail_.last_stamp = frame.own_stamp;
-        if (const int64_t end = ps_vob_video_end_ms(); end >= 0)
-            tail_.navigation_end = ps_elapsed_seconds() + double(end) * 1e-3;
+        if (const VobTimes vob = ps_last_vob_times(); vob.end_ms >= 0)
+            tail_.navigation_end = ps_elapsed_seconds() + double(vob.end_ms) * 1e-3;
         const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;
         if (has_picture && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) {
             char text[128];

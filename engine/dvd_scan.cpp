@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/callouts.h"
 #include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
 #include "engine/dvd_internal.h"
+#include "engine/dvd_scan_extent.h"
 #include "engine/dvd_title.h"
 #include "engine/dvd_title_state.h"
 #include "engine/engine_globals.h"
@@ -30,40 +32,74 @@ constexpr int32_t kNoAudioStream = 255;
 constexpr int32_t kScanAudioEntries = 8;
 constexpr int32_t kScanSubpicEntries = 32;
 
-// What one file gave.
-struct FileScan {
-    int32_t frames = 0;
-    double rate = 0;
-    int64_t clock_ms = 0;        // the video time stamps' span, each clock base's added
-    int64_t last_picture_ms = -1;  // the latest picture time stamp of the last clock base
-    int64_t vob_video_end_ms = -1; // where the last navigation pack's VOB ends its video
-};
-
-// A clock that goes back by more than this started again (a second encode
-// joined on); reordered pictures go back by a fraction of a second only.
+// A clock that jumps by more than this, back or forward, started again (a
+// second encode joined on); reordered pictures move by a fraction of a
+// second only.
 constexpr int64_t kClockRestartMs = 1000;
+// How far a pack's clock reference runs ahead of the time stamps of the
+// pictures it carries (the decoder's buffer delay, under a second on a DVD).
+constexpr int64_t kBufferDelayMs = 1000;
+
+// A lost stretch of the file (zeroed, garbled or unreadable sectors)
+// between pictures stamped `from_ms` and `to_ms`: a gap of the reader's log
+// that begins about where the earlier picture was sent and ends about
+// where the later one was. A clock that jumps with no such gap started
+// again.
+bool data_lost_between(int64_t from_ms, int64_t to_ms)
+{
+    ReadGap gap;
+    for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
+        const int64_t before = gap.clock_before < 0 ? -1 : gap.clock_before / 90;
+        const int64_t after = gap.clock_after < 0 ? -1 : gap.clock_after / 90;
+        if (before < 0 && after < 0)
+            continue;
+        const bool begins_there = before < 0 || (before >= from_ms - kBufferDelayMs - kClockRestartMs &&
+                                                 before <= from_ms + kClockRestartMs);
+        const bool ends_there = after < 0 || (after >= to_ms - kBufferDelayMs - kClockRestartMs &&
+                                              after <= to_ms + kClockRestartMs);
+        if (begins_there && ends_there)
+            return true;
+    }
+    return false;
+}
 
 // The span of the pictures' time stamps (the demultiplexer's last video
 // time stamp when a picture starts), summed over clock restarts: the time
-// the file covers however many pictures its damage took.
+// the file covers however many pictures its damage took. A jump forward
+// over lost data is the lost pictures' time; one over whole data is a new
+// clock, as one back is.
 class ClockSpan {
 public:
     explicit ClockSpan(int64_t before) : last_(before) {}
-    void picture(int64_t stamp_ms)
+    // A picture of `fields` fields (a frame picture two) whose data came
+    // after the time stamp `stamp_ms` (a packet holding several pictures
+    // stamps the first alone).
+    void picture(int64_t stamp_ms, int32_t fields)
     {
+        fields_ += fields;
         if (stamp_ms == last_)
             return;
         last_ = stamp_ms;
-        if (low_ < 0 || stamp_ms < high_ - kClockRestartMs) {
+        const bool first = low_ < 0;
+        const bool back = !first && stamp_ms < high_ - kClockRestartMs;
+        const bool forward = !first && stamp_ms > high_ + kClockRestartMs && !data_lost_between(high_, stamp_ms);
+        if (first || back || forward) {
             close();
             low_ = high_ = stamp_ms;
+            fields_ = fields;
             return;
         }
         low_ = std::min(low_, stamp_ms);
         high_ = std::max(high_, stamp_ms);
     }
+    // The earliest time stamp of the first clock base; -1 before a picture.
+    int64_t earliest() const { return bases_ > 0 ? first_low_ : low_; }
     // The latest time stamp of the last clock base; -1 before a picture.
     int64_t latest() const { return high_; }
+    // The earliest time stamp of the last clock base, and the fields of the
+    // pictures found since it began.
+    int64_t last_base_earliest() const { return low_ >= 0 ? low_ : last_low_; }
+    int64_t last_base_fields() const { return fields_; }
     // The total with the last picture's own time `picture_ms`.
     int64_t total(int64_t picture_ms)
     {
@@ -76,12 +112,17 @@ private:
     {
         if (low_ < 0)
             return;
+        if (bases_ == 0)
+            first_low_ = low_;
+        last_low_ = low_;
         summed_ += high_ - low_;
         ++bases_;
         low_ = -1;
     }
     int64_t last_;
     int64_t low_ = -1, high_ = -1;
+    int64_t first_low_ = -1, last_low_ = -1;
+    int64_t fields_ = 0;
     int64_t summed_ = 0;
     int64_t bases_ = 0;
 };
@@ -123,7 +164,7 @@ void report_progress(int32_t file, int32_t count, const char* name, int32_t fram
 // Reads one opened file to its end. A frame is a frame picture or a pair of
 // field pictures; the pictures film detection looks at count too.
 ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t detect_film,
-                      int32_t force_film, FileScan* out)
+                      int32_t force_film, LooseFileFacts* out)
 {
     bool sequence_seen = false;
     int32_t fields = 0;          // frame pictures count two
@@ -144,8 +185,9 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
                     return ScanEnd::Stopped;
             }
             mpeg2_picture_header();
-            fields += g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
-            span.picture(ps_video_pts_ms());
+            const int32_t picture_fields = g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
+            fields += picture_fields;
+            span.picture(ps_video_pts_ms(), picture_fields);
             if (film_left > 0 && !film) {
                 --film_left;
                 film = g_mpeg2.repeat_first_field ? 1 : 0;
@@ -173,8 +215,12 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
         out->rate = FrameRateTable[0].value();
     out->frames = (fields + 1) / 2;
     out->clock_ms = span.total(std::llround(1000.0 / out->rate));
+    out->first_picture_ms = span.earliest();
     out->last_picture_ms = span.latest();
-    out->vob_video_end_ms = ps_vob_video_end_ms();
+    out->last_base_first_ms = span.last_base_earliest();
+    out->last_base_frames = double(span.last_base_fields()) / 2;
+    out->first_vob = ps_first_vob_times();
+    out->last_vob = ps_last_vob_times();
     return ScanEnd::Done;
 }
 
@@ -192,40 +238,26 @@ int64_t sectors_with_tail(const char* name)
     return whole + (tail ? 1 : 0);
 }
 
-// A damaged file's time and extent by its own clock. The pictures found
-// count only those the damage left; where the time stamps span more than
-// two pictures beyond them, the span is the file's time, and sectors
-// before its first pack (a zeroed or garbage head) hold the share of it
-// the rest of the data holds per sector. What lies after the last pack's
-// data is the file's end (recorders pad with zeros), not a loss: the
-// cell ends there, a sector past the last one holding a start code, which
-// a 2324-byte MPEG-1 pack may spill into. A DVD's VOB says in its
-// navigation packs where its video ends: when its last pictures are not
-// there, what follows the last pack is their data, lost (a zeroed tail),
-// and stays in the cell with their time.
-void file_by_clock(const FileScan& file, int64_t* cell_sectors, double* seconds)
+// Where the file's packs begin and its data ends, and how many sectors the
+// reader passed over from about where the last picture found was sent on.
+void note_file_extent(const char* name, LooseFileFacts* file)
 {
+    file->sectors = std::max<int64_t>(1, sectors_with_tail(name));
     int32_t first_pack = 0, last_data = 0;
-    if (!dvd_read_data_extent(&first_pack, &last_data) || last_data < first_pack)
+    if (dvd_read_data_extent(&first_pack, &last_data)) {
+        file->first_pack = first_pack;
+        file->last_data = last_data;
+    }
+    if (file->last_picture_ms < 0)
         return;
-    const int64_t data_end = std::clamp<int64_t>(int64_t(last_data) + 2, 1, *cell_sectors);
-    const double picture = file.rate > 0 ? 1.0 / file.rate : 0;
-    const double clocked = double(file.clock_ms) / 1000.0;
-    if (clocked > *seconds + 2 * picture)
-        *seconds = clocked;
-    if (first_pack > 0 && data_end > first_pack)
-        *seconds += *seconds * double(first_pack) / double(data_end - first_pack);
-    const double tail_lost = file.vob_video_end_ms >= 0 && file.last_picture_ms >= 0
-                                 ? double(file.vob_video_end_ms - file.last_picture_ms) / 1000.0 - picture
-                                 : 0;
-    // A navigation pack's word is bounded by what the tail can hold at
-    // twice the rate of the data before it (a damaged pack may say anything).
-    const double per_sector = data_end > first_pack ? *seconds / double(data_end - first_pack) : 0;
-    const double tail_can_hold = 2 * per_sector * double(*cell_sectors - data_end);
-    if (data_end < *cell_sectors && tail_lost > 2 * picture)
-        *seconds += std::min(tail_lost, tail_can_hold);
-    else
-        *cell_sectors = data_end;
+    const int64_t sent_from = (file->last_picture_ms - kBufferDelayMs) * 90;
+    ReadGap gap;
+    for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
+        if (gap.clock_before < 0 || gap.clock_before < sent_from)
+            continue;
+        const int64_t end = gap.end_sector < 0 ? file->sectors : gap.end_sector;
+        file->gap_sectors_after_last_picture += std::max<int64_t>(0, end - gap.first_sector);
+    }
 }
 
 char* format_text(const char* format, int32_t value)
@@ -297,8 +329,8 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
     g_decode_mode = kDecodeScan;
     ps_set_scan_title(&title);
 
-    int64_t sectors_before = 0;
-    double total_seconds = 0;
+    std::vector<LooseFileFacts> files(static_cast<size_t>(count));
+    std::vector<int64_t> file_sectors(static_cast<size_t>(count));
     ScanProgressBegin(GetEngineMessage(kMsgScanningVobFile));
     for (int32_t i = 0; i < count; ++i) {
         g_fault = kFaultNone;
@@ -314,28 +346,33 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
         }
         // The gap log tells where the file's packs begin and end.
         dvd_read_gaps_clear();
-        FileScan file;
+        LooseFileFacts& file = files[size_t(i)];
         const ScanEnd end = scan_one_file(i, count, name, detect_film, force_film, &file);
         if (end != ScanEnd::Done) {
             g_title.scan.no_video = end == ScanEnd::NoSequence ? 1 : 0;
             ScanProgressEnd();
             return 0;
         }
-        const int64_t file_sectors = dvd_read_file_sectors(0);
-        int64_t cell_sectors = std::max<int64_t>(1, sectors_with_tail(name));
-        double seconds = dvd_frames_to_seconds(file.frames, file.rate);
-        file_by_clock(file, &cell_sectors, &seconds);
+        note_file_extent(name, &file);
+        // The cells count sectors over the whole file list.
+        file_sectors[size_t(i)] = dvd_read_file_sectors(0);
+        dvd_read_close();
+    }
+    int64_t sectors_before = 0;
+    double total_seconds = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const LooseFileFacts* next = i + 1 < count ? &files[size_t(i) + 1] : nullptr;
+        const LooseFileExtent extent = loose_file_extent(files[size_t(i)], next);
         _CELL_INFO& cell = cells[i];
         cell.first_sector = uint32_t(sectors_before);
-        cell.last_sector = uint32_t(sectors_before + cell_sectors - 1);
+        cell.last_sector = uint32_t(sectors_before + extent.cell_sectors - 1);
         cell.vob_id = uint16_t(i + 1);
         cell.cell_id = uint8_t(i + 1);
         cell.angle = 1;
         cell.program = i;
-        cell.seconds = seconds;
-        sectors_before += file_sectors;
-        total_seconds += seconds;
-        dvd_read_close();
+        cell.seconds = extent.seconds;
+        sectors_before += file_sectors[size_t(i)];
+        total_seconds += extent.seconds;
     }
     finish_title(title, total_seconds);
     ScanProgressEnd();

@@ -59,9 +59,20 @@ void ps_note_i_picture(int32_t picture_count);
 int32_t ps_accepted_type();
 int32_t ps_stream_type(int32_t stream);
 uint16_t ps_vob_id();
-// Where the VOB of the last navigation pack says its video ends, in
-// milliseconds of its time stamps; -1 when no navigation pack said so.
-int64_t ps_vob_video_end_ms();
+// What a DSI said of its VOB, in milliseconds of the VOB's time stamps:
+// where its video starts and ends (-1 both, and no packs, when the DSI left
+// them empty), and how many navigation packs in a row said the same.
+struct VobTimes {
+    uint16_t vob_id = 0;
+    int64_t start_ms = -1;
+    int64_t end_ms = -1;
+    int32_t packs = 0;
+};
+// The first and the last DSI's word since the streams were reset.
+VobTimes ps_first_vob_times();
+VobTimes ps_last_vob_times();
+// The last pack header's clock reference in milliseconds; -1 before one.
+int64_t ps_pack_clock_ms();
 // The time stamp of the picture whose start code the bit reader has just
 // taken, on the title's clock in seconds (the seconds of the cells before
 // its VOB plus its own stamp): that of the video packet in which the start

@@ -68,9 +68,30 @@ uint16_t ps_vob_id()
     return g_ps.streams.vob_id;
 }
 
-int64_t ps_vob_video_end_ms()
+namespace {
+
+VobTimes vob_times_ms(const PsVobTimes& times)
 {
-    return g_ps.streams.vob_video_end < 0 ? -1 : g_ps.streams.vob_video_end / 90;
+    if (times.packs <= 0)
+        return {times.vob_id, -1, -1, 0};
+    return {times.vob_id, times.video_start / 90, times.video_end / 90, times.packs};
+}
+
+}  // namespace
+
+VobTimes ps_first_vob_times()
+{
+    return vob_times_ms(g_ps.streams.first_vob);
+}
+
+VobTimes ps_last_vob_times()
+{
+    return vob_times_ms(g_ps.streams.last_vob);
+}
+
+int64_t ps_pack_clock_ms()
+{
+    return g_ps.streams.has_scr ? g_ps.streams.scr / 90 : -1;
 }
 
 double ps_picture_stamp()

@@ -29,9 +29,11 @@ enum : uint32_t {
 // sub-stream id and the DSI general information's pack SCR, LBN and the
 // four VOBU end addresses).
 constexpr uint32_t kDsiVobIdOffset = 25;
-// The VOB's video end time in the DSI's seamless-playback block (after the
-// sub-stream byte): 32 bytes of general information, then 16 into the block.
-constexpr uint32_t kDsiVobVideoEndOffset = 49;
+// The VOB's video start and end times in the DSI's seamless-playback block
+// (after the sub-stream byte): 32 bytes of general information, then 12
+// into the block, four bytes each.
+constexpr uint32_t kDsiVobVideoStartOffset = 45;
+constexpr uint32_t kDsiVobVideoTimesEnd = kDsiVobVideoStartOffset + 8;
 // The pack header's SCR and mux rate.
 constexpr uint32_t kPackHeaderSkip = 8;
 // AC-3 sub-stream header: frame count and first access unit pointer.
@@ -209,6 +211,24 @@ void handle_private1(uint32_t length)
     }
 }
 
+// A navigation pack's word on its VOB. Every DSI of one VOB repeats the
+// same times, so packs in a row that agree vouch for each other; a zero
+// time is a block an authoring tool left empty.
+void note_vob_times(uint16_t vob_id, int64_t start, int64_t end)
+{
+    PsStreams& st = g_ps.streams;
+    PsVobTimes& last = st.last_vob;
+    const bool said = start > 0 && end > 0;
+    if (said && last.packs > 0 && last.vob_id == vob_id && last.video_start == start && last.video_end == end)
+        ++last.packs;
+    else
+        last = said ? PsVobTimes{vob_id, start, end, 1} : PsVobTimes{vob_id, -1, -1, 0};
+    if (!st.first_vob_seen) {
+        st.first_vob_seen = 1;
+        st.first_vob = last;
+    }
+}
+
 void handle_private2(uint32_t length)
 {
     PsStreams& st = g_ps.streams;
@@ -218,13 +238,16 @@ void handle_private2(uint32_t length)
         ps_skip(kDsiVobIdOffset);
         st.vob_id = uint16_t(ps_read_be16());
         uint32_t read = kDsiVobIdOffset + 2;
-        if (length >= kDsiVobVideoEndOffset + 4) {
-            ps_skip(kDsiVobVideoEndOffset - read);
-            const int64_t high = ps_read_be16();
-            const int64_t end = high << 16 | ps_read_be16();
-            // Zero: an authoring tool that left the block empty.
-            st.vob_video_end = end > 0 ? end : -1;
-            read = kDsiVobVideoEndOffset + 4;
+        if (length >= kDsiVobVideoTimesEnd) {
+            ps_skip(kDsiVobVideoStartOffset - read);
+            int64_t times[2] = {};
+            for (int64_t& time : times) {
+                const int64_t high = ps_read_be16();
+                time = high << 16 | ps_read_be16();
+            }
+            read = kDsiVobVideoTimesEnd;
+            if (g_fault < kFaultFatal)
+                note_vob_times(st.vob_id, times[0], times[1]);
         }
         ps_skip(length - read);
         return;

@@ -113,6 +113,14 @@ struct PsVideoStamp {
     bool taken = false;               // a picture has it
 };
 
+// What navigation packs say of their VOB (DSI, seamless-playback block).
+struct PsVobTimes {
+    uint16_t vob_id = 0;
+    int64_t video_start = -1;         // its first picture's time stamp (90 kHz); -1 not said
+    int64_t video_end = -1;           // where its last picture ends (90 kHz); -1 not said
+    int32_t packs = 0;                // navigation packs in a row that said these times
+};
+
 // Per-stream audio state: reset at open and at every seek.
 struct PsStreams {
     int32_t audio_enabled = 0;
@@ -142,9 +150,10 @@ struct PsStreams {
     uint8_t ac3_lead[8] = {};
     int32_t ac3_lead_len = 0;
     uint16_t vob_id = 0;              // from the last DSI
-    // Where the last DSI's VOB says its video ends (the end time of its last
-    // picture, 90 kHz); -1: no DSI said it.
-    int64_t vob_video_end = -1;
+    // What the first and the last DSI since the reset said of their VOBs.
+    PsVobTimes first_vob;
+    PsVobTimes last_vob;
+    int32_t first_vob_seen = 0;
     // The I picture the title decoder noted last, for ps_update_audio_delay.
     int32_t noted = 0;
     int32_t noted_picture_count = 0;

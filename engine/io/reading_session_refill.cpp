@@ -72,6 +72,17 @@ int64_t files_sectors()
     return total;
 }
 
+// The input ended at `at`, inside `cell`: the cell reaches past the files.
+// A loose file's cell may end in its last partial sector, which the whole
+// sectors do not count; one that reaches further is a file cut short, whose
+// navigation packs said how far it went.
+bool cell_cut_short(const _TITLE_INFO& title, const _CELL_INFO& cell, int32_t at)
+{
+    if (at > int32_t(cell.last_sector))
+        return false;
+    return !title.loose_files || int64_t(cell.last_sector) > files_sectors();
+}
+
 // What a copied block tells the gap log. Where every pack has begun a
 // block (DVD packs), a block with no start code prefix holds no pack:
 // zeros, or garbage. Packs need not line up with the blocks (MPEG-1 packs
@@ -265,7 +276,7 @@ int32_t dvd_read_sectors(int32_t n)
         }
         if (result == kStripEnd) {
             const int32_t at = dvd_read_input_sector();
-            if (!title->loose_files && at <= int32_t(cell.last_sector)) {
+            if (cell_cut_short(*title, cell, at)) {
                 data_missing(at);
                 break;
             }

@@ -62,7 +62,7 @@ PsBuilder& PsBuilder::raw_packet(uint8_t stream_id, uint16_t length_field,
     return *this;
 }
 
-PsBuilder& PsBuilder::nav(uint16_t vob_id, uint8_t cell_id)
+PsBuilder& PsBuilder::nav(uint16_t vob_id, uint8_t cell_id, uint32_t video_start, uint32_t video_end)
 {
     // System header, then PCI (sub-stream 0) and DSI (sub-stream 1) in
     // private stream 2, sized as in DVD navigation packs.
@@ -77,6 +77,12 @@ PsBuilder& PsBuilder::nav(uint16_t vob_id, uint8_t cell_id)
     dsi[25] = uint8_t(vob_id >> 8);
     dsi[26] = uint8_t(vob_id);
     dsi[28] = cell_id;
+    // The seamless-playback block follows 32 bytes of general information:
+    // its VOB video start and end times are 12 and 16 bytes into it.
+    for (int i = 0; i < 4; ++i) {
+        dsi[size_t(45 + i)] = uint8_t(video_start >> (24 - 8 * i));
+        dsi[size_t(49 + i)] = uint8_t(video_end >> (24 - 8 * i));
+    }
     return raw_packet(0xBF, uint16_t(dsi.size()), dsi);
 }
 

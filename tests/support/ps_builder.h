@@ -23,8 +23,9 @@ public:
     // A packet written with an explicit (possibly wrong) length field.
     PsBuilder& raw_packet(uint8_t stream_id, uint16_t length_field,
                           const std::vector<uint8_t>& body);
-    // A navigation pack's PCI and DSI packets naming (vob_id, cell_id).
-    PsBuilder& nav(uint16_t vob_id, uint8_t cell_id);
+    // A navigation pack's PCI and DSI packets naming (vob_id, cell_id), and
+    // the VOB's video start and end times (90 kHz; 0: left empty).
+    PsBuilder& nav(uint16_t vob_id, uint8_t cell_id, uint32_t video_start = 0, uint32_t video_end = 0);
     // Fills the current pack up to 2048 bytes with a padding packet.
     PsBuilder& end_pack();
     // Appends raw bytes.

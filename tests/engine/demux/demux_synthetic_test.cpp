@@ -147,4 +147,50 @@ TEST(DemuxSynthetic, NavigationVobIdAndScanTexts)
     g_decode_mode = kDecodeAudioVideo;
 }
 
+// Every DSI of a VOB repeats its video start and end times: packs in a row
+// that agree count up, another VOB or other times start the count again,
+// an empty block says nothing, and the first DSI's word stays the first.
+TEST(DemuxSynthetic, NavigationPacksVouchForTheirVobsTimes)
+{
+    struct Step {
+        uint16_t vob_id;
+        uint32_t start, end;
+        VobTimes last;           // after this navigation pack
+    };
+    const Step steps[] = {
+        {3, 48600, 900000, {3, 540, 10000, 1}},
+        {3, 48600, 900000, {3, 540, 10000, 2}},
+        {3, 48600, 900000, {3, 540, 10000, 3}},
+        {3, 48600, 999990, {3, 540, 11111, 1}},    // a pack that says otherwise
+        {4, 48600, 999990, {4, 540, 11111, 1}},    // the next VOB
+        {4, 0, 0, {4, -1, -1, 0}},                 // an empty block
+        {4, 48600, 999990, {4, 540, 11111, 1}},
+        {5, 0x7FFFFFFF, 0xFFFFFFFF, {5, 0x7FFFFFFF / 90, 0xFFFFFFFFLL / 90, 1}},
+    };
+    ps_reset_streams();
+    EXPECT_EQ(ps_first_vob_times().packs, 0);
+    EXPECT_EQ(ps_last_vob_times().end_ms, -1);
+    std::vector<uint8_t> stream;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(&step - steps));
+        PsBuilder ps;
+        ps.pack().nav(step.vob_id, 1, step.start, step.end).end_pack();
+        ps.pack().packet(0xE0, counting(100, 0), 1000).end_pack();
+        stream.insert(stream.end(), ps.data().begin(), ps.data().end());
+        open_program_stream(stream);
+        ps_init_bits();
+        read_all_bytes();
+        const VobTimes last = ps_last_vob_times();
+        EXPECT_EQ(last.vob_id, step.last.vob_id);
+        EXPECT_EQ(last.start_ms, step.last.start_ms);
+        EXPECT_EQ(last.end_ms, step.last.end_ms);
+        EXPECT_EQ(last.packs, step.last.packs);
+        const VobTimes first = ps_first_vob_times();
+        EXPECT_EQ(first.vob_id, 3);
+        EXPECT_EQ(first.start_ms, 540);
+        EXPECT_EQ(first.end_ms, 10000);
+        EXPECT_EQ(first.packs, 1);
+    }
+}
+
 }  // namespace

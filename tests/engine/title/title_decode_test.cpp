@@ -13,16 +13,7 @@
 
 namespace {
 
-class TitleTest : public ::testing::Test {
-protected:
-    void SetUp() override { dvd_set_decode_mode(kDecodeAudioVideo); }
-    void TearDown() override
-    {
-        dvd_close_title();
-        dvd_free_titles();
-        dvd_set_decode_mode(kDecodeAudioVideo);
-    }
-};
+class TitleTest : public TitleFixture {};
 
 struct PictureCase {
     const char* name;

@@ -40,14 +40,11 @@ std::vector<uint8_t> ffmpeg_copy(const std::string& source, int track)
     return bytes;
 }
 
-class RawAc3 : public ::testing::Test {
+class RawAc3 : public TitleFixture {
 protected:
-    void SetUp() override { dvd_set_decode_mode(kDecodeAudioVideo); }
     void TearDown() override
     {
-        dvd_close_title();
-        dvd_free_titles();
-        dvd_set_decode_mode(kDecodeAudioVideo);
+        TitleFixture::TearDown();
         std::filesystem::remove(path_);
     }
     // Opens title `title` of dvd1 with audio output 2 on AC-3 track `stream`.

@@ -16,16 +16,7 @@
 
 namespace {
 
-class TitleOpen : public ::testing::Test {
-protected:
-    void SetUp() override { dvd_set_decode_mode(kDecodeAudioVideo); }
-    void TearDown() override
-    {
-        dvd_close_title();
-        dvd_free_titles();
-        dvd_set_decode_mode(kDecodeAudioVideo);
-    }
-};
+class TitleOpen : public TitleFixture {};
 
 struct OpenCase {
     const char* name;

@@ -16,6 +16,19 @@
 #include "tests/engine/title/title_oracle.h"
 #include "tests/support/fixtures.h"
 
+// Each test starts decoding audio and video and leaves no title open, no
+// title list and the decode mode as it found it.
+class TitleFixture : public ::testing::Test {
+protected:
+    void SetUp() override { dvd_set_decode_mode(kDecodeAudioVideo); }
+    void TearDown() override
+    {
+        dvd_close_title();
+        dvd_free_titles();
+        dvd_set_decode_mode(kDecodeAudioVideo);
+    }
+};
+
 // The VOB files of the title set in `folder` (below the fixtures).
 inline std::vector<std::string> title_set_vobs(const std::string& folder)
 {

@@ -1,0 +1,111 @@
+// A loose file's cell: what lies after the last pack's data is the file's
+// end (recorders pad with zeros), not a loss, unless the file is a DVD's
+// VOB whose navigation packs say its video goes on.
+#include "engine/dvd_scan_extent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dvd_internal.h"
+
+namespace {
+
+// How far a picture found may lie outside the times its VOB's navigation
+// packs give (reordered pictures, rounding of the authoring tool).
+constexpr int64_t kVobSlackMs = 1000;
+
+// A DVD's navigation packs say where their VOB's video starts and ends. A
+// damaged pack may say anything, so their word counts only where two in a
+// row agree and the pictures found lie within it.
+bool vob_word_holds(const LooseFileFacts& file)
+{
+    const VobTimes& vob = file.last_vob;
+    return vob.packs >= 2 && vob.start_ms >= 0 && vob.end_ms > vob.start_ms &&
+           file.last_picture_ms >= vob.start_ms - kVobSlackMs && file.last_picture_ms <= vob.end_ms + kVobSlackMs;
+}
+
+bool same_vob(const VobTimes& a, const VobTimes& b)
+{
+    return a.packs > 0 && b.packs > 0 && a.vob_id == b.vob_id && a.start_ms == b.start_ms && a.end_ms == b.end_ms;
+}
+
+// Where the pictures found end on the last clock base: past the latest
+// time stamp by a picture, or further where the frames counted since the
+// base began say so (a packet holding several pictures stamps the first
+// alone, so the last pictures found may have no stamp of their own).
+double found_end_seconds(const LooseFileFacts& file, double picture)
+{
+    const double stamped = double(file.last_picture_ms) / 1000.0 + picture;
+    if (file.last_base_first_ms < 0)
+        return stamped;
+    return std::max(stamped, double(file.last_base_first_ms) / 1000.0 + file.last_base_frames * picture);
+}
+
+// The seconds of video the file's end lacks by its VOB's word: up to the
+// next file's first picture where that file carries on the same VOB (the
+// parts of a title set), else up to the VOB's end. Less than two pictures
+// is rounding, not a loss.
+double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, double picture, bool data_to_end)
+{
+    if (file.last_picture_ms < 0 || !vob_word_holds(file))
+        return 0;
+    const double found_end = found_end_seconds(file, picture);
+    double lost = 0;
+    if (next && same_vob(file.last_vob, next->first_vob)) {
+        if (next->first_picture_ms < 0)
+            return 0;
+        lost = double(next->first_picture_ms) / 1000.0 - found_end;
+    } else {
+        // A part that fills a disc's part size, its data to its end, is
+        // whole: its VOB goes on in the part after it, which was not given.
+        if (data_to_end && file.sectors >= kVobPartSectors - kVobPartSlackSectors)
+            return 0;
+        lost = double(file.last_vob.end_ms) / 1000.0 - found_end;
+    }
+    return lost > 2 * picture ? lost : 0;
+}
+
+}  // namespace
+
+// The pictures found count only those the damage left; where their time
+// stamps span more than two pictures beyond them, the span is the file's
+// time, and sectors before its first pack (a zeroed or garbage head) hold
+// the share of it the rest of the data holds per sector. The cell ends a
+// sector past the last one holding a start code, which a 2324-byte MPEG-1
+// pack may spill into, unless the file's VOB says its video goes on: then
+// the lost time counts, and the sectors that held it stay in the cell (a
+// zeroed or garbled stretch after the last picture), or where there are
+// none (a file cut short) the cell reaches past the file by what they
+// would take at the rate of the data found. Only the title's last file
+// can reach past its end (the next file's sectors follow it); an earlier
+// one keeps the lost time alone.
+LooseFileExtent loose_file_extent(const LooseFileFacts& file, const LooseFileFacts* next)
+{
+    LooseFileExtent out;
+    out.cell_sectors = std::max<int64_t>(1, file.sectors);
+    out.seconds = dvd_frames_to_seconds(file.frames, file.rate);
+    if (file.first_pack < 0 || file.last_data < file.first_pack)
+        return out;
+    const int64_t data_end = std::clamp<int64_t>(int64_t(file.last_data) + 2, 1, out.cell_sectors);
+    const double picture = file.rate > 0 ? 1.0 / file.rate : 0;
+    const double clocked = double(file.clock_ms) / 1000.0;
+    if (clocked > out.seconds + 2 * picture)
+        out.seconds = clocked;
+    if (file.first_pack > 0 && data_end > file.first_pack)
+        out.seconds += out.seconds * double(file.first_pack) / double(data_end - file.first_pack);
+    const double lost = lost_at_end(file, next, picture, data_end >= out.cell_sectors);
+    if (lost <= 0) {
+        out.cell_sectors = data_end;
+        return out;
+    }
+    const double found = out.seconds;
+    out.seconds += lost;
+    out.lost_tail_seconds = lost;
+    const int64_t held = out.cell_sectors - data_end + file.gap_sectors_after_last_picture;
+    if (held > 0 || next || found <= 0)
+        return out;
+    // No part file is longer than a disc's part size.
+    const int64_t cut = std::llround(double(data_end) * lost / found);
+    out.cell_sectors = std::min(data_end + cut, std::max(kVobPartSectors, data_end));
+    return out;
+}

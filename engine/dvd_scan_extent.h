@@ -1,0 +1,49 @@
+// A loose file's cell by what its scan found: how many sectors the cell
+// spans and how many seconds it plays, with what its damage took counted
+// in, and where its end lies when its navigation packs say more than its
+// data holds.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/demux/demux.h"
+
+// A disc's VOB files are cut into parts of at most 1 GiB.
+constexpr int64_t kVobPartSectors = 524288;
+// A part that fills its size to within this many sectors is a whole part
+// (authoring tools stop a little short of the limit).
+constexpr int64_t kVobPartSlackSectors = 1024;
+
+// What the scan of one file found.
+struct LooseFileFacts {
+    double rate = 0;                  // the pictures' rate (after film detection)
+    int32_t frames = 0;               // pictures found
+    int64_t clock_ms = 0;             // the pictures' time stamps' span, each clock base's added
+    int64_t first_picture_ms = -1;    // the earliest time stamp of the first clock base
+    int64_t last_picture_ms = -1;     // the latest time stamp of the last clock base
+    int64_t last_base_first_ms = -1;  // the earliest time stamp of the last clock base
+    double last_base_frames = 0;      // the frames found since the last clock base began
+    int64_t sectors = 0;              // the file's sectors, a last partial one included
+    int32_t first_pack = -1;          // the first sector that began with a pack; -1 none
+    int32_t last_data = -1;           // the last sector that held a pack's data
+    // Sectors the reader passed over (no pack, unreadable) from about the
+    // last picture found on.
+    int64_t gap_sectors_after_last_picture = 0;
+    VobTimes first_vob;               // the first and the last DSI's word
+    VobTimes last_vob;
+};
+
+struct LooseFileExtent {
+    // The cell's sectors from the file's first; past the file's own
+    // sectors where its end was cut off (the lost part's sectors at the
+    // rate of the data found), so that the reader meets the missing data
+    // and the cell's time maps onto its sectors.
+    int64_t cell_sectors = 0;
+    double seconds = 0;
+    // Of `seconds`, the time at the file's end whose data is lost.
+    double lost_tail_seconds = 0;
+};
+
+// The cell of `file`; `next` is the file after it in the title (null for
+// the last), which may carry on the same VOB.
+LooseFileExtent loose_file_extent(const LooseFileFacts& file, const LooseFileFacts* next);
