@@ -115,6 +115,7 @@ public:
             passed_ = {};
             holes_ = {};
             tail_ = {};
+            head_ = {};
             if (!seek(range)) {
                 run_.missing_seconds += range.end_second - range.start_second;
                 continue;
@@ -182,7 +183,7 @@ private:
             gaps += gap.unreadable ? std::max(time, picture) : time;
         }
         lost = lost || (cut_short && navigation_says_more(picture));
-        double missing = holes_.last - holes_.first;
+        double missing = holes_.last - holes_.first + lost_head(range);
         if (cut_short && lost) {
             const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
             missing = std::max({missing, std::max(expected - delivered, 0) * period, unreadable ? gaps : 0.0});
@@ -193,6 +194,19 @@ private:
         }
         const double threshold = unreadable || ended_by_error ? picture : 2 * picture;
         return missing >= threshold - 1e-9 ? std::min(missing, seconds) : 0;
+    }
+
+    // A range from the title's start whose first sectors were lost lacks
+    // the time from where its VOB's navigation says the video starts to
+    // its first picture delivered. (A range starting inside the title is
+    // placed by its sectors' share, which says no time to measure from.)
+    double lost_head(const ConversionClip& range) const
+    {
+        ReadGap gap;
+        if (range.start_second > 0 || head_.first_stamp < 0 || head_.vob_start < 0 || !dvd_read_gap(0, &gap) ||
+            gap.first_sector > range.start_sector)
+            return 0;
+        return std::max(head_.first_stamp - head_.vob_start, 0.0);
     }
 
     // A VOB's navigation packs say where its video ends: a range cut short
@@ -299,8 +313,13 @@ private:
         // closed the title; the range ends there.
         if (!delivered)
             return Step::SourceEnded;
-        if (holes_.first < 0)
+        if (holes_.first < 0) {
             holes_.first = frame.missing_before;
+            head_.first_stamp = frame.own_stamp;
+        }
+        if (head_.vob_start < 0)
+            if (const VobTimes vob = ps_first_vob_times(); vob.start_ms >= 0)
+                head_.vob_start = ps_elapsed_seconds() + double(vob.start_ms) * 1e-3;
         holes_.last = frame.missing_before;
         // Read while the title is open: the navigation's end with the
         // seconds of the cells before its VOB, on the pictures' clock.
@@ -360,6 +379,10 @@ private:
         double first = -1;      // the holes before the range's first picture delivered
         double last = 0;        // and before its last
     } holes_;
+    struct {
+        double first_stamp = -1;    // of the range's first picture delivered
+        double vob_start = -1;      // where the first VOB read says its video starts
+    } head_;
     struct {
         double last_stamp = -1;     // of the range's last picture delivered
         double navigation_end = -1; // where the VOB read last says its video ends

@@ -487,15 +487,15 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
     const Outcome damaged = convert(row, opened, output, intact.bytes);
     const int lacks = intact.pictures - damaged.pictures;
     const double truth = std::max(lacks, 0) * intact.period;
-    // A loose file's length is what the scan of the damaged file finds: a
-    // head or tail it cannot place (a VOB cut short, a lost head) shortens
-    // the title itself by more than the reported time may be off, which
-    // the scan of loose files has to mend, not the count of what a run of
-    // that title lacks.
-    if (row.via != Via::Ifo && damaged.title_seconds < intact.title_seconds - std::max(0.5, truth / 10))
-        GTEST_SKIP() << "the loose file's scan gives " << damaged.title_seconds << " s of "
-                     << intact.title_seconds << "; the output lacks " << truth << " s";
     const double reported = damaged.result.missing_seconds;
+    // A loose program stream's length is what the scan of the damaged file
+    // finds: a lost head or tail it cannot place (it has no navigation
+    // packs to say where its video starts and ends) shortens the title
+    // itself, by more than the reported time may be off. That is the
+    // README's limit, not a count of what a run of the title lacks.
+    if (row.via == Via::Mpg && damaged.title_seconds < intact.title_seconds - std::max(0.5, truth / 10))
+        GTEST_SKIP() << "the program stream's scan gives " << damaged.title_seconds << " s of "
+                     << intact.title_seconds << "; the output lacks " << truth << " s";
     std::printf("%s: lacks %d pictures (%.3f s); reported %.3f s, %s\n", row.name.c_str(), lacks, truth, reported,
                 damaged.result.end == ConversionEnd::Complete ? "complete" : "incomplete");
     if (truth >= 2 * source_picture - 1e-9) {
