@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/clip_list.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/support/dump_tool.h"
@@ -44,7 +45,7 @@ constexpr int64_t kSector = 2048;
 constexpr uint32_t kSeed = 52052;
 constexpr int kChoices = 5;
 
-enum class Source { FourMegabit, VaryingNtsc, VaryingPal, VideoCd, Chaptered };
+enum class Source { FourMegabit, VaryingNtsc, VaryingPal, VideoCd, Chaptered, Other };
 enum class Via { Ifo, Vob, Mpg };
 
 struct SectorRun {
@@ -73,6 +74,8 @@ struct Row {
     RunsDrawn drawn;
     bool garbage = false;
     int choice = kFrameRateDefault;
+    std::string other{};     // Source::Other: the fixture (a folder holding VIDEO_TS/, or a file)
+    int title = 0;           // through the IFO: the title, from 0
     double clip_start = 0;   // the range converted; clip_end < 0: the whole title
     double clip_end = -1;
     bool tool = false;       // the tool too, with --overwrite over a good output
@@ -85,7 +88,8 @@ const char* source_name(Source source)
     case Source::VaryingNtsc: return "varyntsc";
     case Source::VaryingPal: return "varypal";
     case Source::VideoCd: return "vcd";
-    default: return "chaptered";
+    case Source::Chaptered: return "chaptered";
+    default: return "other";
     }
 }
 
@@ -114,6 +118,16 @@ fs::path program_stream(Source source)
     case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/title.mpg";
     default: return fixture_dir() / "vcd.mpg";
     }
+}
+
+// What an intact row opens, as the fixtures hold it.
+fs::path intact_opened(const Row& row)
+{
+    if (row.source == Source::Other)
+        return row.via == Via::Ifo ? fixture_dir() / row.other / "VIDEO_TS/VTS_01_0.IFO" : fixture_dir() / row.other;
+    return row.via == Via::Mpg ? program_stream(row.source)
+                               : set_folder(row.source) / "VIDEO_TS" /
+                                     (row.via == Via::Vob ? "VTS_01_1.VOB" : "VTS_01_0.IFO");
 }
 
 // The intact file a row damages.
@@ -168,6 +182,7 @@ struct Outcome {
     double period = 0;       // the output's picture period
     std::string bytes;       // the output's content
     double title_seconds = 0;// the title's length as the source was opened
+    double range_seconds = 0;// the length of the range converted
 };
 
 // The row's conversion of `opened` in-process, over an earlier file
@@ -179,7 +194,8 @@ Outcome convert(const Row& row, const fs::path& opened, const fs::path& output, 
     dvd_set_decode_mode(kDecodeAudioVideo);
     source.open.audio_format = -1;
     source.open.target_rate = row.choice;
-    const bool open = row.via == Via::Ifo ? source.open_ifo(opened.string(), 0) : source.open_file(opened.string());
+    const bool open =
+        row.via == Via::Ifo ? source.open_ifo(opened.string(), row.title) : source.open_file(opened.string());
     EXPECT_TRUE(open) << LastErrorText;
     if (!open)
         return outcome;
@@ -192,6 +208,7 @@ Outcome convert(const Row& row, const fs::path& opened, const fs::path& output, 
         clips.push_back(source.clip(row.clip_start, row.clip_end));
     ConversionInput input = source.input(&job, clips);
     outcome.title_seconds = source.seconds();
+    outcome.range_seconds = input.clips[0].end_second - input.clips[0].start_second;
     input.replace_existing = true;  // agreed; only a complete output may replace
     RecordingReporter reporter;
     outcome.result = RunConversion(input, reporter);
@@ -231,11 +248,8 @@ Outcome intact_outcome(const Row& row)
     }
     const fs::path folder = test_temp_path(std::string("intact-") + key);
     fs::remove_all(folder);
-    const fs::path opened =
-        row.via == Via::Mpg ? program_stream(row.source)
-                            : set_folder(row.source) / "VIDEO_TS" / (row.via == Via::Vob ? "VTS_01_1.VOB" : "VTS_01_0.IFO");
     fs::create_directories(folder);
-    outcome = convert(intact, opened, folder / "intact.mpg", "an earlier output");
+    outcome = convert(intact, intact_opened(row), folder / "intact.mpg", "an earlier output");
     if (outcome.result.end != ConversionEnd::Complete || outcome.pictures == 0)
         return outcome;
     // Put in place whole, so that a row reading it at once never sees a
@@ -385,6 +399,33 @@ std::vector<Row> table()
         rows.push_back(row);
     }
 
+    // More of what holds intact: two titles, subtitles, LPCM, mixed audio
+    // tracks, a program stream padded with zeros, and loose files whose
+    // clock restarts or jumps forward (a new base, not playing time).
+    struct Other {
+        const char* name;
+        const char* fixture;
+        Via via;
+        int title;
+    };
+    const Other others[] = {
+        {"dvd1_title1", "dvd1", Via::Ifo, 0},      {"dvd1_title2", "dvd1", Via::Ifo, 1},
+        {"subtitles", "subs", Via::Ifo, 0},        {"lpcm", "lpcm", Via::Ifo, 0},
+        {"mixed_audio", "mixed", Via::Ifo, 0},     {"padded_ntsc", "varying-rate/ntsc/padded.mpg", Via::Mpg, 0},
+        {"padded_pal", "varying-rate/pal/padded.mpg", Via::Mpg, 0},
+        {"clock_back", "loose/jump-back.mpg", Via::Mpg, 0},
+        {"clock_forward", "loose/jump-forward.mpg", Via::Mpg, 0},
+    };
+    for (const Other& other : others) {
+        for (int choice = 0; choice < kChoices; ++choice) {
+            Row row = named(Source::Other, other.via, Damage::None, other.name, choice);
+            row.other = other.fixture;
+            row.title = other.title;
+            row.name = std::string(other.name) + "_" + via_name(other.via) + "_intact_fr" + std::to_string(choice);
+            rows.push_back(row);
+        }
+    }
+
     std::mt19937 random(kSeed);
     const Source damaged_sources[] = {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal};
     int choice = 0;
@@ -468,8 +509,7 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
     if (row.damage == Damage::None) {
         // The intact row itself, made afresh: complete, nothing missing,
         // nothing said.
-        const fs::path opened = make_copy(row, {}, -1, scratch / "copy");
-        const Outcome whole = convert(row, opened, scratch / "intact.mpg", "an earlier output");
+        const Outcome whole = convert(row, intact_opened(row), scratch / "intact.mpg", "an earlier output");
         EXPECT_EQ(whole.result.end, ConversionEnd::Complete);
         EXPECT_EQ(whole.result.missing_seconds, 0);
         EXPECT_EQ(whole.result.messages, std::vector<std::string>{});
@@ -506,6 +546,19 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
         EXPECT_NEAR(reported, truth, std::max(0.5, truth / 10));
     else
         EXPECT_EQ(reported, 0);
+    if (damaged.result.end == ConversionEnd::Incomplete) {
+        // The warning says the run's own time rounded up to the whole
+        // second (never "00:00 of"), of the length by the rule of every
+        // length shown.
+        ASSERT_FALSE(damaged.result.messages.empty());
+        const int up = int(std::ceil(reported - 1e-6));
+        const int length = WholeSeconds(damaged.range_seconds);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "The output is incomplete: %02d:%02d of %02d:%02d of the source could not be read.", up / 60,
+                      up % 60, length / 60, length % 60);
+        EXPECT_EQ(damaged.result.messages.back(), text);
+    }
 
     if (!row.tool)
         return;
