@@ -10,7 +10,8 @@
 // thirds; a VOB cut short. Sources: a minute at about 4 Mbit/s, a title
 // whose rate swings between still and busy seconds (NTSC and PAL), a
 // VideoCD program stream; each read through the title set's IFO, the VOB
-// as a loose file and the program stream as a loose file. Intact titles
+// as a loose file and the program stream as a loose file, and a profile
+// without video counted on its sound. Intact titles
 // stay complete at every frame-rate choice, and so does every chapter and
 // cell of a chaptered title. Rows are named or drawn from a fixed seed;
 // each row is its own test, so that the rows run in parallel and a
@@ -40,6 +41,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProfile = "MPEG-1 Video Format";
+// A profile without video: what it lacks is counted on the sound.
+constexpr const char* kSoundProfile = "MP2 - MPEG Layer-2 Audio";
+constexpr int kMp2FrameSamples = 1152;
 constexpr const char* kFrameSize = "160x112";
 constexpr int64_t kSector = 2048;
 constexpr uint32_t kSeed = 52052;
@@ -79,6 +83,7 @@ struct Row {
     double clip_start = 0;   // the range converted; clip_end < 0: the whole title
     double clip_end = -1;
     bool tool = false;       // the tool too, with --overwrite over a good output
+    bool sound_only = false; // the profile without video
 };
 
 const char* source_name(Source source)
@@ -200,9 +205,10 @@ Outcome convert(const Row& row, const fs::path& opened, const fs::path& output, 
     if (!open)
         return outcome;
     touch(output, earlier);
-    _JOB_OPTIONS job = profile_job(kProfile, output.string());
+    _JOB_OPTIONS job = profile_job(row.sound_only ? kSoundProfile : kProfile, output.string());
     // Small pictures: the table is about what the source misses.
-    OptSetFrameSize(&job, kFrameSize);
+    if (!row.sound_only)
+        OptSetFrameSize(&job, kFrameSize);
     std::vector<ConversionClip> clips;
     if (row.clip_end >= 0)
         clips.push_back(source.clip(row.clip_start, row.clip_end));
@@ -213,11 +219,19 @@ Outcome convert(const Row& row, const fs::path& opened, const fs::path& output, 
     RecordingReporter reporter;
     outcome.result = RunConversion(input, reporter);
     source.close();
-    const std::vector<ProbedVideoPacket> packets = probe_video_packets(outcome.result.output_path);
-    outcome.pictures = int(packets.size());
-    // The profile's own rate: the run's pictures at the chosen rate are
-    // converted to it.
-    outcome.period = packets.empty() ? 0 : packets[0].duration;
+    if (row.sound_only) {
+        // MPEG audio frames, each of a fixed number of samples.
+        const ProbedOutput probed = probe_output(outcome.result.output_path);
+        const ProbedOutputStream* sound = probed.first("audio");
+        outcome.pictures = sound ? sound->frames : 0;
+        outcome.period = sound && sound->sample_rate > 0 ? double(kMp2FrameSamples) / sound->sample_rate : 0;
+    } else {
+        const std::vector<ProbedVideoPacket> packets = probe_video_packets(outcome.result.output_path);
+        outcome.pictures = int(packets.size());
+        // The profile's own rate: the run's pictures at the chosen rate are
+        // converted to it.
+        outcome.period = packets.empty() ? 0 : packets[0].duration;
+    }
     outcome.bytes = read_file(outcome.result.output_path);
     return outcome;
 }
@@ -235,8 +249,8 @@ Outcome intact_outcome(const Row& row)
     const fs::path cache = ::testing::TempDir() + "lumadra-damage-table-intact-" +
                            std::to_string(int64_t(self.st_mtim.tv_sec)) + std::to_string(self.st_mtim.tv_nsec);
     char key[160];
-    std::snprintf(key, sizeof key, "%s-%s-%d-%.3f-%.3f", source_name(row.source), via_name(row.via), row.choice,
-                  row.clip_start, row.clip_end);
+    std::snprintf(key, sizeof key, "%s-%s-%d-%.3f-%.3f%s", source_name(row.source), via_name(row.via), row.choice,
+                  row.clip_start, row.clip_end, row.sound_only ? "-sound" : "");
     const fs::path kept = cache / (std::string(key) + ".mpg");
     const fs::path count = cache / (std::string(key) + ".count");
     Outcome outcome;
@@ -455,6 +469,13 @@ std::vector<Row> table()
             rows.push_back(named(source, via, Damage::Cut, "cut_to_two_thirds", choice++ % kChoices, true));
         }
     }
+    // The sound alone: a stretch lost, and the pictures of one block.
+    Row sound = named(Source::VaryingPal, Via::Ifo, Damage::MiddleThird, "sound_middle_third", 1);
+    sound.sound_only = true;
+    rows.push_back(sound);
+    sound = named(Source::FourMegabit, Via::Vob, Damage::BlockAtZero, "sound_block_at_0", 4);
+    sound.sound_only = true;
+    rows.push_back(sound);
     // VideoCD: a block at its head and inside, and a stretch of garbage.
     rows.push_back(named(Source::VideoCd, Via::Mpg, Damage::BlockAtZero, "block_at_0", 3));
     Row block = named(Source::VideoCd, Via::Mpg, Damage::BlockSeeded, "block_seeded", 0, true);
@@ -568,7 +589,7 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
     touch(tool_output, intact.bytes);
     int status = -1;
     const std::string json =
-        run_command(dump_tool(3) + " convert " + tool_source(row, opened) + " --profile '" + kProfile +
+        run_command(dump_tool(3) + " convert " + tool_source(row, opened) + " --profile '" + (row.sound_only ? kSoundProfile : kProfile) +
                         "' --frame-rate " + std::to_string(row.choice) + " --overwrite '" + tool_output.string() +
                         "' 2>/dev/null",
                     &status);
