@@ -413,9 +413,10 @@ std::vector<Row> table()
         rows.push_back(row);
     }
 
-    // More of what holds intact: two titles, subtitles, LPCM, mixed audio
-    // tracks, a program stream padded with zeros, and loose files whose
-    // clock restarts or jumps forward (a new base, not playing time).
+    // More of what holds complete: two titles, subtitles, LPCM, mixed audio
+    // tracks, a program stream padded with zeros, loose files whose clock
+    // restarts or jumps forward (a new base, not playing time), and a copy
+    // whose damage is less than a picture.
     struct Other {
         const char* name;
         const char* fixture;
@@ -429,6 +430,10 @@ std::vector<Row> table()
         {"padded_pal", "varying-rate/pal/padded.mpg", Via::Mpg, 0},
         {"clock_back", "loose/jump-back.mpg", Via::Mpg, 0},
         {"clock_forward", "loose/jump-forward.mpg", Via::Mpg, 0},
+        {"testsrc_ntsc", "damaged-titles/ntsc/intact", Via::Ifo, 0},
+        {"testsrc_pal", "damaged-titles/pal/intact", Via::Ifo, 0},
+        // One video sector zeroed: less than a picture is no loss.
+        {"one_sector_zeroed", "damaged/zeroed", Via::Ifo, 0},
     };
     for (const Other& other : others) {
         for (int choice = 0; choice < kChoices; ++choice) {
