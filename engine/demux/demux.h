@@ -71,8 +71,6 @@ struct VobTimes {
 // The first and the last DSI's word since the streams were reset.
 VobTimes ps_first_vob_times();
 VobTimes ps_last_vob_times();
-// The last pack header's clock reference in milliseconds; -1 before one.
-int64_t ps_pack_clock_ms();
 // The time stamp of the picture whose start code the bit reader has just
 // taken, on the title's clock in seconds (the seconds of the cells before
 // its VOB plus its own stamp): that of the video packet in which the start

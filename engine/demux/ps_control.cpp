@@ -89,11 +89,6 @@ VobTimes ps_last_vob_times()
     return vob_times_ms(g_ps.streams.last_vob);
 }
 
-int64_t ps_pack_clock_ms()
-{
-    return g_ps.streams.has_scr ? g_ps.streams.scr / 90 : -1;
-}
-
 double ps_picture_stamp()
 {
     constexpr int64_t kStartCodeBytes = 4;

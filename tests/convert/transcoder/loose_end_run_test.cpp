@@ -17,6 +17,7 @@
 
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -104,10 +105,7 @@ class LooseEndRun : public ::testing::TestWithParam<RunRow> {};
 TEST_P(LooseEndRun, ReadsIncompleteByWhatTheOutputLacks)
 {
     const RunRow& row = GetParam();
-    std::string tag = row.name;
-    for (char& ch : tag)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '-';
+    const std::string tag = param_name(row.name);
     const ScratchFolder scratch("loose-end-run-" + tag);
     const fs::path intact = fixture_path(row.file);
     std::string bytes = read_file(intact);
@@ -138,13 +136,8 @@ TEST_P(LooseEndRun, ReadsIncompleteByWhatTheOutputLacks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LooseEndRun, ::testing::ValuesIn(run_rows()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, LooseEndRun, ::testing::ValuesIn(run_rows()),
+                         [](const auto& info) { return param_name(info.param.name); });
 
 // Two clips joined with the second's clock 600 s on: the run covers the
 // clips' time and delivers every picture, complete.

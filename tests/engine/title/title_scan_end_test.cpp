@@ -19,6 +19,7 @@
 #include "engine/io/reading_session.h"
 #include "tests/engine/title/title_test_util.h"
 #include "tests/support/scripted_callouts.h"
+#include "tests/support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LooseClockJump,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The window and the tool seek a loose file by time through its cells'
-// share of sectors: across the forward jump, each seconds lands on the
+// share of sectors: across the forward jump, each time lands on the
 // picture of that time (the seek starts at the next I picture, half a
 // second at most, and the two clips' data rates differ a little).
 TEST_F(LooseScan, SeeksAcrossAForwardJumpLandAtTheirTime)
@@ -267,10 +268,7 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     const bool ntsc = row.file.find("ntsc") != std::string::npos;
     const double rate = ntsc ? 30000.0 / 1001 : 25.0;
     const double truth = oracle_count_pictures(intact.string()) / rate;
-    std::string tag = row.name;
-    for (char& ch : tag)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '-';
+    const std::string tag = param_name(row.name);
     const fs::path folder = test_temp_path("loose-end-" + tag);
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -330,12 +328,7 @@ TEST_P(LooseEnd, AVobsNavigationPacksGiveItsLength)
     fs::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LooseEnd, ::testing::ValuesIn(end_rows()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, LooseEnd, ::testing::ValuesIn(end_rows()),
+                         [](const auto& info) { return param_name(info.param.name); });
 
 }  // namespace

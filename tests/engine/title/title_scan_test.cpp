@@ -11,6 +11,7 @@
 #include "tests/engine/title/title_test_util.h"
 #include "tests/support/scripted_callouts.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -107,13 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"mpeg1-2mp2.mpg", "[00] Duration  00:00:02",
                    {"[00] MPA (48000Hz Stereo)", "[01] MPA (48000Hz Mono)", "[02] Free channel"},
                    {2, 2, 0}, {"[00] Free channel", "[01] Free channel"}}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return param_name(info.param.file); });
 
 TEST_F(TitleScan, FieldPicturesCountAsOneFrame)
 {
