@@ -155,13 +155,11 @@ private:
     // without what it held. A range cut short by lost data also lacks every
     // picture it did not get (its tail, its head); one whose data simply
     // ends a picture or two before its nominal time (rate conversion, cell
-    // times) is whole. A range that got all its pictures lacks at least what
-    // its gaps held by the source's clock (a lost head leaves no stamps to
-    // measure). Less than two pictures of the source on the whole range is
-    // no loss (the decoder bridges it); but a stretch that could not be
-    // read at all has shown the read-error box (as has a decoding fault
-    // that ended the title), counts a picture at least, and one picture is
-    // then enough.
+    // times) is whole. Less than two pictures of the source on the whole
+    // range is no loss (the decoder bridges it); but a stretch that could
+    // not be read at all has shown the read-error box (as has a decoding
+    // fault that ended the title), counts a picture at least, and one
+    // picture is then enough.
     double missing_in(const ConversionClip& range, int expected, int delivered, bool cut_short,
                       bool ended_by_error) const
     {
@@ -184,29 +182,33 @@ private:
         }
         lost = lost || (cut_short && navigation_says_more(picture));
         double missing = holes_.last - holes_.first + lost_head(range);
+        if (unreadable)
+            missing = std::max(missing, gaps);
         if (cut_short && lost) {
             const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
-            missing = std::max({missing, std::max(expected - delivered, 0) * period, unreadable ? gaps : 0.0});
+            missing = std::max(missing, std::max(expected - delivered, 0) * period);
             if (ended_by_error)
                 missing = std::max(missing, picture);
-        } else if (!cut_short) {
-            missing = std::max(missing, gaps);
         }
         const double threshold = unreadable || ended_by_error ? picture : 2 * picture;
         return missing >= threshold - 1e-9 ? std::min(missing, seconds) : 0;
     }
 
-    // A range from the title's start whose first sectors were lost lacks
-    // the time from where its VOB's navigation says the video starts to
-    // its first picture delivered. (A range starting inside the title is
-    // placed by its sectors' share, which says no time to measure from.)
+    // What a range whose first sectors were lost lacks before its first
+    // picture delivered (no stamps before it to measure a hole by): from
+    // where its VOB's navigation says the video starts, for a range from
+    // the title's start; else (a range placed inside the title by its
+    // sectors' share, a file without navigation packs) the time of that
+    // first gap by the source's clock or the cells' map.
     double lost_head(const ConversionClip& range) const
     {
         ReadGap gap;
-        if (range.start_second > 0 || head_.first_stamp < 0 || head_.vob_start < 0 || !dvd_read_gap(0, &gap) ||
-            gap.first_sector > range.start_sector)
+        if (!dvd_read_gap(0, &gap) || gap.first_sector > range.start_sector)
             return 0;
-        return std::max(head_.first_stamp - head_.vob_start, 0.0);
+        if (range.start_second <= 0 && head_.first_stamp >= 0 && head_.vob_start >= 0)
+            return std::max(head_.first_stamp - head_.vob_start, 0.0);
+        double from = 0;
+        return gap_seconds(gap, range, &from);
     }
 
     // A VOB's navigation packs say where its video ends: a range cut short
