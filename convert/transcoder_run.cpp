@@ -14,6 +14,7 @@ extern "C" {
 #include "convert/transcoder_state.h"
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
+#include "engine/demux/demux.h"
 #include "engine/dvd_internal.h"
 #include "engine/engine_globals.h"
 #include "engine/io/read_gaps.h"
@@ -112,6 +113,9 @@ public:
                 frames_before_ += range_frames_;
             range_frames_ = frames;
             passed_ = {};
+            holes_ = {};
+            tail_ = {};
+            head_ = {};
             if (!seek(range)) {
                 run_.missing_seconds += range.end_second - range.start_second;
                 continue;
@@ -133,16 +137,10 @@ public:
                 if (run_.reporter->stop_requested())
                     return ConversionEnd::Stopped;
             }
-            // Short by the source's data alone: a range that ends with the
-            // title's data is whole, though rate conversion gives a picture
-            // fewer than its nominal seconds, and one that got every picture
-            // still misses what its damaged sectors held.
-            double missing = missing_in(range);
-            // A decoding fault that ended the title names no sectors: the
-            // pictures it did not deliver are all there is to go by.
-            if (missing == 0 && !error_before && dvd_title_ended_by_error())
-                missing = std::max(frames - j, 1) * FramePeriodMicroseconds(input.frame_rate_choice) * 1e-6;
-            run_.missing_seconds += missing;
+            // Nominal pictures past the title's end were never there to lose.
+            const double to_end = std::min(range.end_second, std::max(input.title_seconds, range.start_second));
+            const int expected = std::min(frames, SecondsToFrames(to_end - range.start_second, input.frame_rate_choice));
+            run_.missing_seconds += missing_in(range, expected, j, j < frames, !error_before && dvd_title_ended_by_error());
         }
         return ConversionEnd::Complete;
     }
@@ -150,29 +148,78 @@ public:
 private:
     enum class Step { Done, SourceEnded, Failed };
 
-    // The seconds of `range` that the reader found no data for since the
-    // seek: every gap's time added up, each by the source's clock for
-    // exactly its sectors, or where a side has none (the range's head or
-    // tail, data cut off) by the cells' sector-to-time map, which also
-    // places the gap in the title's time (a range's sectors need not reach
-    // its end: the window's whole title ends at the sector of its last
-    // second). How the damage is split does not matter: less than one
-    // picture of the source in all costs no picture (the decoder bridges
-    // it), while a gap that could not be read at all counts as a picture at
-    // least.
-    static double missing_in(const ConversionClip& range)
+    // What the output lacks of `range`, counted from the pictures the run
+    // delivered (`delivered` of the `expected` the title holds of it).
+    // Inside the range it is the holes between the delivered pictures' own
+    // time stamps: a gap's pictures and those that could not be decoded
+    // without what it held. A range cut short by lost data also lacks every
+    // picture it did not get (its tail, its head); one whose data simply
+    // ends a picture or two before its nominal time (rate conversion, cell
+    // times) is whole. Less than two pictures of the source on the whole
+    // range is no loss (the decoder bridges it); but a stretch that could
+    // not be read at all has shown the read-error box (as has a decoding
+    // fault that ended the title), counts a picture at least, and one
+    // picture is then enough.
+    double missing_in(const ConversionClip& range, int expected, int delivered, bool cut_short,
+                      bool ended_by_error) const
     {
         const double seconds = range.end_second - range.start_second;
         const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
-        double missing = 0;
+        if (delivered == 0)
+            return seconds;
+        double gaps = 0;
+        bool unreadable = false;
+        bool lost = ended_by_error;
         ReadGap gap;
         for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
             double from = 0;
-            const double lost = gap_seconds(gap, range, &from);
-            if (lost > 0)
-                missing += gap.unreadable ? std::max(lost, picture) : lost;
+            const double time = gap_seconds(gap, range, &from);
+            if (time <= 0)
+                continue;
+            lost = true;
+            unreadable = unreadable || gap.unreadable;
+            gaps += gap.unreadable ? std::max(time, picture) : time;
         }
-        return missing >= picture ? std::min(missing, seconds) : 0;
+        lost = lost || (cut_short && navigation_says_more(picture));
+        double missing = holes_.last - holes_.first + lost_head(range);
+        if (unreadable)
+            missing = std::max(missing, gaps);
+        if (cut_short && lost) {
+            const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
+            missing = std::max(missing, std::max(expected - delivered, 0) * period);
+            if (ended_by_error)
+                missing = std::max(missing, picture);
+        }
+        const double threshold = unreadable || ended_by_error ? picture : 2 * picture;
+        return missing >= threshold - 1e-9 ? std::min(missing, seconds) : 0;
+    }
+
+    // What a range whose first sectors were lost lacks before its first
+    // picture delivered (no stamps before it to measure a hole by): from
+    // where its VOB's navigation says the video starts, for a range from
+    // the title's start; else (a range placed inside the title by its
+    // sectors' share, a file without navigation packs) the time of that
+    // first gap by the source's clock or the cells' map.
+    double lost_head(const ConversionClip& range) const
+    {
+        ReadGap gap;
+        if (!dvd_read_gap(0, &gap) || gap.first_sector > range.start_sector)
+            return 0;
+        if (range.start_second <= 0 && head_.first_stamp >= 0 && head_.vob_start >= 0)
+            return std::max(head_.first_stamp - head_.vob_start, 0.0);
+        double from = 0;
+        return gap_seconds(gap, range, &from);
+    }
+
+    // A VOB's navigation packs say where its video ends: a range cut short
+    // well before that end lost its tail, though the file just stopped (a
+    // loose VOB cut short). The last picture's rate conversion and display
+    // time allow half a picture more.
+    bool navigation_says_more(double picture) const
+    {
+        constexpr double kPicturesAtTheEnd = 2.5;
+        return tail_.navigation_end >= 0 && tail_.last_stamp >= 0 &&
+               tail_.navigation_end - tail_.last_stamp > (1 + kPicturesAtTheEnd) * picture;
     }
 
     // The seconds of `range` one gap took, and where it begins in the
@@ -268,6 +315,20 @@ private:
         // closed the title; the range ends there.
         if (!delivered)
             return Step::SourceEnded;
+        if (holes_.first < 0) {
+            holes_.first = frame.missing_before;
+            head_.first_stamp = frame.own_stamp;
+        }
+        if (head_.vob_start < 0)
+            if (const VobTimes vob = ps_first_vob_times(); vob.start_ms >= 0)
+                head_.vob_start = ps_elapsed_seconds() + double(vob.start_ms) * 1e-3;
+        holes_.last = frame.missing_before;
+        // Read while the title is open: the navigation's end with the
+        // seconds of the cells before its VOB, on the pictures' clock.
+        if (frame.own_stamp >= 0)
+            tail_.last_stamp = frame.own_stamp;
+        if (const VobTimes vob = ps_last_vob_times(); vob.end_ms >= 0)
+            tail_.navigation_end = ps_elapsed_seconds() + double(vob.end_ms) * 1e-3;
         const bool has_picture = dvd_get_decode_mode() != kDecodeAudioOnly && frame.y;
         if (has_picture && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0) {
             char text[128];
@@ -316,6 +377,18 @@ private:
         int32_t next = 0;       // the first gap of the log the pictures have not got past
         double seconds = 0;     // what the gaps got past took
     } passed_;
+    struct {
+        double first = -1;      // the holes before the range's first picture delivered
+        double last = 0;        // and before its last
+    } holes_;
+    struct {
+        double first_stamp = -1;    // of the range's first picture delivered
+        double vob_start = -1;      // where the first VOB read says its video starts
+    } head_;
+    struct {
+        double last_stamp = -1;     // of the range's last picture delivered
+        double navigation_end = -1; // where the VOB read last says its video ends
+    } tail_;
     bool source_open_ = true;
     bool reopen_failed_ = false;
 };
@@ -343,13 +416,12 @@ bool finish_file(TranscodeRun& run)
     return true;
 }
 
-// Minutes and seconds, to the nearest second; a part of a second is shown
-// as one, so that something missing never reads as nothing.
+// Minutes and seconds of a missing time, rounded up: a part of a second
+// is a second, so that something missing never reads as nothing.
 std::string minutes_seconds(double seconds)
 {
-    int64_t whole = std::llround(std::max(seconds, 0.0));
-    if (whole == 0 && seconds > 0)
-        whole = 1;
+    // A time that is whole but for the doubles' last digits stays whole.
+    const int64_t whole = int64_t(std::ceil(std::max(seconds, 0.0) - 1e-6));
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
                   static_cast<long long>(whole % 60));

@@ -18,6 +18,7 @@
 #include "engine/io/read_gaps.h"
 #include "engine/subpic/subpic.h"
 #include "engine/video/frame_output.h"
+#include "engine/video/mpeg2_picture.h"
 
 namespace {
 
@@ -222,6 +223,41 @@ void blend_subtitle(const _FRAME_INFO& frame, PendingSubtitle& note)
 
 }  // namespace
 
+namespace {
+
+// A clock that jumps back by more than this, or forward by more with no
+// data lost since open or seek, starts a new base (the next VOB, a joined
+// file): no playing time lies between.
+constexpr double kClockRestartSeconds = 1.0;
+
+// Stamps `frame` with its own time and the holes before it. Pictures come
+// in display order, but those around a lost reference may come out of it:
+// only time beyond the latest end shown is a hole, and half a picture of
+// it is the stamps' rounding.
+void stamp_frame(_FRAME_INFO& frame)
+{
+    auto& stamps = g_frame_queue.stamps;
+    double stamp = -1, duration = 0;
+    mpeg2_handed_time(&stamp, &duration);
+    if (stamp < 0)
+        stamp = stamps.end;
+    else if (stamps.end >= 0) {
+        const double step = stamp - stamps.end;
+        const bool restart = step < -kClockRestartSeconds ||
+                             (step > kClockRestartSeconds && dvd_read_gap_count() == 0);
+        if (restart)
+            stamps.end = -1;
+        else if (step > duration / 2)
+            stamps.holes += step;
+    }
+    frame.own_stamp = stamp;
+    frame.missing_before = stamps.holes;
+    if (stamp >= 0)
+        stamps.end = std::max(stamps.end, stamp + duration);
+}
+
+}  // namespace
+
 void dvd_copy_lines(uint8_t* target, const uint8_t* source, int32_t width, int32_t lines,
                     int32_t first_line)
 {
@@ -266,6 +302,7 @@ void dvd_store_frame(const _FRAME_STORE& planes, int32_t picture_number)
     frame.v = frame.u + size.chroma;
     frame.picture = picture_number;
     frame.time = picture_number / g_source_frame_rate;
+    stamp_frame(frame);
     frame.stamp = title_stamp(frame);
 
     const uint8_t* history = fq.history;
@@ -364,6 +401,7 @@ void dvd_reset_queues()
 {
     FrameQueue& fq = g_frame_queue;
     fq.delivered = 0;
+    fq.stamps = {};
     g_pcm_queue.count = 0;
     g_pcm_queue.handed_out = 0;
     g_pcm_queue.dropped = 0;

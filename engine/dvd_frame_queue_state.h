@@ -51,6 +51,13 @@ struct FrameQueue {
     int32_t count = 0;
     _FRAME_INFO current = {};         // the picture handed out last (owned)
     int32_t delivered = 0;            // frames handed out since open or seek (n)
+    // The stored pictures' time, since open or seek: where the latest
+    // shown ends on the title's clock (-1: no stamp yet), and the holes
+    // between them so far.
+    struct {
+        double end = -1;
+        double holes = 0;
+    } stamps;
     // The previous decoded picture for the weave field modes: heap block of
     // the three planes, allocated with the first picture.
     uint8_t* history = nullptr;

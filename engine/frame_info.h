@@ -14,6 +14,15 @@ struct _FRAME_INFO {
     // moves it on as far as the gap took; below 0 unknown (no time stamp
     // read yet).
     double stamp = -1;
+    // The picture's own time stamp (that of the video packet its start code
+    // begins in) on the title's clock: the seconds of the cells before its
+    // VOB plus the stamp. One without a stamp follows the picture shown
+    // before it; -1: unknown.
+    double own_stamp = -1;
+    // Seconds the pictures decoded since open or seek lack up to this one:
+    // the holes between their stamps (lost data, and the pictures that
+    // could not be decoded without it).
+    double missing_before = 0;
 };
 
 // Chroma formats as the sequence extension numbers them.

@@ -32,6 +32,7 @@ int ps_refill_input()
     in.chunk_len = uint32_t(std::min(got, kPsChunkSize));
     const uint64_t run = std::min<uint64_t>(in.chunk_len, in.payload_after);
     in.run_end = uint32_t(run);
+    in.video_bytes += run;
     if (in.payload_after != kPsEndless)
         in.payload_after -= run;
     return int(in.chunk_len);

@@ -71,6 +71,11 @@ struct VobTimes {
 // The first and the last DSI's word since the streams were reset.
 VobTimes ps_first_vob_times();
 VobTimes ps_last_vob_times();
+// The time stamp of the picture whose start code the bit reader has just
+// taken, on the title's clock in seconds (the seconds of the cells before
+// its VOB plus its own stamp): that of the video packet in which the start
+// code begins, unless an earlier picture took it; -1 when it has none.
+double ps_picture_stamp();
 // Last video / audio time stamp in milliseconds.
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();

@@ -7,6 +7,7 @@ extern "C" {
 
 #include "engine/audio/ac3.h"
 #include "engine/audio/mpa.h"
+#include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
 
 void ps_set_selection(int32_t audio_stream, int32_t accepted_type,
@@ -87,6 +88,21 @@ VobTimes ps_first_vob_times()
 VobTimes ps_last_vob_times()
 {
     return vob_times_ms(g_ps.streams.last_vob);
+}
+
+double ps_picture_stamp()
+{
+    constexpr int64_t kStartCodeBytes = 4;
+    const PsInput& in = g_ps.input;
+    // The start code's first byte: what went into runs, less what the run
+    // and the bit cache still hold.
+    const int64_t at = int64_t(in.video_bytes) - int64_t(in.run_end - in.pos) - ps_valid_bits() / 8 - kStartCodeBytes;
+    PsVideoStamp* stamps = g_ps.streams.video_stamps;
+    PsVideoStamp& packet = at >= int64_t(stamps[1].start) ? stamps[1] : stamps[0];
+    if (packet.pts < 0 || packet.taken)
+        return -1;
+    packet.taken = true;
+    return ps_elapsed_seconds() + double(packet.pts) / 90000.0;
 }
 
 int64_t ps_video_pts_ms()

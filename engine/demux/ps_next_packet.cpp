@@ -305,6 +305,8 @@ bool handle_video(uint32_t length)
         return false;
     }
     PsStreams& st = g_ps.streams;
+    st.video_stamps[0] = st.video_stamps[1];
+    st.video_stamps[1] = PsVideoStamp{header.has_pts ? header.pts : -1, g_ps.input.video_bytes, false};
     if (header.mpeg2 && header.has_pts) {
         st.video_pts = header.pts;
         if (!st.audio_enabled) {
@@ -320,6 +322,7 @@ bool handle_video(uint32_t length)
         return false;
     const uint64_t here = std::min<uint64_t>(payload, in.chunk_len - in.pos);
     in.run_end = in.pos + uint32_t(here);
+    in.video_bytes += here;
     in.payload_after = payload - here;
     return true;
 }

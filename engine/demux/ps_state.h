@@ -30,6 +30,10 @@ struct PsInput {
     // Video payload bytes lying beyond this chunk; an elementary stream
     // never runs out of "payload", so it keeps kPsEndless here.
     uint64_t payload_after = 0;
+    // Video bytes put into runs since the program started (payloads of
+    // program streams, whole chunks of elementary streams): with the run
+    // and the bit cache it says where in the video the reader stands.
+    uint64_t video_bytes = 0;
     // A payload that crosses chunk ends is gathered here (PES packets are
     // at most 65535 bytes long).
     uint8_t gather[65536] = {};
@@ -101,6 +105,14 @@ struct PsRawAc3 {
     int32_t failed = 0;               // a create or write failed: nothing more is written
 };
 
+// A video packet's time stamp, for the picture whose start code is the
+// first to begin in its payload.
+struct PsVideoStamp {
+    int64_t pts = -1;                 // 90 kHz; -1: the packet had none
+    uint64_t start = 0;               // video_bytes where its payload begins
+    bool taken = false;               // a picture has it
+};
+
 // What navigation packs say of their VOB (DSI, seamless-playback block).
 struct PsVobTimes {
     uint16_t vob_id = 0;
@@ -125,6 +137,9 @@ struct PsStreams {
     int64_t video_ref_pts = 0;
     int32_t has_audio_pts = 0;
     int32_t has_video_ref_pts = 0;
+    // The last two video packets' time stamps: a picture start code read
+    // near a payload's end may have made the reader fetch the next packet.
+    PsVideoStamp video_stamps[2];     // [0] the one before [1]
     int32_t dsi_count = 0;            // private-stream-2 packets since the last pack header
     // System clock reference of the last pack header, 90 kHz ticks: how far
     // into the stream's time the demultiplexer has read.

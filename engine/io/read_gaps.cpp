@@ -124,12 +124,11 @@ double dvd_read_gap_clock_seconds(const ReadGap& gap)
     constexpr double kClockHz = 90000.0;
     if (gap.clock_before < 0 || gap.clock_after < 0 || gap.end_sector < gap.first_sector)
         return -1;
-    double ticks = std::max(double(gap.clock_after - gap.clock_before), 0.0);
-    // Beyond what the local rate lets the sectors hold the multiplexer was
-    // waiting (its clock runs on, no data comes).
-    const double rate = std::max(gap.ticks_before, gap.ticks_after);
-    if (rate >= 0)
-        ticks = std::min(ticks, rate * double(gap.end_sector - gap.first_sector));
+    // The clock difference itself, not a share of it by the rate around
+    // the gap: the packs next to a gap come at the multiplexer's burst rate,
+    // far above what a still stretch carries, so any rate-based bound would
+    // scale the time the gap held down by the ratio of the two.
+    const double ticks = std::max(double(gap.clock_after - gap.clock_before), 0.0);
     return ticks / kClockHz;
 }
 

@@ -34,9 +34,8 @@ void dvd_read_gaps_clear();
 int32_t dvd_read_gap_count();
 // Gap `index` of the log in reading order; false outside it.
 bool dvd_read_gap(int32_t index, ReadGap* gap);
-// The seconds a gap took by the source's clock for exactly its sectors,
-// bounded by what the local data rate says they can hold (a pause in the
-// multiplexer's clock holds no data); -1 where a side has no clock.
+// The seconds a gap took by the source's clock for exactly its sectors;
+// -1 where a side has no clock.
 double dvd_read_gap_clock_seconds(const ReadGap& gap);
 // The title time at which `sector` begins by the cells' sector-to-time
 // map, each cell's seconds spread evenly over its sectors: a sector between

@@ -4,6 +4,7 @@
 
 #include "engine/callouts.h"
 #include "engine/demux/bit_reader.h"
+#include "engine/demux/demux.h"
 #include "engine/engine_globals.h"
 #include "engine/video/mpeg2_state.h"
 #include "engine/video/mpeg2_tables.h"
@@ -68,6 +69,7 @@ int mpeg2_next_picture()
             break;
         switch (code) {
         case kPictureStartCode:
+            g_mpeg2.header_stamp = ps_picture_stamp();
             mpeg2_picture_header();
             return 1;
         case kSequenceHeaderCode:

@@ -12,11 +12,24 @@ Mpeg2PictureState g_mpeg2_picture;
 
 namespace {
 
-void hand_over(const _FRAME_STORE& store, int32_t picture_number)
+void hand_over(const _FRAME_STORE& store, int32_t picture_number, const PictureTime& time)
 {
+    g_mpeg2_picture.handed = time;
     if (g_mpeg2_picture.sink)
         g_mpeg2_picture.sink(store, picture_number);
     clear_recoverable_fault();
+}
+
+// How long a picture is shown: a frame, or the fields its header repeats
+// (a progressive sequence repeats whole frames).
+double display_duration(const _MPEG2_STATE& m)
+{
+    const double frame = m.frame_rate > 0 ? 1.0 / double(m.frame_rate) : 0.04;
+    if (!m.mpeg2 || m.picture_structure != kFramePicture || !m.repeat_first_field)
+        return frame;
+    if (m.progressive_sequence)
+        return frame * (m.top_field_first ? 3 : 2);
+    return frame * 1.5;
 }
 
 bool decodable(const _MPEG2_STATE& m)
@@ -64,6 +77,9 @@ void mpeg2_decode_picture()
     const bool frame_picture = m.picture_structure == kFramePicture;
     if (frame_picture && m.second_field)
         m.second_field = 0;
+    // A field pair is one picture, stamped by its first field's header.
+    if (!m.second_field)
+        g_mpeg2_picture.current = PictureTime{m.header_stamp, display_duration(m)};
 
     if (g_decode_mode != kDecodeAudioOnly) {
         // A recoverable fault left from before this picture must not end it.
@@ -77,12 +93,14 @@ void mpeg2_decode_picture()
         const bool reference = m.picture_coding_type != kPictureB;
         if (m.picture_count != 0 && completes_frame) {
             if (reference)
-                hand_over(m.forward_frame, m.picture_count - 1);
+                hand_over(m.forward_frame, m.picture_count - 1, g_mpeg2_picture.waiting);
             else
-                hand_over(m.auxiliary_frame, m.picture_count - 1);
+                hand_over(m.auxiliary_frame, m.picture_count - 1, g_mpeg2_picture.current);
         }
-        if (reference && completes_frame)
+        if (reference && completes_frame) {
             g_mpeg2_picture.waiting_reference = m.backward_frame.y;
+            g_mpeg2_picture.waiting = g_mpeg2_picture.current;
+        }
     }
     if (!frame_picture)
         m.second_field ^= 1;
@@ -100,14 +118,21 @@ void mpeg2_flush_reference()
     // A picture cut short after the stores rotated leaves the waiting one
     // in forward_frame.
     if (m.backward_frame.y == waiting)
-        hand_over(m.backward_frame, m.picture_count - 1);
+        hand_over(m.backward_frame, m.picture_count - 1, g_mpeg2_picture.waiting);
     else if (m.forward_frame.y == waiting)
-        hand_over(m.forward_frame, m.picture_count - 1);
+        hand_over(m.forward_frame, m.picture_count - 1, g_mpeg2_picture.waiting);
 }
 
 void mpeg2_picture_reset()
 {
     g_mpeg2_picture.waiting_reference = nullptr;
+    g_mpeg2_picture.current = g_mpeg2_picture.waiting = g_mpeg2_picture.handed = PictureTime{};
+}
+
+void mpeg2_handed_time(double* stamp, double* duration)
+{
+    *stamp = g_mpeg2_picture.handed.stamp;
+    *duration = g_mpeg2_picture.handed.duration;
 }
 
 const Mpeg2DecodeStats& mpeg2_decode_stats()

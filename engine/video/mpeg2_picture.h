@@ -42,5 +42,10 @@ struct Mpeg2DecodeStats {
     int64_t slice_errors = 0;         // slices ended by a recoverable fault
 };
 
+// The time stamp (on the title's clock, seconds; -1 none) and display
+// duration (seconds, repeated fields included) of the picture the sink is
+// being handed.
+void mpeg2_handed_time(double* stamp, double* duration);
+
 const Mpeg2DecodeStats& mpeg2_decode_stats();
 void mpeg2_reset_decode_stats();

@@ -93,6 +93,9 @@ struct Mpeg2PictureFields {
     int32_t alternate_scan = 0;          // 0 zigzag, 1 alternate
     int32_t repeat_first_field = 0;
     int32_t progressive_frame = 1;
+    // The time stamp of the picture whose header was read last, on the
+    // title's clock in seconds; -1: its packet had none.
+    double header_stamp = -1;
 };
 
 struct Mpeg2SliceFields {

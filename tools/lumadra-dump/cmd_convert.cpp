@@ -117,6 +117,9 @@ struct Summary {
     int video_frames = 0;
     int64_t audio_samples = 0;
     double seconds = 0;
+    // What the output lacks by the run's own count (the warning shows it
+    // rounded up to whole seconds).
+    double missing_seconds = 0;
     std::string output;
     std::vector<std::string> messages;
 };
@@ -128,9 +131,10 @@ struct Summary {
 int report(const Summary& summary, int exit_code)
 {
     std::printf("{\"status\": \"%s\", \"job_status\": %d, \"frames\": %d, \"video_frames\": %d, "
-                "\"audio_samples\": %lld, \"seconds\": %.3f, \"output\": %s, \"messages\": %s}\n",
+                "\"audio_samples\": %lld, \"seconds\": %.3f, \"missing_seconds\": %.3f, \"output\": %s, "
+                "\"messages\": %s}\n",
                 summary.status, summary.job_status, summary.frames, summary.video_frames,
-                static_cast<long long>(summary.audio_samples), summary.seconds,
+                static_cast<long long>(summary.audio_samples), summary.seconds, summary.missing_seconds,
                 json_text(summary.output.c_str()).c_str(), json_text_list(summary.messages).c_str());
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int error = errno;
@@ -269,6 +273,7 @@ int run_convert(const DumpArgs& args)
     summary.video_frames = result.video_frames;
     summary.audio_samples = result.audio_samples;
     summary.seconds = seconds;
+    summary.missing_seconds = result.missing_seconds;
     summary.output = result.output_path.empty() ? output : result.output_path;
     for (const std::string& message : messages)
         summary.messages.push_back(dump_one_line(message));

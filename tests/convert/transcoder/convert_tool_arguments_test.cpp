@@ -330,7 +330,7 @@ TEST(ConvertToolArguments, EverySummaryHasTheSameKeys)
     const std::string taken = (folder / "taken.mpg").string();
     std::ofstream(taken, std::ios::binary) << "an earlier output";
     const std::string written = (folder / "film.mpg").string();
-    const std::string kKeys = "status job_status frames video_frames audio_samples seconds output messages\n";
+    const std::string kKeys = "status job_status frames video_frames audio_samples seconds missing_seconds output messages\n";
     // The whole title's output is about 100 kB; the notes stay far below.
     const auto small_files = [] {
         const struct rlimit limit {20000, 20000};
@@ -429,7 +429,7 @@ TEST(ConvertToolArguments, ASignalWhileTheSourceOpensStopsBeforeTheRun)
         ASSERT_TRUE(end.end.exited) << "ended by signal " << end.end.signal;
         EXPECT_EQ(end.end.code, 1);
         EXPECT_EQ(end.out, "{\"status\": \"stopped\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
-                           "\"audio_samples\": 0, \"seconds\": 0.000, \"output\": " +
+                           "\"audio_samples\": 0, \"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": " +
                                json_quoted(output) + ", \"messages\": []}\n");
         EXPECT_EQ(end.errors, "");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{});

@@ -37,7 +37,7 @@ inline std::string json_quoted(const std::string& text)
 inline std::string refusal_summary(const std::string& output, const std::string& messages)
 {
     return "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
-           "\"audio_samples\": 0, \"seconds\": 0.000, \"output\": " +
+           "\"audio_samples\": 0, \"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": " +
            json_quoted(output) + ", \"messages\": [" + messages + "]}\n";
 }
 

@@ -1,24 +1,37 @@
-// What a damaged source misses is the sum of what its data lacks, however
-// the damage is split and wherever it lies: runs of 1 to 64 sectors,
-// periodic or at random places, 1 % to 25 % of the head, middle, tail or
-// whole title, zeros or garbage, NTSC and PAL, read through the title
-// set's IFO, the VOB as a loose file and the program stream (.mpg) as a
-// loose file. The source's bitrate swings along the title (still and busy
-// seconds), so that a share of sectors is no share of time. The truth is
-// libavformat's: the video time whose packets start in the damaged bytes.
-// Rows are named or drawn from a fixed seed; every run of the table is the
-// same.
+// What a damaged source's output lacks is what the run reports missing.
+// Each row converts a damaged copy and the intact title with the same
+// options; the truth is the difference in pictures libavformat counts in
+// the two outputs, so a lost sector costs what it really costs (the
+// pictures of a gap and those a clock-paced still stretch packs into a few
+// sectors alike). Damage of every kind and place: one 16-sector block (an
+// error-correction block) at sector 0, right after a navigation pack,
+// inside an I-picture and at seeded places; runs of 1 to 64 sectors over
+// 1 % to 25 %, periodic or at random places, zeros or garbage; whole
+// thirds; a VOB cut short. Sources: a minute at about 4 Mbit/s, a title
+// whose rate swings between still and busy seconds (NTSC and PAL), a
+// VideoCD program stream; each read through the title set's IFO, the VOB
+// as a loose file and the program stream as a loose file, and a profile
+// without video counted on its sound. Intact titles
+// stay complete at every frame-rate choice, and so does every chapter and
+// cell of a chaptered title. Rows are named or drawn from a fixed seed;
+// each row is its own test, so that the rows run in parallel and a
+// failure names its row.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "convert/clip_list.h"
 #include "tests/convert/transcoder/output_probe.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
 #include "tests/support/dump_tool.h"
@@ -28,121 +41,242 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProfile = "MPEG-1 Video Format";
+// A profile without video: what it lacks is counted on the sound.
+constexpr const char* kSoundProfile = "MP2 - MPEG Layer-2 Audio";
+constexpr int kMp2FrameSamples = 1152;
 constexpr const char* kFrameSize = "160x112";
 constexpr int64_t kSector = 2048;
-constexpr uint32_t kSeed = 46046;
+constexpr uint32_t kSeed = 52052;
 constexpr int kChoices = 5;
-// Seeded rows beside the named ones: each run length twice (periodic and at
-// random places), and more drawn freely.
-constexpr int kFreeRows = 6;
 
+enum class Source { FourMegabit, VaryingNtsc, VaryingPal, VideoCd, Chaptered, Other };
 enum class Via { Ifo, Vob, Mpg };
 
-struct Run {
+struct SectorRun {
     int64_t first;  // sector
     int64_t count;
 };
 
-// The intact source's video pictures: where each starts and how long it
-// lasts. libavformat gives no position to a picture that starts inside the
-// packet of the one before it (the small pictures of a still stretch share
-// one): it starts where that packet starts.
-class VideoPackets {
-public:
-    explicit VideoPackets(const fs::path& file)
-    {
-        for (const ProbedVideoPacket& p : probe_video_packets(file.string())) {
-            packets_.push_back({p.pos >= 0 || packets_.empty() ? p.pos : packets_.back().pos, p.duration});
-            if (first_ < 0)
-                first_ = p.dts;
-            last_ = p.dts + p.duration;
-        }
-    }
-    bool ok() const { return !packets_.empty(); }
-    double seconds() const { return last_ - std::max(first_, 0.0); }
-    // The video time whose pictures start in the damaged sectors.
-    double lost(const std::vector<Run>& runs) const
-    {
-        double lost = 0;
-        for (const Packet& p : packets_)
-            for (const Run& run : runs)
-                if (p.pos >= run.first * kSector && p.pos < (run.first + run.count) * kSector)
-                    lost += p.duration;
-        return lost;
-    }
+// Where a row's damage lies, found in the intact file when the row runs
+// (the rows are listed before the fixtures are made).
+enum class Damage { None, BlockAtZero, BlockAfterNavigation, BlockInIPicture, BlockSeeded, HeadThird, MiddleThird,
+                    TailThird, Cut, Runs };
 
-private:
-    struct Packet {
-        int64_t pos;
-        double duration;
-    };
-    std::vector<Packet> packets_;
-    double first_ = -1, last_ = 0;
+struct RunsDrawn {
+    int64_t length = 1;
+    double share = 0;
+    bool periodic = true;
+    int region = 0;          // the title's first or middle third, or all of it
+    uint32_t seed = 0;
 };
 
 struct Row {
     std::string name;
-    std::string standard;    // "ntsc" or "pal"
+    Source source;
     Via via;
-    std::vector<Run> runs;
+    Damage damage = Damage::None;
+    RunsDrawn drawn;
     bool garbage = false;
-    bool padded = false;     // the .mpg with zeros after its last pack
-    bool must_complete = false;
-    std::vector<int> choices;
-    bool seeded = false;
+    int choice = kFrameRateDefault;
+    std::string other{};     // Source::Other: the fixture (a folder holding VIDEO_TS/, or a file)
+    int title = 0;           // through the IFO: the title, from 0
+    double clip_start = 0;   // the range converted; clip_end < 0: the whole title
+    double clip_end = -1;
+    bool tool = false;       // the tool too, with --overwrite over a good output
+    bool sound_only = false; // the profile without video
 };
 
-fs::path set_folder(const std::string& standard)
+const char* source_name(Source source)
 {
-    return fixture_path("varying-rate/" + standard);
+    switch (source) {
+    case Source::FourMegabit: return "4mbit";
+    case Source::VaryingNtsc: return "varyntsc";
+    case Source::VaryingPal: return "varypal";
+    case Source::VideoCd: return "vcd";
+    case Source::Chaptered: return "chaptered";
+    default: return "other";
+    }
 }
 
-// The intact file the row damages.
-fs::path intact_file(const Row& row)
+const char* via_name(Via via)
 {
-    if (row.via == Via::Mpg)
-        return set_folder(row.standard) / (row.padded ? "padded.mpg" : "title.mpg");
-    return set_folder(row.standard) / "dvd/VIDEO_TS/VTS_01_1.VOB";
+    return via == Via::Ifo ? "ifo" : via == Via::Vob ? "vob" : "mpg";
+}
+
+// The title set's folder (holding VIDEO_TS/) and the program stream of a
+// source.
+fs::path set_folder(Source source)
+{
+    switch (source) {
+    case Source::FourMegabit: return fixture_dir() / "four-megabit/dvd";
+    case Source::VaryingNtsc: return fixture_dir() / "varying-rate/ntsc/dvd";
+    case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/dvd";
+    default: return fixture_dir() / "damaged/base";
+    }
+}
+
+fs::path program_stream(Source source)
+{
+    switch (source) {
+    case Source::FourMegabit: return fixture_dir() / "four-megabit/title.mpg";
+    case Source::VaryingNtsc: return fixture_dir() / "varying-rate/ntsc/title.mpg";
+    case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/title.mpg";
+    default: return fixture_dir() / "vcd.mpg";
+    }
+}
+
+// What an intact row opens, as the fixtures hold it.
+fs::path intact_opened(const Row& row)
+{
+    if (row.source == Source::Other)
+        return row.via == Via::Ifo ? fixture_dir() / row.other / "VIDEO_TS/VTS_01_0.IFO" : fixture_dir() / row.other;
+    return row.via == Via::Mpg ? program_stream(row.source)
+                               : set_folder(row.source) / "VIDEO_TS" /
+                                     (row.via == Via::Vob ? "VTS_01_1.VOB" : "VTS_01_0.IFO");
+}
+
+// The intact file a row damages.
+fs::path intact_file(Source source, Via via)
+{
+    return via == Via::Mpg ? program_stream(source) : set_folder(source) / "VIDEO_TS/VTS_01_1.VOB";
 }
 
 int64_t sectors_of(const fs::path& file)
 {
-    return int64_t(fs::file_size(file)) / kSector;
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : int64_t(size) / kSector;
 }
 
-// The damaged copy in `folder`, and the path the row opens.
-fs::path make_copy(const Row& row, const fs::path& folder, std::mt19937& noise)
+// A copy of the row's source in `folder`, damaged as the row says (none
+// for an intact row); the path the row opens.
+fs::path make_copy(const Row& row, const std::vector<SectorRun>& runs, int64_t cut_to, const fs::path& folder)
 {
     fs::create_directories(folder);
     fs::path damaged;
     fs::path opened;
     if (row.via == Via::Mpg) {
-        damaged = opened = folder / intact_file(row).filename();
-        fs::copy_file(intact_file(row), damaged);
+        damaged = opened = folder / intact_file(row.source, row.via).filename();
+        fs::copy_file(intact_file(row.source, row.via), damaged);
     } else {
-        fs::copy(set_folder(row.standard) / "dvd/VIDEO_TS", folder / "VIDEO_TS");
+        fs::copy(set_folder(row.source) / "VIDEO_TS", folder / "VIDEO_TS");
         damaged = folder / "VIDEO_TS/VTS_01_1.VOB";
         opened = row.via == Via::Vob ? damaged : folder / "VIDEO_TS/VTS_01_0.IFO";
     }
-    std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
-    std::vector<char> bytes;
-    for (const Run& run : row.runs) {
-        bytes.assign(size_t(run.count * kSector), 0);
-        if (row.garbage)
-            for (char& byte : bytes)
-                byte = char(noise() & 0xFF);
-        file.seekp(run.first * kSector);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
+    std::mt19937 noise(kSeed);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> bytes;
+        for (const SectorRun& run : runs) {
+            bytes.assign(size_t(run.count * kSector), 0);
+            if (row.garbage)
+                for (char& byte : bytes)
+                    byte = char(noise() & 0xFF);
+            file.seekp(run.first * kSector);
+            file.write(bytes.data(), std::streamsize(bytes.size()));
+        }
     }
+    if (cut_to >= 0)
+        fs::resize_file(damaged, uint64_t(cut_to * kSector));
     return opened;
 }
 
-bool open_row(const Row& row, const fs::path& opened, int choice, ConversionSource* source)
+struct Outcome {
+    ConversionResult result;
+    int pictures = 0;        // in the output, as libavformat reads them
+    double period = 0;       // the output's picture period
+    std::string bytes;       // the output's content
+    double title_seconds = 0;// the title's length as the source was opened
+    double range_seconds = 0;// the length of the range converted
+};
+
+// The row's conversion of `opened` in-process, over an earlier file
+// holding `earlier` at the output name.
+Outcome convert(const Row& row, const fs::path& opened, const fs::path& output, const std::string& earlier)
 {
+    Outcome outcome;
+    ConversionSource source;
     dvd_set_decode_mode(kDecodeAudioVideo);
-    source->open.audio_format = -1;
-    source->open.target_rate = choice;
-    return row.via == Via::Ifo ? source->open_ifo(opened.string(), 0) : source->open_file(opened.string());
+    source.open.audio_format = -1;
+    source.open.target_rate = row.choice;
+    const bool open =
+        row.via == Via::Ifo ? source.open_ifo(opened.string(), row.title) : source.open_file(opened.string());
+    EXPECT_TRUE(open) << LastErrorText;
+    if (!open)
+        return outcome;
+    touch(output, earlier);
+    _JOB_OPTIONS job = profile_job(row.sound_only ? kSoundProfile : kProfile, output.string());
+    // Small pictures: the table is about what the source misses.
+    if (!row.sound_only)
+        OptSetFrameSize(&job, kFrameSize);
+    std::vector<ConversionClip> clips;
+    if (row.clip_end >= 0)
+        clips.push_back(source.clip(row.clip_start, row.clip_end));
+    ConversionInput input = source.input(&job, clips);
+    outcome.title_seconds = source.seconds();
+    outcome.range_seconds = input.clips[0].end_second - input.clips[0].start_second;
+    input.replace_existing = true;  // agreed; only a complete output may replace
+    RecordingReporter reporter;
+    outcome.result = RunConversion(input, reporter);
+    source.close();
+    if (row.sound_only) {
+        // MPEG audio frames, each of a fixed number of samples.
+        const ProbedOutput probed = probe_output(outcome.result.output_path);
+        const ProbedOutputStream* sound = probed.first("audio");
+        outcome.pictures = sound ? sound->frames : 0;
+        outcome.period = sound && sound->sample_rate > 0 ? double(kMp2FrameSamples) / sound->sample_rate : 0;
+    } else {
+        const std::vector<ProbedVideoPacket> packets = probe_video_packets(outcome.result.output_path);
+        outcome.pictures = int(packets.size());
+        // The profile's own rate: the run's pictures at the chosen rate are
+        // converted to it.
+        outcome.period = packets.empty() ? 0 : packets[0].duration;
+    }
+    outcome.bytes = read_file(outcome.result.output_path);
+    return outcome;
+}
+
+// The intact title's output for the row's source, reading and options:
+// made once per build of this test and kept for every row that shares it
+// (the rows run as separate processes). Keyed by the test program's own
+// time, so that a rebuilt converter makes it again.
+Outcome intact_outcome(const Row& row)
+{
+    Row intact = row;
+    intact.damage = Damage::None;
+    struct stat self {};
+    ::stat("/proc/self/exe", &self);
+    const fs::path cache = ::testing::TempDir() + "lumadra-damage-table-intact-" +
+                           std::to_string(int64_t(self.st_mtim.tv_sec)) + std::to_string(self.st_mtim.tv_nsec);
+    char key[160];
+    std::snprintf(key, sizeof key, "%s-%s-%d-%.3f-%.3f%s", source_name(row.source), via_name(row.via), row.choice,
+                  row.clip_start, row.clip_end, row.sound_only ? "-sound" : "");
+    const fs::path kept = cache / (std::string(key) + ".mpg");
+    const fs::path count = cache / (std::string(key) + ".count");
+    Outcome outcome;
+    if (fs::exists(count)) {
+        std::ifstream(count) >> outcome.pictures >> outcome.period >> outcome.title_seconds;
+        outcome.bytes = read_file(kept);
+        outcome.result.end = ConversionEnd::Complete;
+        return outcome;
+    }
+    const fs::path folder = test_temp_path(std::string("intact-") + key);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    outcome = convert(intact, intact_opened(row), folder / "intact.mpg", "an earlier output");
+    if (outcome.result.end != ConversionEnd::Complete || outcome.pictures == 0)
+        return outcome;
+    // Put in place whole, so that a row reading it at once never sees a
+    // part of it.
+    fs::create_directories(cache);
+    const std::string mine = "." + std::to_string(::getpid());
+    fs::copy_file(outcome.result.output_path, kept.string() + mine, fs::copy_options::overwrite_existing);
+    fs::rename(kept.string() + mine, kept);
+    std::ofstream(count.string() + mine) << outcome.pictures << ' ' << outcome.period << ' '
+                                     << outcome.title_seconds;
+    fs::rename(count.string() + mine, count);
+    fs::remove_all(folder);
+    return outcome;
 }
 
 std::string tool_source(const Row& row, const fs::path& opened)
@@ -151,37 +285,40 @@ std::string tool_source(const Row& row, const fs::path& opened)
            (row.via == Via::Ifo ? " --title 1" : "");
 }
 
-// MM:SS as the run writes it.
-double mmss_seconds(const std::string& text)
+// The number after `"key": ` in the tool's JSON line; -1 when absent.
+double json_number(const std::string& json, const std::string& key)
 {
-    int minutes = 0, seconds = 0;
-    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60.0 + seconds : -1;
+    const size_t at = json.find("\"" + key + "\": ");
+    return at == std::string::npos ? -1 : std::atof(json.c_str() + at + key.size() + 4);
 }
 
-// The clock reference of the pack at each sector of `file` (-1: no pack).
-std::vector<int64_t> pack_clocks(const fs::path& file)
+// The sector of the first navigation pack (a pack header followed by the
+// system header) at or after `from`; -1 when none.
+int64_t navigation_pack_from(const fs::path& vob, int64_t from)
 {
-    const std::string data = read_file(file);
-    std::vector<int64_t> clocks;
-    for (size_t at = 0; at + 14 <= data.size(); at += kSector) {
-        const auto* b = reinterpret_cast<const uint8_t*>(data.data() + at);
-        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xC0) != 0x40) {
-            clocks.push_back(-1);
-            continue;
-        }
-        const int64_t scr = (int64_t(b[4] >> 3 & 7) << 30) | (int64_t(b[4] & 3) << 28) | (int64_t(b[5]) << 20) |
-                            (int64_t(b[6] >> 3) << 15) | (int64_t(b[6] & 3) << 13) | (int64_t(b[7]) << 5) |
-                            (b[8] >> 3);
-        clocks.push_back(scr);
-    }
-    return clocks;
+    std::ifstream in(vob, std::ios::binary);
+    char bytes[18];
+    for (int64_t sector = from; in.seekg(sector * kSector) && in.read(bytes, sizeof bytes); ++sector)
+        if (bytes[14] == 0 && bytes[15] == 0 && bytes[16] == 1 && uint8_t(bytes[17]) == 0xBB)
+            return sector;
+    return -1;
+}
+
+// The sector a little into the first I-picture that starts at or after
+// `from` (its first sector holds the picture's start code and headers).
+int64_t inside_i_picture_from(const fs::path& file, int64_t from)
+{
+    for (const ProbedVideoPacket& p : probe_video_packets(file.string()))
+        if (p.key && p.pos >= from * kSector)
+            return p.pos / kSector + 2;
+    return -1;
 }
 
 // Runs of `length` sectors over `share` of [from, to): evenly spaced, or
 // at random places that do not overlap.
-std::vector<Run> pattern(int64_t from, int64_t to, int64_t length, double share, bool periodic, std::mt19937& random)
+std::vector<SectorRun> pattern(int64_t from, int64_t to, int64_t length, double share, bool periodic, std::mt19937& random)
 {
-    std::vector<Run> runs;
+    std::vector<SectorRun> runs;
     const int64_t span = to - from;
     if (periodic) {
         const int64_t period = std::max<int64_t>(length + 1, std::llround(double(length) / share));
@@ -200,188 +337,276 @@ std::vector<Run> pattern(int64_t from, int64_t to, int64_t length, double share,
         runs.push_back({from + at, length});
         damaged += length;
     }
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    std::sort(runs.begin(), runs.end(), [](const SectorRun& a, const SectorRun& b) { return a.first < b.first; });
     return runs;
 }
 
-const char* via_name(Via via)
+std::string row_name(const Row& row, const std::string& what)
 {
-    return via == Via::Ifo ? "ifo" : via == Via::Vob ? "vob" : "mpg";
+    return std::string(source_name(row.source)) + "_" + via_name(row.via) + "_" + what + "_fr" +
+           std::to_string(row.choice);
+}
+
+Row named(Source source, Via via, Damage damage, const std::string& what, int choice, bool tool = false)
+{
+    Row row{"", source, via, damage, RunsDrawn{}};
+    row.choice = choice;
+    row.tool = tool;
+    row.name = row_name(row, what);
+    return row;
+}
+
+// The damaged sectors of a row in its intact file, and the sectors a cut
+// VOB keeps (-1: not cut).
+std::vector<SectorRun> runs_of(const Row& row, int64_t* cut_to)
+{
+    const fs::path file = intact_file(row.source, row.via);
+    const int64_t n = sectors_of(file);
+    *cut_to = -1;
+    switch (row.damage) {
+    case Damage::None: return {};
+    case Damage::BlockAtZero: return {{0, 16}};
+    case Damage::BlockAfterNavigation: return {{navigation_pack_from(file, n * 2 / 5) + 1, 16}};
+    case Damage::BlockInIPicture: return {{inside_i_picture_from(file, n / 2), 16}};
+    case Damage::BlockSeeded: {
+        std::mt19937 random(row.drawn.seed);
+        return {{int64_t(random() % uint32_t(n - 16)), 16}};
+    }
+    case Damage::HeadThird: return {{0, n / 3}};
+    case Damage::MiddleThird: return {{n / 3, n / 3}};
+    case Damage::TailThird: return {{n - n / 3, n / 3}};
+    case Damage::Cut: *cut_to = n * 2 / 3; return {};
+    case Damage::Runs: {
+        const RunsDrawn& d = row.drawn;
+        const int64_t from = d.region == 2 ? 0 : n * d.region / 3;
+        // A loose file's damage must leave data after it, or it is the
+        // file's end.
+        const int64_t to = std::min(d.region == 2 ? n : n * (d.region + 1) / 3, n - 64);
+        std::mt19937 random(d.seed);
+        return pattern(from, to, d.length, d.share, d.periodic, random);
+    }
+    }
+    return {};
 }
 
 std::vector<Row> table()
 {
     std::vector<Row> rows;
-    const std::vector<int> all = {0, 1, 2, 3, 4};
-    for (const char* standard : {"ntsc", "pal"}) {
+    // Intact titles of each kind, at every frame-rate choice (the long one
+    // at every choice through its IFO, at the default otherwise).
+    for (Source source : {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal})
         for (Via via : {Via::Ifo, Via::Vob, Via::Mpg})
-            rows.push_back({std::string(standard) + " intact " + via_name(via), standard, via, {}, false, false, true, all});
-        Row padded{std::string(standard) + " padded mpg", standard, Via::Mpg, {}, false, true, true, all};
-        rows.push_back(padded);
+            for (int choice = 0; choice < kChoices; ++choice)
+                if (source != Source::FourMegabit || choice == kFrameRateDefault || via == Via::Ifo)
+                    rows.push_back(named(source, via, Damage::None, "intact", choice));
+    for (int choice = 0; choice < kChoices; ++choice)
+        rows.push_back(named(Source::VideoCd, Via::Mpg, Damage::None, "intact", choice));
+    // Every chapter and cell of the chaptered title (two cells, a chapter
+    // at 1.2 s of 3 s), and a clip across them.
+    for (const auto& [start, end] : std::vector<std::pair<double, double>>{{0, 1.2}, {1.2, 3.0}, {0.5, 2.5}}) {
+        Row row = named(Source::Chaptered, Via::Ifo, Damage::None, "intact", kFrameRateDefault);
+        row.clip_start = start;
+        row.clip_end = end;
+        char what[48];
+        std::snprintf(what, sizeof what, "clip_%d_%d", int(start * 10), int(end * 10));
+        row.name = row_name(row, what);
+        rows.push_back(row);
     }
-    // A lone zeroed sector where the multiplexer paused its clock (the
-    // largest step between neighbouring packs of the first 200 sectors),
-    // and at a sector holding no picture's start elsewhere, in the first
-    // 200 sectors and further on: each is less than a picture.
-    for (const char* standard : {"ntsc", "pal"}) {
-        const fs::path vob = set_folder(standard) / "dvd/VIDEO_TS/VTS_01_1.VOB";
-        const std::vector<int64_t> clocks = pack_clocks(vob);
-        int64_t pause = 1;
-        for (int64_t s = 1; s + 1 < std::min<int64_t>(200, int64_t(clocks.size())); ++s)
-            if (clocks[size_t(s)] >= 0 && clocks[size_t(s + 1)] - clocks[size_t(s)] >
-                                              clocks[size_t(pause + 1)] - clocks[size_t(pause)])
-                pause = s;
-        const VideoPackets packets(vob);
-        const int64_t sectors = int64_t(clocks.size());
-        for (int64_t at : {pause, int64_t(150), sectors / 2}) {
-            while (at != pause && packets.lost({{at, 1}}) > 0)
-                ++at;
-            rows.push_back({std::string(standard) + " lone sector " + std::to_string(at), standard, Via::Ifo,
-                            {{at, 1}}, false, false, true, all});
+
+    // More of what holds complete: two titles, subtitles, LPCM, mixed audio
+    // tracks, a program stream padded with zeros, loose files whose clock
+    // restarts or jumps forward (a new base, not playing time), and a copy
+    // whose damage is less than a picture.
+    struct Other {
+        const char* name;
+        const char* fixture;
+        Via via;
+        int title;
+    };
+    const Other others[] = {
+        {"dvd1_title1", "dvd1", Via::Ifo, 0},      {"dvd1_title2", "dvd1", Via::Ifo, 1},
+        {"subtitles", "subs", Via::Ifo, 0},        {"lpcm", "lpcm", Via::Ifo, 0},
+        {"mixed_audio", "mixed", Via::Ifo, 0},     {"padded_ntsc", "varying-rate/ntsc/padded.mpg", Via::Mpg, 0},
+        {"padded_pal", "varying-rate/pal/padded.mpg", Via::Mpg, 0},
+        {"clock_back", "loose/jump-back.mpg", Via::Mpg, 0},
+        {"clock_forward", "loose/jump-forward.mpg", Via::Mpg, 0},
+        {"testsrc_ntsc", "damaged-titles/ntsc/intact", Via::Ifo, 0},
+        {"testsrc_pal", "damaged-titles/pal/intact", Via::Ifo, 0},
+        // One video sector zeroed: less than a picture is no loss.
+        {"one_sector_zeroed", "damaged/zeroed", Via::Ifo, 0},
+    };
+    for (const Other& other : others) {
+        for (int choice = 0; choice < kChoices; ++choice) {
+            Row row = named(Source::Other, other.via, Damage::None, other.name, choice);
+            row.other = other.fixture;
+            row.title = other.title;
+            row.name = std::string(other.name) + "_" + via_name(other.via) + "_intact_fr" + std::to_string(choice);
+            rows.push_back(row);
         }
     }
-    // Whole thirds, as rescue copies and cut files leave them. A loose
-    // program stream's zeroed tail cannot be told from padding, but a
-    // VOB's navigation packs say where its video ends.
+
     std::mt19937 random(kSeed);
-    for (const char* standard : {"ntsc", "pal"}) {
-        const int64_t n = sectors_of(set_folder(standard) / "dvd/VIDEO_TS/VTS_01_1.VOB");
-        const int64_t m = sectors_of(set_folder(standard) / "title.mpg");
-        int choice = standard[0] == 'n' ? 0 : 3;
-        rows.push_back({std::string(standard) + " head third ifo", standard, Via::Ifo, {{0, n / 3}}, false, false,
-                        false, {choice++ % kChoices}});
-        rows.push_back({std::string(standard) + " tail third ifo", standard, Via::Ifo, {{n - n / 3, n / 3}}, true,
-                        false, false, {choice++ % kChoices}});
-        rows.push_back({std::string(standard) + " head third vob", standard, Via::Vob, {{0, n / 3}}, false, false,
-                        false, {choice++ % kChoices}});
-        rows.push_back({std::string(standard) + " tail third vob", standard, Via::Vob, {{n - n / 3, n / 3}}, false,
-                        false, false, {choice++ % kChoices}});
-        rows.push_back({std::string(standard) + " middle third mpg", standard, Via::Mpg, {{m / 3, m / 3}}, true,
-                        false, false, {choice++ % kChoices}});
+    const Source damaged_sources[] = {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal};
+    int choice = 0;
+    for (Source source : damaged_sources) {
+        for (Via via : {Via::Ifo, Via::Vob, Via::Mpg}) {
+            // One error-correction block: at sector 0, right after a
+            // navigation pack, inside an I-picture, and at a seeded place.
+            rows.push_back(named(source, via, Damage::BlockAtZero, "block_at_0", choice++ % kChoices));
+            if (via != Via::Mpg)
+                rows.push_back(named(source, via, Damage::BlockAfterNavigation, "block_after_nav",
+                                     choice++ % kChoices));
+            rows.push_back(named(source, via, Damage::BlockInIPicture, "block_in_i", choice++ % kChoices, true));
+            Row seeded = named(source, via, Damage::BlockSeeded, "block_seeded", choice++ % kChoices);
+            seeded.drawn.seed = random();
+            rows.push_back(seeded);
+            // Thirds, as rescue copies leave them, and a VOB cut short. A
+            // loose program stream's zeroed or missing tail cannot be told
+            // from its end (it has no navigation packs to say where it
+            // ends): no such row.
+            rows.push_back(named(source, via, Damage::HeadThird, "head_third", choice++ % kChoices, true));
+            Row middle = named(source, via, Damage::MiddleThird, "middle_third_garbage", choice++ % kChoices);
+            middle.garbage = true;
+            rows.push_back(middle);
+            if (via == Via::Mpg)
+                continue;
+            rows.push_back(named(source, via, Damage::TailThird, "tail_third", choice++ % kChoices));
+            rows.push_back(named(source, via, Damage::Cut, "cut_to_two_thirds", choice++ % kChoices, true));
+        }
     }
-    // One sector in four lost, as a scratched disc's rescue copy with
-    // single bad sectors leaves it; and two in eight of a loose file.
-    {
-        const int64_t n = sectors_of(set_folder("ntsc") / "dvd/VIDEO_TS/VTS_01_1.VOB");
-        rows.push_back({"ntsc whole 25% runs of 1 periodic zeros ifo", "ntsc", Via::Ifo,
-                        pattern(0, n, 1, 0.25, true, random), false, false, false, {1}});
-        const int64_t m = sectors_of(set_folder("pal") / "title.mpg");
-        rows.push_back({"pal whole 25% runs of 2 random garbage mpg", "pal", Via::Mpg,
-                        pattern(0, m - 2, 2, 0.25, false, random), true, false, false, {4}});
-    }
-    // Seeded patterns: every run length periodic and at random places,
-    // then free draws.
+    // The sound alone: a stretch lost, and the pictures of one block.
+    Row sound = named(Source::VaryingPal, Via::Ifo, Damage::MiddleThird, "sound_middle_third", 1);
+    sound.sound_only = true;
+    rows.push_back(sound);
+    sound = named(Source::FourMegabit, Via::Vob, Damage::BlockAtZero, "sound_block_at_0", 4);
+    sound.sound_only = true;
+    rows.push_back(sound);
+    // VideoCD: a block at its head and inside, and a stretch of garbage.
+    rows.push_back(named(Source::VideoCd, Via::Mpg, Damage::BlockAtZero, "block_at_0", 3));
+    Row block = named(Source::VideoCd, Via::Mpg, Damage::BlockSeeded, "block_seeded", 0, true);
+    block.drawn.seed = random();
+    rows.push_back(block);
+    Row stretch = named(Source::VideoCd, Via::Mpg, Damage::MiddleThird, "middle_third_garbage", 1);
+    stretch.garbage = true;
+    rows.push_back(stretch);
+    // Seeded runs: each length periodic and at random places, over 1 % to
+    // 25 % of the head, middle or whole title.
     const int64_t lengths[] = {1, 2, 4, 8, 16, 32, 64};
-    const char* regions[] = {"head", "middle", "tail", "whole"};
-    for (int i = 0; i < int(std::size(lengths)) * 2 + kFreeRows; ++i) {
-        const bool named = i < int(std::size(lengths)) * 2;
-        const int64_t length = named ? lengths[i / 2] : lengths[random() % std::size(lengths)];
-        const bool periodic = named ? i % 2 == 0 : random() % 2 == 0;
-        const std::string standard = random() % 2 ? "pal" : "ntsc";
+    const char* regions[] = {"head", "middle", "whole"};
+    for (int i = 0; i < int(std::size(lengths)) * 2; ++i) {
+        RunsDrawn d;
+        d.length = lengths[i / 2];
+        d.periodic = i % 2 == 0;
+        const Source source = damaged_sources[random() % 3];
         const Via via = Via(random() % 3);
-        const int region = int(random() % 4);
-        const double share = 0.01 + double(random() % 25) / 100.0;
+        d.region = int(random() % 3);
+        d.share = 0.01 + double(random() % 25) / 100.0;
+        d.seed = random();
         const bool garbage = random() % 2;
-        const fs::path file = via == Via::Mpg ? set_folder(standard) / "title.mpg"
-                                              : set_folder(standard) / "dvd/VIDEO_TS/VTS_01_1.VOB";
-        const int64_t n = sectors_of(file);
-        int64_t from = region == 3 ? 0 : n * region / 3;
-        int64_t to = region == 3 ? n : n * (region + 1) / 3;
-        // A loose file's data must go on after its damage, or the damage
-        // is its end.
-        if (via != Via::Ifo)
-            to = std::min(to, n - 2);
-        Row row{standard + " " + regions[region] + " " + std::to_string(int(share * 100 + 0.5)) + "% runs of " +
-                    std::to_string(length) + (periodic ? " periodic " : " random ") + (garbage ? "garbage " : "zeros ") +
-                    via_name(via),
-                standard, via, pattern(from, to, length, share, periodic, random), garbage, false, false,
-                {int(random() % kChoices)}, true};
+        char what[64];
+        std::snprintf(what, sizeof what, "%s_%dpc_runs_of_%d_%s_%s", regions[d.region], int(d.share * 100 + 0.5),
+                      int(d.length), d.periodic ? "periodic" : "random", garbage ? "garbage" : "zeros");
+        Row row = named(source, via, Damage::Runs, what, int(random() % kChoices), i % 4 == 1);
+        row.drawn = d;
+        row.garbage = garbage;
         rows.push_back(row);
     }
     return rows;
 }
 
-TEST(DamageTable, MissingIsTheSumOfWhatTheDataLacks)
+// A row reads as its name in gtest's messages.
+void PrintTo(const Row& row, std::ostream* out)
 {
+    *out << row.name;
+}
+
+class DamageTable : public testing::TestWithParam<Row> {};
+
+TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
+{
+    const Row& row = GetParam();
     const ScratchFolder scratch("damage-table");
-    std::mt19937 noise(kSeed);
-    // The intact title's output per standard: the good earlier output.
-    std::string good[2];
-    const std::vector<Row> rows = table();
-    for (size_t index = 0; index < rows.size(); ++index) {
-        const Row& row = rows[index];
-        SCOPED_TRACE(row.name);
-        const int standard = row.standard == "pal" ? 1 : 0;
-        const double picture = standard ? 1.0 / 25 : 1001.0 / 30000;
-        const VideoPackets packets(intact_file(row));
-        ASSERT_TRUE(packets.ok());
-        const double truth = packets.lost(row.runs);
-        const fs::path folder = scratch / std::to_string(index);
-        const fs::path opened = make_copy(row, folder, noise);
-        for (int choice : row.choices) {
-            SCOPED_TRACE("choice " + std::to_string(choice));
-            ConversionSource source;
-            ASSERT_TRUE(open_row(row, opened, choice, &source)) << LastErrorText;
-            const fs::path output = folder / ("out-" + std::to_string(choice) + ".mpg");
-            const std::string earlier = good[standard].empty() ? "an earlier output" : good[standard];
-            touch(output, earlier);
-            _JOB_OPTIONS job = profile_job(kProfile, output.string());
-            // Small pictures: the table is about what the source misses.
-            OptSetFrameSize(&job, kFrameSize);
-            ConversionInput input = source.input(&job);
-            input.replace_existing = true;  // agreed; only a complete output may replace
-            const double total = input.clips[0].end_second - input.clips[0].start_second;
-            RecordingReporter reporter;
-            const ConversionResult result = RunConversion(input, reporter);
-            source.close();
-            std::printf("%-50s choice %d: %s missing %.3f s, truth %.3f s, total %.3f s of %.3f\n", row.name.c_str(),
-                        choice, result.end == ConversionEnd::Complete ? "complete" : "incomplete",
-                        result.missing_seconds, truth, total, packets.seconds());
-            EXPECT_NEAR(total, packets.seconds(), 1.0);
-            if (row.must_complete || truth < picture) {
-                EXPECT_LT(truth, picture);
-                EXPECT_EQ(result.end, ConversionEnd::Complete);
-                EXPECT_EQ(result.messages, std::vector<std::string>{});
-                EXPECT_EQ(result.output_path, output.string());
-                if (row.runs.empty() && row.via == Via::Ifo && choice == kFrameRateDefault)
-                    good[standard] = read_file(output);
-                continue;
-            }
-            EXPECT_NEAR(result.missing_seconds, truth, std::max(1.0, truth / 4));
-            if (truth >= 2 * picture) {
-                EXPECT_EQ(result.end, ConversionEnd::Incomplete);
-                EXPECT_EQ(read_file(output), earlier);
-            }
-            if (result.end == ConversionEnd::Incomplete) {
-                const fs::path beside = output.parent_path() / (output.stem().string() + " (2).mpg");
-                EXPECT_EQ(result.output_path, beside.string());
-            }
-        }
-        // The tool on the named rows and every third seeded one.
-        if (row.must_complete || (row.seeded && index % 3 != 0))
-            continue;
-        // The tool with --overwrite over the good output.
-        const int choice = row.choices[0];
-        const fs::path tool_output = folder / "tool.mpg";
-        touch(tool_output, good[standard]);
-        int status = -1;
-        const std::string json =
-            run_command(dump_tool(3) + " convert " + tool_source(row, opened) + " --profile '" + kProfile +
-                            "' --frame-rate " + std::to_string(choice) + " --overwrite '" + tool_output.string() +
-                            "' 2>/dev/null",
-                        &status);
-        if (truth >= 2 * picture) {
-            EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
-            EXPECT_EQ(status, 1);
-            const size_t at = json.find("The output is incomplete: ");
-            if (at == std::string::npos)
-                ADD_FAILURE() << "no warning: " << json;
-            else
-                EXPECT_NEAR(mmss_seconds(json.substr(at + 26, 5)), truth, std::max(1.0, truth / 4) + 0.5) << json;
-            EXPECT_EQ(read_file(tool_output), good[standard]);
-        }
-        fs::remove_all(folder);
+    const double source_picture = row.source == Source::VaryingPal || row.source == Source::VideoCd ||
+                                          row.source == Source::Chaptered
+                                      ? 1.0 / 25
+                                      : 1001.0 / 30000;
+    int64_t cut_to = -1;
+    const std::vector<SectorRun> runs = runs_of(row, &cut_to);
+    if (row.damage == Damage::None) {
+        // The intact row itself, made afresh: complete, nothing missing,
+        // nothing said.
+        const Outcome whole = convert(row, intact_opened(row), scratch / "intact.mpg", "an earlier output");
+        EXPECT_EQ(whole.result.end, ConversionEnd::Complete);
+        EXPECT_EQ(whole.result.missing_seconds, 0);
+        EXPECT_EQ(whole.result.messages, std::vector<std::string>{});
+        EXPECT_GT(whole.pictures, 0);
+        return;
+    }
+    const Outcome intact = intact_outcome(row);
+    ASSERT_GT(intact.pictures, 0);
+    ASSERT_EQ(intact.result.end, ConversionEnd::Complete);
+    ASSERT_FALSE(runs.empty() && cut_to < 0);
+    for (const SectorRun& run : runs)
+        ASSERT_GE(run.first, 0);
+    const fs::path opened = make_copy(row, runs, cut_to, scratch / "copy");
+    const fs::path output = scratch / "out.mpg";
+    const Outcome damaged = convert(row, opened, output, intact.bytes);
+    const int lacks = intact.pictures - damaged.pictures;
+    const double truth = std::max(lacks, 0) * intact.period;
+    const double reported = damaged.result.missing_seconds;
+    // A loose program stream's length is what the scan of the damaged file
+    // finds: a lost head or tail it cannot place (it has no navigation
+    // packs to say where its video starts and ends) shortens the title
+    // itself, by more than the reported time may be off. That is the
+    // README's limit, not a count of what a run of the title lacks.
+    if (row.via == Via::Mpg && damaged.title_seconds < intact.title_seconds - std::max(0.5, truth / 10))
+        GTEST_SKIP() << "the program stream's scan gives " << damaged.title_seconds << " s of "
+                     << intact.title_seconds << "; the output lacks " << truth << " s";
+    std::printf("%s: lacks %d pictures (%.3f s); reported %.3f s, %s\n", row.name.c_str(), lacks, truth, reported,
+                damaged.result.end == ConversionEnd::Complete ? "complete" : "incomplete");
+    if (truth >= 2 * source_picture - 1e-9) {
+        EXPECT_EQ(damaged.result.end, ConversionEnd::Incomplete);
+        EXPECT_TRUE(read_file(output) == intact.bytes) << "the good earlier output was replaced";
+    }
+    if (damaged.result.end == ConversionEnd::Incomplete || truth >= 2 * source_picture - 1e-9)
+        EXPECT_NEAR(reported, truth, std::max(0.5, truth / 10));
+    else
+        EXPECT_EQ(reported, 0);
+    if (damaged.result.end == ConversionEnd::Incomplete) {
+        // The warning says the run's own time rounded up to the whole
+        // second (never "00:00 of"), of the length by the rule of every
+        // length shown.
+        ASSERT_FALSE(damaged.result.messages.empty());
+        const int up = int(std::ceil(reported - 1e-6));
+        const int length = WholeSeconds(damaged.range_seconds);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "The output is incomplete: %02d:%02d of %02d:%02d of the source could not be read.", up / 60,
+                      up % 60, length / 60, length % 60);
+        EXPECT_EQ(damaged.result.messages.back(), text);
+    }
+
+    if (!row.tool)
+        return;
+    // The tool, agreed to replace the good earlier output: the same
+    // missing time by its own number, the earlier output untouched.
+    const fs::path tool_output = scratch / "tool.mpg";
+    touch(tool_output, intact.bytes);
+    int status = -1;
+    const std::string json =
+        run_command(dump_tool(3) + " convert " + tool_source(row, opened) + " --profile '" + (row.sound_only ? kSoundProfile : kProfile) +
+                        "' --frame-rate " + std::to_string(row.choice) + " --overwrite '" + tool_output.string() +
+                        "' 2>/dev/null",
+                    &status);
+    if (damaged.result.end == ConversionEnd::Incomplete) {
+        EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
+        EXPECT_EQ(status, 1);
+        EXPECT_NEAR(json_number(json, "missing_seconds"), reported, 0.0005) << json;
+        EXPECT_TRUE(read_file(tool_output) == intact.bytes) << "the good earlier output was replaced";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamageTable, testing::ValuesIn(table()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace

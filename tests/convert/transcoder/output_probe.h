@@ -73,5 +73,6 @@ struct ProbedVideoPacket {
     int64_t pos = -1;
     double dts = 0;
     double duration = 0;
+    bool key = false;        // libavformat flags it a key frame (an I-picture)
 };
 std::vector<ProbedVideoPacket> probe_video_packets(const std::string& path);

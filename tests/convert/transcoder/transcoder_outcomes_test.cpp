@@ -79,6 +79,11 @@ TEST(TranscoderOutcomes, ShortSourcesAreIncompleteOrFailed)
         source.close();
         EXPECT_EQ(result.end, row.end);
         EXPECT_EQ(result.messages, row.messages);
+        // One sector that could not be read, worth a few milliseconds by the
+        // cells' map: what could not be read at all costs a picture.
+        if (std::string(row.folder) == "last-sector") {
+            EXPECT_DOUBLE_EQ(result.missing_seconds, 1.0 / 25);
+        }
         std::vector<std::string> shown;
         for (const RecordedBox& box : reporter.boxes)
             shown.push_back(box.text);

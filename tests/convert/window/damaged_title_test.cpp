@@ -1,12 +1,9 @@
-// Damaged copies of whole titles -- sectors zeroed at the head, in the
-// middle and at the tail, garbage bytes, a VOB cut short, the middle-zeroed
-// VOB opened as a loose file -- each end incomplete with the time their
-// damage took from the title, in the run's result, the tool's JSON and the
-// convert window's warning alike, and never replace a good earlier output
-// however the user agreed (--overwrite, Yes). The intact titles, and a copy
-// whose damage is shorter than a picture, stay complete at every
-// frame-rate choice. The truth is libavformat's: the decoding times of the
-// intact VOB's video packets on either side of the damaged bytes.
+// Damaged copies of whole titles in the convert window -- a zeroed middle
+// third, a VOB cut short, the middle-zeroed VOB opened as a loose file --
+// end incomplete with one WARNING and never replace a good earlier output
+// however the user agreed (Yes); the intact title's output does. Stopped
+// past a gap, the window reads the picture's time. The truth of the time
+// the damage takes is the damage table's (the outputs themselves).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -77,18 +74,6 @@ bool damaged_sectors(const std::string& standard, const std::string& copy, int64
     return false;
 }
 
-// MM:SS as the run writes it.
-double mmss_seconds(const std::string& text)
-{
-    int minutes = 0, seconds = 0;
-    return std::sscanf(text.c_str(), "%d:%d", &minutes, &seconds) == 2 ? minutes * 60.0 + seconds : -1;
-}
-
-std::string incomplete_text(const std::string& missing, const std::string& of)
-{
-    return "The output is incomplete: " + missing + " of " + of + " of the source could not be read.";
-}
-
 // The "MM:SS" missing in an incomplete warning; "" for another text.
 std::string missing_in(const std::string& warning)
 {
@@ -141,117 +126,27 @@ std::unique_ptr<_VOB_INFO> window_record(const Row& row, const fs::path& output)
     return record;
 }
 
-TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
+// The convert window agreed to replace a good earlier output (Yes): a
+// damaged title's incomplete output goes beside it with one WARNING, an
+// intact title's replaces it. What each damage costs, through the run and
+// the tool, is the damage table's.
+TEST(DamagedTitles, TheWindowNeverReplacesAGoodOutputWithAnIncompleteOne)
 {
-    Row rows[] = {
+    const Row rows[] = {
         {"ntsc intact", "damaged-titles/ntsc/intact", nullptr, false, false},
-        {"ntsc zero-head", "damaged-titles/ntsc/zero-head", "zero-head", false, false},
         {"ntsc zero-middle", "damaged-titles/ntsc/zero-middle", "zero-middle", false, false},
-        {"ntsc zero-tail", "damaged-titles/ntsc/zero-tail", "zero-tail", false, false},
-        {"ntsc garbage-middle", "damaged-titles/ntsc/garbage-middle", "garbage-middle", false, false},
-        {"ntsc cut", "damaged-titles/ntsc/cut", "cut", false, true},
-        {"ntsc zero-middle loose", "damaged-titles/ntsc/zero-middle", "zero-middle", true, false},
-        {"pal intact", "damaged-titles/pal/intact", nullptr, false, false},
-        {"pal zero-head", "damaged-titles/pal/zero-head", "zero-head", false, false},
-        {"pal zero-middle", "damaged-titles/pal/zero-middle", "zero-middle", false, false},
-        {"pal zero-tail", "damaged-titles/pal/zero-tail", "zero-tail", false, false},
-        {"pal garbage-middle", "damaged-titles/pal/garbage-middle", "garbage-middle", false, false},
         {"pal cut", "damaged-titles/pal/cut", "cut", false, true},
         {"pal zero-middle loose", "damaged-titles/pal/zero-middle", "zero-middle", true, false},
-        // One video sector zeroed: less than a picture is no loss.
-        {"one sector zeroed", "damaged/zeroed", nullptr, false, false},
     };
     const ScratchFolder scratch("damaged-titles");
-    // The intact title's complete output per standard: the good earlier
-    // output that the damaged copies must leave as it is.
-    std::map<std::string, std::string> good;
     for (size_t index = 0; index < std::size(rows); ++index) {
-        Row& row = rows[index];
+        const Row& row = rows[index];
         SCOPED_TRACE(row.name);
-        const std::string standard = fs::path(row.folder).parent_path().filename().string();
         const bool damaged = row.damage != nullptr;
-        if (damaged) {
-            int64_t first = 0, end = 0;
-            ASSERT_TRUE(damaged_sectors(standard, row.damage, &first, &end));
-            const VideoClockOracle oracle(fixture_path("damaged-titles/" + standard + "/intact/VIDEO_TS/VTS_01_1.VOB"));
-            ASSERT_TRUE(oracle.ok());
-            row.truth = oracle.at(end * 2048) - oracle.at(first * 2048);
-        }
-        const std::string earlier = damaged ? good.at(standard) : kEarlierText;
-
-        // The run itself, at every frame-rate choice.
-        for (int choice = 0; choice < 5; ++choice) {
-            SCOPED_TRACE("choice " + std::to_string(choice));
-            ConversionSource source;
-            ASSERT_TRUE(open_row(row, choice, &source)) << LastErrorText;
-            const fs::path output = scratch / (std::to_string(index) + "-" + std::to_string(choice) + ".mpg");
-            touch(output, earlier);
-            _JOB_OPTIONS job = profile_job(kProfile, output.string());
-            ConversionInput input = source.input(&job);
-            input.replace_existing = true;  // agreed; only a complete output may replace
-            const double of = input.clips[0].end_second - input.clips[0].start_second;
-            RecordingReporter reporter;
-            const ConversionResult result = RunConversion(input, reporter);
-            source.close();
-            if (!damaged) {
-                EXPECT_EQ(result.end, ConversionEnd::Complete);
-                EXPECT_EQ(result.messages, std::vector<std::string>{});
-                EXPECT_EQ(result.output_path, output.string());
-                EXPECT_EQ(result.missing_seconds, 0);
-                if (choice == kFrameRateDefault)
-                    good[standard] = read_file(output);
-                continue;
-            }
-            std::printf("%s, choice %d: missing %.3f s, truth %.3f s\n", row.name, choice, result.missing_seconds,
-                        row.truth);
-            EXPECT_EQ(result.end, ConversionEnd::Incomplete);
-            EXPECT_NEAR(result.missing_seconds, row.truth, 0.5);
-            ASSERT_FALSE(result.messages.empty());
-            const std::string missing = missing_in(result.messages.back());
-            EXPECT_NEAR(mmss_seconds(missing), row.truth, 1.0);
-            std::vector<std::string> said;
-            if (row.read_error)
-                said.push_back(GetEngineMessage(kMsgReadError));
-            char of_text[16];
-            // A length reads in whole seconds, cut, as the list and the window show it.
-            std::snprintf(of_text, sizeof of_text, "00:%02d", int(std::floor(of)));
-            said.push_back(incomplete_text(missing, of_text));
-            EXPECT_EQ(result.messages, said);
-            EXPECT_EQ(read_file(output), earlier);
-            const fs::path beside = output.parent_path() / (output.stem().string() + " (2).mpg");
-            EXPECT_EQ(result.output_path, beside.string());
-            const ProbedOutput probed = probe_output(beside.string());
-            ASSERT_NE(probed.first("video"), nullptr) << beside;
-            EXPECT_GT(probed.first("video")->frames, 0);
-        }
-
-        // The tool with --overwrite, at one choice per row.
-        const int choice = int(index % 5);
-        const fs::path tool_output = scratch / (std::to_string(index) + "-tool.mpg");
-        touch(tool_output, earlier);
-        int status = -1;
-        const std::string json =
-            run_command(dump_tool(3) + " convert " + tool_source(row) + " --profile '" + kProfile + "' --frame-rate " +
-                            std::to_string(choice) + " --overwrite '" + tool_output.string() + "' 2>/dev/null",
-                        &status);
-        if (!damaged) {
-            EXPECT_NE(json.find("\"status\": \"complete\""), std::string::npos) << json;
-            EXPECT_EQ(status, 0);
-            EXPECT_NE(read_file(tool_output), earlier);
-        } else {
-            EXPECT_NE(json.find("\"status\": \"incomplete\""), std::string::npos) << json;
-            EXPECT_EQ(status, 1);
-            const size_t at = json.find("The output is incomplete: ");
-            ASSERT_NE(at, std::string::npos) << json;
-            EXPECT_NEAR(mmss_seconds(missing_in(json.substr(at))), row.truth, 1.0) << json;
-            EXPECT_EQ(read_file(tool_output), earlier);
-        }
-
-        // The convert window, Yes to replacing the earlier output.
         const fs::path window_output = scratch / (std::to_string(index) + "-window.mpg");
-        touch(window_output, earlier);
+        touch(window_output, kEarlierText);
         auto record = window_record(row, window_output);
-        record->reading.frame_rate_choice = choice;
+        record->reading.frame_rate_choice = int(index % 5);
         EngineTitleDecoder decoder;
         FakeWindowServices fakes;
         fakes.prompts.answers = {IDYES};
@@ -264,17 +159,17 @@ TEST(DamagedTitles, AreIncompleteByTheirMissingTimeAndNeverReplaceAGoodOutput)
         EXPECT_EQ(fakes.prompts.asked[0].text, "The file \"" + window_output.string() + "\" already exists. Replace it?");
         if (!damaged) {
             EXPECT_EQ(form->outcome->end, ConversionEnd::Complete);
-            EXPECT_NE(read_file(window_output), earlier);
+            EXPECT_NE(read_file(window_output), kEarlierText);
         } else {
             EXPECT_EQ(form->outcome->end, ConversionEnd::Incomplete);
             ASSERT_FALSE(form->outcome->messages.empty());
             const std::string warning = form->outcome->messages.back();
-            EXPECT_NEAR(mmss_seconds(missing_in(warning)), row.truth, 1.0) << warning;
+            EXPECT_NE(missing_in(warning), "") << warning;
             EXPECT_EQ(fakes.prompts.asked.back().text, warning);
             EXPECT_EQ(fakes.prompts.asked.back().caption, "WARNING");
             EXPECT_EQ(form->CapacityText->text().toStdString(),
                       "Convert incomplete; saved as \"" + window_output.stem().string() + " (2).mpg\"");
-            EXPECT_EQ(read_file(window_output), earlier);
+            EXPECT_EQ(read_file(window_output), kEarlierText);
         }
         form.reset();
     }
