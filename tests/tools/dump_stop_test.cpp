@@ -240,12 +240,12 @@ TEST(DumpSources, AFifoOrACharacterDeviceIsRefusedAtOnce)
         {{"convert", "--file", "in.mpg", "--profile", "MPEG-1 Video Format", "out.mpg"},
          1,
          "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
-         "\"seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Can't read \\\"in.mpg\\\"\"]}\n",
+         "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Can't read \\\"in.mpg\\\"\"]}\n",
          "ERROR: Can't read \"in.mpg\"\n"},
         {{"convert", "--ifo", "in.mpg", "--profile", "MPEG-1 Video Format", "out.mpg"},
          1,
          "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
-         "\"seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Failed to open IFO\"]}\n",
+         "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Failed to open IFO\"]}\n",
          "ERROR: Failed to open IFO\n"},
     };
     for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST(DumpSources, AStalledReadEndsAtAStop)
         {{"es", "in.mpg", "--yuv", "out.yuv"}, "", "lumadra-dump es: stopped by a signal; nothing was written\n"},
         {{"convert", "--file", "in.mpg", "--profile", "MPEG-1 Video Format", "out.mpg"},
          "{\"status\": \"stopped\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
-         "\"seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": []}\n",
+         "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": []}\n",
          ""},
     };
     for (const Case& c : cases) {
