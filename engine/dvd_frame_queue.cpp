@@ -171,7 +171,8 @@ double title_stamp(const _FRAME_INFO& frame)
     const PsStreams& st = g_ps.streams;
     if (!st.ever_noted || g_source_frame_rate <= 0)
         return -1;
-    const double clock = picture_clock_seconds(frame, 0);
+    // The picture's own stamp where it has one (stamp_frame gave it).
+    const double clock = frame.own_stamp >= 0 ? frame.own_stamp : picture_clock_seconds(frame, 0);
     TitleSession& session = g_title.session;
     if (st.last_vob.video_start >= 0) {
         // Whole milliseconds, as the pictures' own clock is read.
