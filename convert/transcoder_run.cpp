@@ -167,23 +167,24 @@ private:
         const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
         if (delivered == 0)
             return seconds;
-        double gaps = 0;
         bool unreadable = false;
         bool lost = ended_by_error;
         ReadGap gap;
         for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
             double from = 0;
-            const double time = gap_seconds(gap, range, &from);
-            if (time <= 0)
+            if (gap_seconds(gap, range, &from) <= 0)
                 continue;
             lost = true;
             unreadable = unreadable || gap.unreadable;
-            gaps += gap.unreadable ? std::max(time, picture) : time;
         }
         lost = lost || (cut_short && navigation_says_more(picture));
         double missing = holes_.last - holes_.first + lost_head(range);
+        // What could not be read at all has shown the read-error box: it
+        // costs a picture at least. Its bytes' share of the cells' time is
+        // no measure of what it held (still and busy stretches differ), so
+        // beyond that the pictures speak.
         if (unreadable)
-            missing = std::max(missing, gaps);
+            missing = std::max(missing, picture);
         if (cut_short && lost) {
             const double period = FramePeriodMicroseconds(run_.input->frame_rate_choice) * 1e-6;
             missing = std::max(missing, std::max(expected - delivered, 0) * period);

@@ -60,7 +60,7 @@ struct SectorRun {
 // Where a row's damage lies, found in the intact file when the row runs
 // (the rows are listed before the fixtures are made).
 enum class Damage { None, BlockAtZero, BlockAfterNavigation, BlockInIPicture, BlockSeeded, HeadThird, MiddleThird,
-                    TailThird, Cut, Runs };
+                    TailThird, Cut, CutHalf, Runs };
 
 struct RunsDrawn {
     int64_t length = 1;
@@ -376,6 +376,7 @@ std::vector<SectorRun> runs_of(const Row& row, int64_t* cut_to)
     case Damage::MiddleThird: return {{n / 3, n / 3}};
     case Damage::TailThird: return {{n - n / 3, n / 3}};
     case Damage::Cut: *cut_to = n * 2 / 3; return {};
+    case Damage::CutHalf: *cut_to = n / 2; return {};
     case Damage::Runs: {
         const RunsDrawn& d = row.drawn;
         const int64_t from = d.region == 2 ? 0 : n * d.region / 3;
@@ -472,6 +473,11 @@ std::vector<Row> table()
                 continue;
             rows.push_back(named(source, via, Damage::TailThird, "tail_third", choice++ % kChoices));
             rows.push_back(named(source, via, Damage::Cut, "cut_to_two_thirds", choice++ % kChoices, true));
+            // Cut at half its bytes, which on a title of still and busy
+            // seconds is not half its time: what the cut takes is the
+            // pictures the output lacks, not the bytes' share.
+            if (source != Source::FourMegabit)
+                rows.push_back(named(source, via, Damage::CutHalf, "cut_to_half", choice++ % kChoices, true));
         }
     }
     // The sound alone: a stretch lost, and the pictures of one block.
