@@ -89,43 +89,27 @@ extern "C" ssize_t read(int descriptor, void* buffer, size_t size)
     return real_read(descriptor, buffer, size);
 }
 
-namespace {
-
 using OpenFunction = int (*)(const char*, int, ...);
-
-int refuse_or_open(const char* symbol, const char* path, int flags, mode_t mode)
-{
-    const char* refuse = std::getenv("LUMADRA_REFUSE_UNNAMED_FILES");
-    if ((flags & O_TMPFILE) == O_TMPFILE && refuse && refuse[0] == '1') {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    const auto real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
-    return real_open(path, flags, mode);
-}
-
-mode_t mode_of(int flags, va_list arguments)
-{
-    // The mode is there only when the call may make a file.
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
-}  // namespace
 
 extern "C" int open(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    return refuse_or_open("open", path, flags, mode);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    const char* refuse = std::getenv("LUMADRA_REFUSE_UNNAMED_FILES");
+    if (unnamed && refuse && refuse[0] == '1') {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    // The mode is there only when the call may make a file.
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || unnamed) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    static const auto real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+    return real_open(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    return refuse_or_open("open64", path, flags, mode);
-}
+// The large-file name of the same call (one function on 64-bit systems).
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));

@@ -265,6 +265,22 @@ void hold_keys_across_every_box(bool events_only)
     ASSERT_TRUE(program.started());
     ASSERT_EQ(program.line(30s), std::optional<std::string>("ready"));
 
+    // The box just shown stays open while `key` is held on through the
+    // server's repeats and when it is released, and the file is untouched.
+    const auto released_unanswered = [&](KeySym key) {
+        std::this_thread::sleep_for(kHeld);
+        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered while the key was held";
+        keyboard.up(key);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered by the held key's release";
+        EXPECT_EQ(read_file(output), earlier);
+    };
+    // A press and release made for the box.
+    const auto tap = [&](KeySym key) {
+        keyboard.down(key);
+        std::this_thread::sleep_for(60ms);
+        keyboard.up(key);
+    };
     for (const HeldKey& held : kHeldKeys) {
         for (const char* box : kBoxes) {
             SCOPED_TRACE(std::string(held.name) + " held across the opening of the " + box);
@@ -275,18 +291,10 @@ void hold_keys_across_every_box(bool events_only)
             std::this_thread::sleep_for(50ms);
             program.send(std::string("open ") + box);
             ASSERT_EQ(program.line(10s), std::optional<std::string>(std::string("shown ") + box));
-            std::this_thread::sleep_for(kHeld);
-            EXPECT_EQ(program.line(0ms), std::nullopt) << "answered while the key was held";
-            keyboard.up(held.key);
-            std::this_thread::sleep_for(200ms);
-            EXPECT_EQ(program.line(0ms), std::nullopt) << "answered by the held key's release";
-            EXPECT_EQ(read_file(output), earlier);
+            released_unanswered(held.key);
             // A press and release made for the box answers it.
             const bool question = std::string(box) == "replace";
-            const KeySym fresh = question ? held.key : held.answers_ok;
-            keyboard.down(fresh);
-            std::this_thread::sleep_for(60ms);
-            keyboard.up(fresh);
+            tap(question ? held.key : held.answers_ok);
             const int answer = question ? held.question_answer : IDOK;
             ASSERT_EQ(program.line(10s), std::optional<std::string>(std::string("answer ") + box + " " +
                                                                     std::to_string(answer)));
@@ -307,15 +315,8 @@ void hold_keys_across_every_box(bool events_only)
         keyboard.down(held.key);
         ASSERT_EQ(program.line(5s), std::optional<std::string>("answer replace " + std::to_string(IDNO)));
         ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
-        std::this_thread::sleep_for(kHeld);
-        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered while the key was held";
-        keyboard.up(held.key);
-        std::this_thread::sleep_for(200ms);
-        EXPECT_EQ(program.line(0ms), std::nullopt) << "answered by the held key's release";
-        EXPECT_EQ(read_file(output), earlier);
-        keyboard.down(held.key);
-        std::this_thread::sleep_for(60ms);
-        keyboard.up(held.key);
+        released_unanswered(held.key);
+        tap(held.key);
         ASSERT_EQ(program.line(10s), std::optional<std::string>("answer summary " + std::to_string(IDOK)));
     }
     program.send("quit");
