@@ -273,12 +273,16 @@ void note_losses(int64_t pack_clock)
     stamps.slice_errors = errors;
 }
 
-// Stamps `frame` with its own time and the holes before it. A step between
-// two pictures is time the title lacks only where data was lost between
-// them; a step in an intact source's clock, forward or back, is its own
-// timing. Pictures come in display order, but those around a lost
-// reference may come out of it: only time beyond the latest end shown is a
-// hole, and half a picture of it is the stamps' rounding.
+// Stamps `frame` with its own time and the holes before it, on one
+// timeline for pictures in and out of order. A step between two pictures is
+// time the title lacks only where data was lost between them; a step in an
+// intact source's clock, forward or back, is its own timing. Only time
+// beyond the latest end shown is a hole, and half a picture of it is the
+// stamps' rounding. Around lost data a reference comes out of order: held
+// back for the B-pictures decoded after it, it is handed out after the
+// first picture past the loss, behind the timeline. It stands at its own
+// stamp, never at a clock restart, and fills its own place in the hole
+// counted across it.
 void stamp_frame(_FRAME_INFO& frame)
 {
     auto& stamps = g_frame_queue.stamps;
@@ -290,10 +294,16 @@ void stamp_frame(_FRAME_INFO& frame)
         stamp = stamps.end;
     else if (stamps.end >= 0) {
         const double step = stamp - stamps.end;
-        if (step < -kClockRestartSeconds) {
+        const bool held_back = step < 0 && handed.reference && stamp >= stamps.reference_floor - duration / 2;
+        if (held_back) {
+            const double filled = std::min(stamp + duration, stamps.hole_to) - std::max(stamp, stamps.hole_from);
+            stamps.holes -= std::max(filled, 0.0);
+        } else if (step < -kClockRestartSeconds) {
             stamps.end = -1;
         } else if (step > duration / 2 && (stamps.loss_pending || stamps.loss_unplaced)) {
             stamps.holes += step;
+            stamps.hole_from = stamps.end;
+            stamps.hole_to = stamp;
             stamps.loss_unplaced = false;
         }
         // The first picture in the timeline past the loss takes it.
@@ -304,6 +314,8 @@ void stamp_frame(_FRAME_INFO& frame)
     frame.missing_before = stamps.holes;
     if (stamp >= 0)
         stamps.end = std::max(stamps.end, stamp + duration);
+    if (handed.reference)
+        stamps.reference_floor = stamps.end;
 }
 
 }  // namespace
