@@ -281,8 +281,10 @@ void note_losses(int64_t pack_clock)
 // stamps' rounding. Around lost data a reference comes out of order: held
 // back for the B-pictures decoded after it, it is handed out after the
 // first picture past the loss, behind the timeline. It stands at its own
-// stamp, never at a clock restart, and fills its own place in the hole
-// counted across it.
+// stamp, never at a clock restart. Its place stays in the hole counted
+// across the loss: shown after the pictures past the loss, it is not where
+// the output needs it (the rate conversion counts it among pictures that
+// came later).
 void stamp_frame(_FRAME_INFO& frame)
 {
     auto& stamps = g_frame_queue.stamps;
@@ -295,15 +297,10 @@ void stamp_frame(_FRAME_INFO& frame)
     else if (stamps.end >= 0) {
         const double step = stamp - stamps.end;
         const bool held_back = step < 0 && handed.reference && stamp >= stamps.reference_floor - duration / 2;
-        if (held_back) {
-            const double filled = std::min(stamp + duration, stamps.hole_to) - std::max(stamp, stamps.hole_from);
-            stamps.holes -= std::max(filled, 0.0);
-        } else if (step < -kClockRestartSeconds) {
+        if (step < -kClockRestartSeconds && !held_back) {
             stamps.end = -1;
         } else if (step > duration / 2 && (stamps.loss_pending || stamps.loss_unplaced)) {
             stamps.holes += step;
-            stamps.hole_from = stamps.end;
-            stamps.hole_to = stamp;
             stamps.loss_unplaced = false;
         }
         // The first picture in the timeline past the loss takes it.

@@ -69,9 +69,6 @@ struct FrameQueue {
         // Where the timeline ended when the waiting reference was decoded
         // (the reference before it was handed out then); -1 none.
         double reference_floor = -1;
-        // The last hole counted, on the title's clock.
-        double hole_from = -1;
-        double hole_to = -1;
     } stamps;
     // The previous decoded picture for the weave field modes: heap block of
     // the three planes, allocated with the first picture.
