@@ -7,15 +7,19 @@
 // error-correction block) at sector 0, right after a navigation pack,
 // inside an I-picture and at seeded places; runs of 1 to 64 sectors over
 // 1 % to 25 %, periodic or at random places, zeros or garbage; whole
-// thirds; a VOB cut short. Sources: a minute at about 4 Mbit/s, a title
-// whose rate swings between still and busy seconds (NTSC and PAL), a
-// VideoCD program stream; each read through the title set's IFO, the VOB
-// as a loose file and the program stream as a loose file, and a profile
-// without video counted on its sound. Intact titles
+// thirds; a VOB cut short; clips ending where a zeroed stretch begins and
+// starting where it ends. Sources: a minute at about 4 Mbit/s, a title
+// whose rate swings between still and busy seconds (NTSC and PAL), titles
+// made as DVDs are (two B-pictures between references, GOPs of 15 and 12,
+// open and closed), a VideoCD program stream; each read through the title
+// set's IFO, the VOB as a loose file and the program stream as a loose
+// file, and a profile without video counted on its sound. Intact titles
 // stay complete at every frame-rate choice, and so does every chapter and
 // cell of a chaptered title. Rows are named or drawn from a fixed seed;
 // each row is its own test, so that the rows run in parallel and a
-// failure names its row.
+// failure names its row. No row passes unmeasured: one that cannot be
+// measured fails, saying why. A row whose output lacks no picture reads
+// complete.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +53,7 @@ constexpr int64_t kSector = 2048;
 constexpr uint32_t kSeed = 52052;
 constexpr int kChoices = 5;
 
-enum class Source { FourMegabit, VaryingNtsc, VaryingPal, VideoCd, Chaptered, Other };
+enum class Source { FourMegabit, VaryingNtsc, VaryingPal, BNtsc, BPal, VideoCd, Chaptered, Other };
 enum class Via { Ifo, Vob, Mpg };
 
 struct SectorRun {
@@ -61,6 +65,9 @@ struct SectorRun {
 // (the rows are listed before the fixtures are made).
 enum class Damage { None, BlockAtZero, BlockAfterNavigation, BlockInIPicture, BlockSeeded, HeadThird, MiddleThird,
                     TailThird, Cut, CutHalf, Runs };
+
+// A clip placed against the row's damage, found when the row runs.
+enum class ClipAtDamage { None, EndsWhereItBegins, StartsWhereItEnds };
 
 struct RunsDrawn {
     int64_t length = 1;
@@ -84,6 +91,7 @@ struct Row {
     double clip_end = -1;
     bool tool = false;       // the tool too, with --overwrite over a good output
     bool sound_only = false; // the profile without video
+    ClipAtDamage clip_at_damage = ClipAtDamage::None;
 };
 
 const char* source_name(Source source)
@@ -92,6 +100,8 @@ const char* source_name(Source source)
     case Source::FourMegabit: return "4mbit";
     case Source::VaryingNtsc: return "varyntsc";
     case Source::VaryingPal: return "varypal";
+    case Source::BNtsc: return "bntsc";
+    case Source::BPal: return "bpal";
     case Source::VideoCd: return "vcd";
     case Source::Chaptered: return "chaptered";
     default: return "other";
@@ -111,6 +121,8 @@ fs::path set_folder(Source source)
     case Source::FourMegabit: return fixture_dir() / "four-megabit/dvd";
     case Source::VaryingNtsc: return fixture_dir() / "varying-rate/ntsc/dvd";
     case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/dvd";
+    case Source::BNtsc: return fixture_dir() / "dvd-b-pictures/ntsc/dvd";
+    case Source::BPal: return fixture_dir() / "dvd-b-pictures/pal/dvd";
     default: return fixture_dir() / "damaged/base";
     }
 }
@@ -121,6 +133,8 @@ fs::path program_stream(Source source)
     case Source::FourMegabit: return fixture_dir() / "four-megabit/title.mpg";
     case Source::VaryingNtsc: return fixture_dir() / "varying-rate/ntsc/title.mpg";
     case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/title.mpg";
+    case Source::BNtsc: return fixture_dir() / "dvd-b-pictures/ntsc/title.mpg";
+    case Source::BPal: return fixture_dir() / "dvd-b-pictures/pal/title.mpg";
     default: return fixture_dir() / "vcd.mpg";
     }
 }
@@ -281,8 +295,14 @@ Outcome intact_outcome(const Row& row)
 
 std::string tool_source(const Row& row, const fs::path& opened)
 {
+    std::string clip;
+    if (row.clip_end >= 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, " --start %.1f --end %.1f", row.clip_start, row.clip_end);
+        clip = text;
+    }
     return (row.via == Via::Ifo ? "--ifo '" : "--file '") + opened.string() + "'" +
-           (row.via == Via::Ifo ? " --title 1" : "");
+           (row.via == Via::Ifo ? " --title 1" : "") + clip;
 }
 
 // The number after `"key": ` in the tool's JSON line; -1 when absent.
@@ -341,6 +361,33 @@ std::vector<SectorRun> pattern(int64_t from, int64_t to, int64_t length, double 
     return runs;
 }
 
+// The title's time of the first video packet at or after `sector` of the
+// intact file (past them all, the end of the last), from its first
+// picture's, by libavformat; -1 when it has none.
+double video_time_at(const fs::path& file, int64_t sector)
+{
+    const std::vector<ProbedVideoPacket> packets = probe_video_packets(file.string());
+    for (const ProbedVideoPacket& p : packets)
+        if (p.pos >= sector * kSector)
+            return p.dts - packets[0].dts;
+    // Past the last: where the last picture ends.
+    return packets.empty() ? -1 : packets.back().dts + packets.back().duration - packets[0].dts;
+}
+
+// A clip of the row's title that ends where its damage begins, or starts
+// where it ends, on whole tenths of a second inside the intact part.
+void place_clip(Row* row, const SectorRun& run)
+{
+    const fs::path file = intact_file(row->source, row->via);
+    if (row->clip_at_damage == ClipAtDamage::EndsWhereItBegins) {
+        row->clip_start = 0;
+        row->clip_end = std::floor(video_time_at(file, run.first) * 10) / 10;
+    } else {
+        row->clip_start = std::ceil(video_time_at(file, run.first + run.count) * 10) / 10;
+        row->clip_end = std::floor(video_time_at(file, sectors_of(file)) * 10) / 10;
+    }
+}
+
 std::string row_name(const Row& row, const std::string& what)
 {
     return std::string(source_name(row.source)) + "_" + via_name(row.via) + "_" + what + "_fr" +
@@ -390,15 +437,80 @@ std::vector<SectorRun> runs_of(const Row& row, int64_t* cut_to)
     return {};
 }
 
+// Every named damage of one source: one error-correction block at sector
+// 0, right after a navigation pack, inside an I-picture and at a seeded
+// place; thirds, as rescue copies leave them; a VOB cut short.
+void add_named_damage(Source source, int& choice, std::mt19937& random, std::vector<Row>* out)
+{
+    std::vector<Row>& rows = *out;
+    for (Via via : {Via::Ifo, Via::Vob, Via::Mpg}) {
+        // One error-correction block: at sector 0, right after a
+        // navigation pack, inside an I-picture, and at a seeded place.
+        rows.push_back(named(source, via, Damage::BlockAtZero, "block_at_0", choice++ % kChoices));
+        if (via != Via::Mpg)
+            rows.push_back(named(source, via, Damage::BlockAfterNavigation, "block_after_nav",
+                                 choice++ % kChoices));
+        rows.push_back(named(source, via, Damage::BlockInIPicture, "block_in_i", choice++ % kChoices, true));
+        Row seeded = named(source, via, Damage::BlockSeeded, "block_seeded", choice++ % kChoices);
+        seeded.drawn.seed = random();
+        rows.push_back(seeded);
+        // Thirds, as rescue copies leave them, and a VOB cut short. A
+        // loose program stream's zeroed or missing tail cannot be told
+        // from its end (it has no navigation packs to say where it
+        // ends): no such row.
+        rows.push_back(named(source, via, Damage::HeadThird, "head_third", choice++ % kChoices, true));
+        Row middle = named(source, via, Damage::MiddleThird, "middle_third_garbage", choice++ % kChoices);
+        middle.garbage = true;
+        rows.push_back(middle);
+        if (via == Via::Mpg)
+            continue;
+        rows.push_back(named(source, via, Damage::TailThird, "tail_third", choice++ % kChoices));
+        rows.push_back(named(source, via, Damage::Cut, "cut_to_two_thirds", choice++ % kChoices, true));
+        // Cut at half its bytes, which on a title of still and busy
+        // seconds is not half its time: what the cut takes is the
+        // pictures the output lacks, not the bytes' share.
+        if (source != Source::FourMegabit)
+            rows.push_back(named(source, via, Damage::CutHalf, "cut_to_half", choice++ % kChoices, true));
+    }
+}
+
+template <size_t N>
+// Seeded runs: each length periodic and at random places, over 1 % to
+// 25 % of the head, middle or whole title of one of `sources`.
+void add_seeded_runs(const Source (&sources)[N], std::mt19937& random, std::vector<Row>* rows)
+{
+    const int64_t lengths[] = {1, 2, 4, 8, 16, 32, 64};
+    const char* regions[] = {"head", "middle", "whole"};
+    for (int i = 0; i < int(std::size(lengths)) * 2; ++i) {
+        RunsDrawn d;
+        d.length = lengths[i / 2];
+        d.periodic = i % 2 == 0;
+        const Source source = sources[random() % N];
+        const Via via = Via(random() % 3);
+        d.region = int(random() % 3);
+        d.share = 0.01 + double(random() % 25) / 100.0;
+        d.seed = random();
+        const bool garbage = random() % 2;
+        char what[64];
+        std::snprintf(what, sizeof what, "%s_%dpc_runs_of_%d_%s_%s", regions[d.region], int(d.share * 100 + 0.5),
+                      int(d.length), d.periodic ? "periodic" : "random", garbage ? "garbage" : "zeros");
+        Row row = named(source, via, Damage::Runs, what, int(random() % kChoices), i % 4 == 1);
+        row.drawn = d;
+        row.garbage = garbage;
+        rows->push_back(row);
+    }
+}
+
 std::vector<Row> table()
 {
     std::vector<Row> rows;
     // Intact titles of each kind, at every frame-rate choice (the long one
     // at every choice through its IFO, at the default otherwise).
-    for (Source source : {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal})
+    for (Source source : {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal, Source::BNtsc, Source::BPal})
         for (Via via : {Via::Ifo, Via::Vob, Via::Mpg})
             for (int choice = 0; choice < kChoices; ++choice)
-                if (source != Source::FourMegabit || choice == kFrameRateDefault || via == Via::Ifo)
+                if (source == Source::VaryingNtsc || source == Source::VaryingPal || choice == kFrameRateDefault ||
+                    via == Via::Ifo)
                     rows.push_back(named(source, via, Damage::None, "intact", choice));
     for (int choice = 0; choice < kChoices; ++choice)
         rows.push_back(named(Source::VideoCd, Via::Mpg, Damage::None, "intact", choice));
@@ -449,37 +561,8 @@ std::vector<Row> table()
     std::mt19937 random(kSeed);
     const Source damaged_sources[] = {Source::FourMegabit, Source::VaryingNtsc, Source::VaryingPal};
     int choice = 0;
-    for (Source source : damaged_sources) {
-        for (Via via : {Via::Ifo, Via::Vob, Via::Mpg}) {
-            // One error-correction block: at sector 0, right after a
-            // navigation pack, inside an I-picture, and at a seeded place.
-            rows.push_back(named(source, via, Damage::BlockAtZero, "block_at_0", choice++ % kChoices));
-            if (via != Via::Mpg)
-                rows.push_back(named(source, via, Damage::BlockAfterNavigation, "block_after_nav",
-                                     choice++ % kChoices));
-            rows.push_back(named(source, via, Damage::BlockInIPicture, "block_in_i", choice++ % kChoices, true));
-            Row seeded = named(source, via, Damage::BlockSeeded, "block_seeded", choice++ % kChoices);
-            seeded.drawn.seed = random();
-            rows.push_back(seeded);
-            // Thirds, as rescue copies leave them, and a VOB cut short. A
-            // loose program stream's zeroed or missing tail cannot be told
-            // from its end (it has no navigation packs to say where it
-            // ends): no such row.
-            rows.push_back(named(source, via, Damage::HeadThird, "head_third", choice++ % kChoices, true));
-            Row middle = named(source, via, Damage::MiddleThird, "middle_third_garbage", choice++ % kChoices);
-            middle.garbage = true;
-            rows.push_back(middle);
-            if (via == Via::Mpg)
-                continue;
-            rows.push_back(named(source, via, Damage::TailThird, "tail_third", choice++ % kChoices));
-            rows.push_back(named(source, via, Damage::Cut, "cut_to_two_thirds", choice++ % kChoices, true));
-            // Cut at half its bytes, which on a title of still and busy
-            // seconds is not half its time: what the cut takes is the
-            // pictures the output lacks, not the bytes' share.
-            if (source != Source::FourMegabit)
-                rows.push_back(named(source, via, Damage::CutHalf, "cut_to_half", choice++ % kChoices, true));
-        }
-    }
+    for (Source source : damaged_sources)
+        add_named_damage(source, choice, random, &rows);
     // The sound alone: a stretch lost, and the pictures of one block.
     Row sound = named(Source::VaryingPal, Via::Ifo, Damage::MiddleThird, "sound_middle_third", 1);
     sound.sound_only = true;
@@ -495,27 +578,27 @@ std::vector<Row> table()
     Row stretch = named(Source::VideoCd, Via::Mpg, Damage::MiddleThird, "middle_third_garbage", 1);
     stretch.garbage = true;
     rows.push_back(stretch);
-    // Seeded runs: each length periodic and at random places, over 1 % to
-    // 25 % of the head, middle or whole title.
-    const int64_t lengths[] = {1, 2, 4, 8, 16, 32, 64};
-    const char* regions[] = {"head", "middle", "whole"};
-    for (int i = 0; i < int(std::size(lengths)) * 2; ++i) {
-        RunsDrawn d;
-        d.length = lengths[i / 2];
-        d.periodic = i % 2 == 0;
-        const Source source = damaged_sources[random() % 3];
-        const Via via = Via(random() % 3);
-        d.region = int(random() % 3);
-        d.share = 0.01 + double(random() % 25) / 100.0;
-        d.seed = random();
-        const bool garbage = random() % 2;
-        char what[64];
-        std::snprintf(what, sizeof what, "%s_%dpc_runs_of_%d_%s_%s", regions[d.region], int(d.share * 100 + 0.5),
-                      int(d.length), d.periodic ? "periodic" : "random", garbage ? "garbage" : "zeros");
-        Row row = named(source, via, Damage::Runs, what, int(random() % kChoices), i % 4 == 1);
-        row.drawn = d;
-        row.garbage = garbage;
-        rows.push_back(row);
+    add_seeded_runs(damaged_sources, random, &rows);
+
+    // Titles made as DVDs are (two B-pictures between references, open and
+    // closed GOPs): every damage above, drawn from a seed of their own so
+    // that the rows above stay as they were.
+    std::mt19937 drawn(kSeed + 1);
+    const Source b_sources[] = {Source::BNtsc, Source::BPal};
+    for (Source source : b_sources)
+        add_named_damage(source, choice, drawn, &rows);
+    add_seeded_runs(b_sources, drawn, &rows);
+    // Clips of a title whose middle third is zeroed: one ending where the
+    // damage begins and one starting where it ends lack only their own
+    // pictures.
+    for (Source source : {Source::BNtsc, Source::BPal, Source::VaryingNtsc}) {
+        for (ClipAtDamage at : {ClipAtDamage::EndsWhereItBegins, ClipAtDamage::StartsWhereItEnds}) {
+            Row row = named(source, Via::Ifo, Damage::MiddleThird,
+                            at == ClipAtDamage::EndsWhereItBegins ? "clip_to_damage" : "clip_from_damage",
+                            choice++ % kChoices, at == ClipAtDamage::EndsWhereItBegins);
+            row.clip_at_damage = at;
+            rows.push_back(row);
+        }
     }
     return rows;
 }
@@ -530,10 +613,10 @@ class DamageTable : public testing::TestWithParam<Row> {};
 
 TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
 {
-    const Row& row = GetParam();
+    Row row = GetParam();
     const ScratchFolder scratch("damage-table");
-    const double source_picture = row.source == Source::VaryingPal || row.source == Source::VideoCd ||
-                                          row.source == Source::Chaptered
+    const double source_picture = row.source == Source::VaryingPal || row.source == Source::BPal ||
+                                          row.source == Source::VideoCd || row.source == Source::Chaptered
                                       ? 1.0 / 25
                                       : 1001.0 / 30000;
     int64_t cut_to = -1;
@@ -547,6 +630,11 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
         EXPECT_EQ(whole.result.messages, std::vector<std::string>{});
         EXPECT_GT(whole.pictures, 0);
         return;
+    }
+    if (row.clip_at_damage != ClipAtDamage::None) {
+        ASSERT_EQ(runs.size(), 1u);
+        place_clip(&row, runs[0]);
+        ASSERT_GT(row.clip_end, row.clip_start) << "the damage leaves no clip on that side";
     }
     const Outcome intact = intact_outcome(row);
     ASSERT_GT(intact.pictures, 0);
@@ -565,11 +653,17 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
     // packs to say where its video starts and ends) shortens the title
     // itself, by more than the reported time may be off. That is the
     // README's limit, not a count of what a run of the title lacks.
+    // No row passes unmeasured: the row fails, saying why, and is measured
+    // all the same.
     if (row.via == Via::Mpg && damaged.title_seconds < intact.title_seconds - std::max(0.5, truth / 10))
-        GTEST_SKIP() << "the program stream's scan gives " << damaged.title_seconds << " s of "
-                     << intact.title_seconds << "; the output lacks " << truth << " s";
+        ADD_FAILURE() << "cannot be measured: the program stream's scan gives " << damaged.title_seconds
+                      << " s of " << intact.title_seconds << "; the output lacks " << truth << " s";
     std::printf("%s: lacks %d pictures (%.3f s); reported %.3f s, %s\n", row.name.c_str(), lacks, truth, reported,
                 damaged.result.end == ConversionEnd::Complete ? "complete" : "incomplete");
+    std::fflush(stdout);
+    if (lacks <= 0) {
+        EXPECT_EQ(damaged.result.end, ConversionEnd::Complete) << "the output lacks no picture";
+    }
     if (truth >= 2 * source_picture - 1e-9) {
         EXPECT_EQ(damaged.result.end, ConversionEnd::Incomplete);
         EXPECT_TRUE(read_file(output) == intact.bytes) << "the good earlier output was replaced";
