@@ -80,6 +80,7 @@ enum class Damage {
     CutAtNavigation,  // the VOB cut at the navigation pack before picture `picture` (whole VOBUs lost)
     UnreadableAtPicture,  // the sector where picture `picture` begins cannot be read
     UnreadableLast,   // the VOB's last sector cannot be read
+    UnreadableAtLastRange,  // `picture` sectors after the one the last range's seek lands on cannot be read
 };
 
 struct Range {
@@ -93,7 +94,8 @@ struct Row {
     Via via;
     std::vector<Range> ranges;
     Damage damage = Damage::None;
-    int picture = 0;          // where the damage lies: the picture of the intact VOB
+    int picture = 0;          // where the damage lies: a picture of the intact VOB (sectors past the
+                              // last range's first for UnreadableAtLastRange)
     int lacks = 0;            // the pictures the output lacks (the truth, checked too)
     bool alone = false;       // each range converted alone misses what it misses among the others
 };
@@ -162,6 +164,18 @@ int64_t navigation_pack_before(const fs::path& vob, int64_t sector)
     return -1;
 }
 
+// The sector the seek of the row's last range lands on.
+int64_t last_range_sector(const Row& row, const fs::path& set)
+{
+    ConversionSource source;
+    dvd_set_decode_mode(kDecodeAudioVideo);
+    source.open.audio_format = -1;
+    EXPECT_TRUE(source.open_ifo((set / "VIDEO_TS/VTS_01_0.IFO").string(), 0)) << LastErrorText;
+    const int64_t sector = source.clip(row.ranges.back().start, row.ranges.back().end).start_sector;
+    source.close();
+    return sector;
+}
+
 // A copy of the row's title set in `folder`, damaged as the row says.
 fs::path damaged_copy(const Row& row, const fs::path& folder)
 {
@@ -181,12 +195,15 @@ fs::path damaged_copy(const Row& row, const fs::path& folder)
         break;
     }
     case Damage::UnreadableAtPicture:
-    case Damage::UnreadableLast: {
+    case Damage::UnreadableLast:
+    case Damage::UnreadableAtLastRange: {
         struct stat file {};
         EXPECT_EQ(::stat(vob.c_str(), &file), 0);
         g_unreadable.device = file.st_dev;
         g_unreadable.inode = file.st_ino;
-        g_unreadable.sector = row.damage == Damage::UnreadableLast ? sectors - 1 : picture_sector(vob, row.picture);
+        g_unreadable.sector = row.damage == Damage::UnreadableLast        ? sectors - 1
+                              : row.damage == Damage::UnreadableAtLastRange ? last_range_sector(row, folder) + row.picture
+                                                                            : picture_sector(vob, row.picture);
         EXPECT_GE(g_unreadable.sector.load(), 0);
         break;
     }
@@ -207,6 +224,15 @@ std::vector<Row> rows()
         // picture: its clock's time is the sound's, its data holds all it
         // has.
         {"intact_sound_longer_mpg", "audio-longer", Via::Mpg, whole, Damage::None, 0, 0},
+        // An intact title whose cell says 3.4 s of its 3 s of pictures.
+        {"intact_cells_longer_ifo", "long-cells", Via::Ifo, whole, Damage::None, 0, 0},
+        // Two ranges, the second's first sector unreadable: it gets no
+        // picture and lacks its whole 2 s.
+        {"second_range_unreadable_from_its_start", pal, Via::Ifo, {{1, 3}, {6, 8}}, Damage::UnreadableAtLastRange, 0,
+         50},
+        // ... and 28 sectors after it: cut short after 3 pictures.
+        {"second_range_cut_by_an_unreadable_sector", pal, Via::Ifo, {{1, 3}, {6, 8}}, Damage::UnreadableAtLastRange, 28,
+         47},
         // Two ranges, the second wholly past a cut at 7.8 s (its data is
         // not there): 37 pictures, 1.5 s.
         {"second_range_past_a_cut", pal, Via::Ifo, {{1, 3}, {8, 9.5}}, Damage::CutAtNavigation, 195, 37},
@@ -217,8 +243,7 @@ std::vector<Row> rows()
         // A range reaching 2 s past the end of a title cut at 7.8 s.
         {"range_past_the_end_of_a_cut_title", pal, Via::Ifo, {{0, 12}}, Damage::CutAtNavigation, 195, 55},
         // Cuts at a known picture: the last VOBU (its last 10 pictures)
-        // lost, through the IFO and loose (where only the navigation says
-        // the video went on).
+        // lost, through the IFO and loose.
         {"last_vobu_cut_ifo", pal, Via::Ifo, whole, Damage::CutAtNavigation, 245, 10},
         {"last_vobu_cut_vob", pal, Via::Vob, whole, Damage::CutAtNavigation, 245, 10},
     };
@@ -257,7 +282,8 @@ TEST_P(MissingSurvivors, MissingIsWhatTheOutputLacks)
                 int(damaged.result.end));
     EXPECT_EQ(lacks, row.lacks);
     // What could not be read at all costs a picture at least.
-    const bool unreadable = row.damage == Damage::UnreadableLast || row.damage == Damage::UnreadableAtPicture;
+    const bool unreadable = row.damage == Damage::UnreadableLast || row.damage == Damage::UnreadableAtPicture ||
+                            row.damage == Damage::UnreadableAtLastRange;
     const int counted = unreadable ? std::max(lacks, 1) : lacks;
     // Half a picture: a range of a whole number of seconds may hold half
     // a picture more than its pictures.
