@@ -126,6 +126,8 @@ public:
                 const Step step = one_picture(range, j, first);
                 if (step == Step::Failed)
                     return ConversionEnd::Failed;
+                if (step == Step::RangeEnded)
+                    break;
                 // A Stop also makes the reader give up: the range ends as
                 // stopped, not as short.
                 if (step == Step::SourceEnded) {
@@ -146,7 +148,7 @@ public:
     }
 
 private:
-    enum class Step { Done, SourceEnded, Failed };
+    enum class Step { Done, SourceEnded, RangeEnded, Failed };
 
     // What the output lacks of `range`, counted from the pictures the run
     // delivered (`delivered` of the `expected` the title holds of it).
@@ -214,8 +216,9 @@ private:
 
     // A VOB's navigation packs say where its video ends: a range cut short
     // well before that end lost its tail, though the file just stopped (a
-    // loose VOB cut short). The last picture's rate conversion and display
-    // time allow half a picture more.
+    // loose VOB cut short). The last picture's own display time, and its
+    // rate conversion and the cells' rounding of the end, allow three and a
+    // half pictures in all.
     bool navigation_says_more(double picture) const
     {
         constexpr double kPicturesAtTheEnd = 2.5;
@@ -317,8 +320,18 @@ private:
         if (!delivered)
             return Step::SourceEnded;
         if (holes_.first < 0) {
-            holes_.first = frame.missing_before;
+            holes_.first = holes_.last = frame.missing_before;
             head_.first_stamp = frame.own_stamp;
+        }
+        // A range ends where its own pictures end: a picture that a hole
+        // has carried past the range's end belongs to the next range, and
+        // so does the part of the hole past that end. (The title's last
+        // range ends with its data.)
+        const double hole = frame.missing_before - holes_.last;
+        if (hole > 0 && frame.stamp >= 0 && frame.stamp >= range.end_second &&
+            range.end_second < input.title_seconds) {
+            holes_.last += std::clamp(range.end_second - (frame.stamp - hole), 0.0, hole);
+            return Step::RangeEnded;
         }
         if (head_.vob_start < 0)
             if (const VobTimes vob = ps_first_vob_times(); vob.start_ms >= 0)
