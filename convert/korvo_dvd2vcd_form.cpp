@@ -40,11 +40,21 @@ constexpr int kTrackBarMaximum = 500;
 // The clip bar's colour: blue 255, green 128, red 128.
 const QColor kClipBarColour(128, 128, 255);
 
+// The gauge's one text rule, for every source, before a run, during it
+// and after it: its share in per cent.
+void ShowGaugeShare(QProgressBar* gauge)
+{
+    gauge->setTextVisible(true);
+    gauge->setFormat(QStringLiteral("%p%"));
+}
+
 // ScanGauge and ScanStatusPanel name this window's status controls for the
-// time of one engine open or scan.
+// time of one engine open or scan. A loose file's scan shows its own text
+// on the gauge and clears it at its end; the gauge then goes back to its
+// rule, at the start.
 class ScanTargets {
 public:
-    ScanTargets(QProgressBar* gauge, QLabel* panel)
+    ScanTargets(QProgressBar* gauge, QLabel* panel) : gauge_(gauge)
     {
         ScanGauge = gauge;
         ScanStatusPanel = panel;
@@ -53,9 +63,15 @@ public:
     {
         ScanGauge = nullptr;
         ScanStatusPanel = nullptr;
+        gauge_->setRange(0, 100);
+        gauge_->setValue(0);
+        ShowGaugeShare(gauge_);
     }
     ScanTargets(const ScanTargets&) = delete;
     ScanTargets& operator=(const ScanTargets&) = delete;
+
+private:
+    QProgressBar* gauge_;
 };
 
 class WaitCursor {
@@ -339,9 +355,7 @@ void TKorvoDVD2VCDForm::build_controls()
     MainGauge->setObjectName("MainGauge");
     MainGauge->setRange(0, 100);
     MainGauge->setValue(0);
-    // One rule for every run and none: the gauge says its share in per cent.
-    MainGauge->setTextVisible(true);
-    MainGauge->setFormat("%p%");
+    ShowGaugeShare(MainGauge);
     auto* status_row = new QHBoxLayout(status);
     status_row->setContentsMargins(6, 2, 6, 2);
     status_row->addWidget(TotalStatusPanel);

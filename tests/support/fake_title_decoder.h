@@ -27,6 +27,9 @@ public:
     double display_aspect = 0;         // what the open reports; 0 unknown
     uint8_t luma = 180, cb = 90, cr = 160;  // the queued picture's flat planes
     std::function<void()> inside_seek; // runs within every seek
+    // Runs within the IFO's parse and the loose file's scan, where the
+    // engine reports a scan's progress.
+    std::function<void()> inside_listing;
     // The stamp of every picture handed out (below 0: none), and whether
     // one was handed out (last_picture).
     double stamp = -1;
@@ -43,11 +46,15 @@ public:
     bool parse_ifo(const std::string& path) override
     {
         parsed.push_back("ifo:" + path);
+        if (inside_listing)
+            inside_listing();
         return build();
     }
     bool scan_file(const std::string& path, int, int, int, int) override
     {
         parsed.push_back("scan:" + path);
+        if (inside_listing)
+            inside_listing();
         return build();
     }
     _TITLE_LIST& title_list() override { return list_; }

@@ -30,6 +30,7 @@
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
 #include "platform/output_files.h"
+#include "platform/qt_callout_host.h"
 #include "platform/qt_prompts.h"
 #include "tests/convert/window/worker_window.h"
 #include "tests/support/hang_guard.h"
@@ -694,6 +695,41 @@ TEST(ConversionOutcome, AnOutputThatIsOneOfTheSourcesFilesIsRefusedBeforeTheRun)
     ASSERT_EQ(run.inputs.size(), 1u);
     EXPECT_EQ(run.inputs[0].input_files, std::vector<std::string>{(set.video_ts() / "VTS_01_1.VOB").string()});
     EXPECT_EQ(end_of(*w.form), ConversionEnd::Complete);
+}
+
+// One gauge text rule for every source: its share in per cent once the
+// source is open and after a run, whether the source was listed from its
+// IFO or scanned as a loose file (whose scan shows its own text on the
+// gauge meanwhile).
+TEST(ConversionOutcome, TheGaugeSaysItsShareForEverySource)
+{
+    QtCalloutHost host;
+    CalloutHost* const previous = SetCalloutHost(&host);
+    const TitleSetFolder set;
+    for (const bool loose : {false, true}) {
+        SCOPED_TRACE(loose ? "a loose file" : "an IFO");
+        WorkerWindow w(false, loose ? loose_record() : set.record_to((set.out() / "out.mpg").string()));
+        std::string during;
+        w.decoder.inside_listing = [&] {
+            ScanProgressBegin("Scanning vob file");
+            ScanProgressStep("Scanning", 40);
+            during = w.form->MainGauge->text().toStdString();
+            ScanProgressEnd();
+        };
+        w.open();
+        ASSERT_TRUE(w.form->source_open);
+        EXPECT_EQ(during, "Scan... 40%");
+        EXPECT_TRUE(w.form->MainGauge->isTextVisible());
+        EXPECT_EQ(w.form->MainGauge->text().toStdString(), "0%");
+        w.form->set_conversion(
+            [](const ConversionInput& input, ConversionReporter& reporter) { return scripted_run(input, reporter, 3); });
+        w.form->ConvertBtn->click();
+        w.wait_idle();
+        ASSERT_EQ(end_of(*w.form), ConversionEnd::Complete);
+        EXPECT_TRUE(w.form->MainGauge->isTextVisible());
+        EXPECT_EQ(w.form->MainGauge->text().toStdString(), "100%");
+    }
+    SetCalloutHost(previous);
 }
 
 }  // namespace

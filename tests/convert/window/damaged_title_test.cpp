@@ -2,8 +2,9 @@
 // third, a VOB cut short, the middle-zeroed VOB opened as a loose file --
 // end incomplete with one WARNING and never replace a good earlier output
 // however the user agreed (Yes); the intact title's output does. Stopped
-// past a gap, the window reads the picture's time. The truth of the time
-// the damage takes is the damage table's (the outputs themselves).
+// past a gap, the window reads the picture's time; stopped anywhere, its
+// gauge stands at the picture shown. The truth of the time the damage
+// takes is the damage table's (the outputs themselves).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -201,6 +202,19 @@ void expect_place(const TKorvoDVD2VCDForm& form, double truth)
     EXPECT_NEAR(form.MainGauge->value() * kPicture, truth, 2 * kPicture);
 }
 
+// Presses Stop once the run has reported `progress` pictures, and waits
+// for the run's end.
+void stop_after_progress(TKorvoDVD2VCDForm& form, int progress)
+{
+    pump_until([&] {
+        const auto reported =
+            std::count(form.handled_messages.begin(), form.handled_messages.end(), unsigned(WM_CLIP_PROGRESS));
+        if (reported >= progress && form.worker_running() && !form.stop_request)
+            form.ConvertBtn->click();
+        return form.outcome.has_value() && !form.worker_running();
+    });
+}
+
 // A shown picture is one of the intact title's when its thumbnail is this
 // near (the preview's crop and scaling stay below it; a black picture, or
 // another scene, lie far above it).
@@ -322,13 +336,7 @@ TEST(DamagedTitles, TheWindowReadsThePicturesOwnTime)
             auto form = std::make_unique<TKorvoDVD2VCDForm>(nullptr, true, record.get(), fakes.services, decoder);
             form->show();
             const int stop_after = int((damage_end + 1.3 - lost) / period);
-            pump_until([&] {
-                const auto progress = std::count(form->handled_messages.begin(), form->handled_messages.end(),
-                                                 unsigned(WM_CLIP_PROGRESS));
-                if (progress >= stop_after && form->worker_running() && !form->stop_request)
-                    form->ConvertBtn->click();
-                return form->outcome.has_value() && !form->worker_running();
-            });
+            stop_after_progress(*form, stop_after);
             ASSERT_TRUE(form->outcome);
             EXPECT_EQ(form->outcome->end, ConversionEnd::Stopped);
             double distance = 0;
@@ -382,6 +390,66 @@ TEST(DamagedTitles, TheWindowReadsThePicturesOwnTime)
             EXPECT_LT(truth, pictures.last_time() - 1.0);
             expect_place(*form, truth);
         }
+        form.reset();
+    }
+}
+
+// Stopped on an intact title, automatic or with Convert pressed, the
+// gauge stands at the picture shown, as the slider and the time box do:
+// its run's pictures up to and with that picture, at the run's frame rate.
+// The truth is the picture's own time (libavcodec, by content); an NTSC
+// picture converted to 25 a second lies anywhere inside its slot, so the
+// gauge may read the slot's picture, within one of its own.
+TEST(DamagedTitles, AfterStopTheGaugeStandsAtThePicture)
+{
+    const HangGuard guard(std::chrono::seconds(600));
+    struct StopRow {
+        const char* name;
+        const char* folder;
+        int choice;
+        double stop_at;   // seconds of pictures delivered before Stop
+        bool automatic;   // as a batch opens it; else Convert is pressed
+    };
+    const StopRow rows[] = {
+        {"ntsc 60 s at 25", "four-megabit/dvd", kFrameRateDefault, 9.28, true},
+        {"ntsc 60 s at 29.97", "four-megabit/dvd", 3, 9.28, true},
+        {"ntsc 60 s at 25, Convert pressed", "four-megabit/dvd", kFrameRateDefault, 9.28, false},
+        {"ntsc 60 s at 29.97, Convert pressed", "four-megabit/dvd", 3, 9.28, false},
+        {"pal 10 s at 25", "damaged-titles/pal/intact", kFrameRateDefault, 6.2, true},
+        {"pal 10 s at 25, Convert pressed", "damaged-titles/pal/intact", kFrameRateDefault, 6.2, false},
+    };
+    const ScratchFolder scratch("stopped-gauge");
+    for (const StopRow& stop : rows) {
+        SCOPED_TRACE(stop.name);
+        const Row row{stop.name, stop.folder, nullptr, false, false};
+        const PictureClockOracle pictures(fixture_path(std::string(stop.folder) + "/VIDEO_TS/VTS_01_1.VOB").string());
+        ASSERT_TRUE(pictures.ok());
+        EngineTitleDecoder decoder;
+        auto record = window_record(row, scratch / (std::string(stop.name) + ".mpg"));
+        record->reading.frame_rate_choice = stop.choice;
+        FakeWindowServices fakes;
+        auto form =
+            std::make_unique<TKorvoDVD2VCDForm>(nullptr, stop.automatic, record.get(), fakes.services, decoder);
+        form->show();
+        if (!stop.automatic) {
+            QCoreApplication::processEvents();  // WM_CLIP_OPEN
+            form->ConvertBtn->click();
+        }
+        const double rate = FrameRateTable[stop.choice].value();
+        const int stop_after = int(stop.stop_at * rate);
+        stop_after_progress(*form, stop_after);
+        ASSERT_TRUE(form->outcome);
+        EXPECT_EQ(form->outcome->end, ConversionEnd::Stopped);
+        double distance = 0;
+        const double truth = pictures.time_of(form->VideoShow->picture(), &distance);
+        std::printf("%s: picture at %.3f s (distance %.1f); box %s, slider %d, gauge %d of %d (%s), title %.3f s\n",
+                    stop.name, truth, distance, form->JumpToTimeEdit->text().toStdString().c_str(),
+                    form->TrackBar1->value(), form->MainGauge->value(), form->MainGauge->maximum(),
+                    form->MainGauge->text().toStdString().c_str(), form->title_length());
+        ASSERT_LT(distance, kSamePicture);
+        EXPECT_NEAR(form->MainGauge->value(), truth * rate + 1, 1.0);
+        EXPECT_EQ(form->MainGauge->maximum(), SecondsToFrames(form->title_length(), stop.choice));
+        EXPECT_NEAR(form->TrackBar1->value() * form->title_length() / 500, truth, 2.0 / 25);
         form.reset();
     }
 }
