@@ -226,30 +226,79 @@ void blend_subtitle(const _FRAME_INFO& frame, PendingSubtitle& note)
 
 namespace {
 
-// A clock that jumps back by more than this, or forward by more with no
-// data lost since open or seek, starts a new base (the next VOB, a joined
-// file): no playing time lies between.
+// A clock that jumps back by more than this starts a new base (the next
+// VOB, a joined file): no playing time lies between.
 constexpr double kClockRestartSeconds = 1.0;
 
-// Stamps `frame` with its own time and the holes before it. Pictures come
-// in display order, but those around a lost reference may come out of it:
-// only time beyond the latest end shown is a hole, and half a picture of
-// it is the stamps' rounding.
+// Where in the data a gap of the read log lies, on the pack clock: the
+// clock after it where a pack followed, else the clock where it began
+// (data past it lies beyond that); -1 when neither is known.
+int64_t gap_clock(const ReadGap& gap)
+{
+    return gap.clock_after >= 0 ? gap.clock_after : gap.clock_before;
+}
+
+// Notes the gaps of the log whose data a picture at `pack_clock` lies past,
+// and the pictures the decoder could not decode whole since the last
+// picture: data was lost before this picture, or (without a clock to place
+// it) before the next step.
+void note_losses(int64_t pack_clock)
+{
+    auto& stamps = g_frame_queue.stamps;
+    const int32_t count = dvd_read_gap_count();
+    stamps.gaps_passed.resize(size_t(std::max(count, 0)), false);
+    ReadGap gap;
+    for (int32_t i = 0; i < count && dvd_read_gap(i, &gap); ++i) {
+        if (stamps.gaps_passed[size_t(i)])
+            continue;
+        const int64_t at = gap_clock(gap);
+        if (at < 0) {
+            stamps.gaps_passed[size_t(i)] = true;
+            stamps.loss_unplaced = true;
+            continue;
+        }
+        // A gap with no pack read after it is passed by the clock where it
+        // began.
+        if (pack_clock >= 0 && (gap.clock_after >= 0 ? pack_clock >= at : pack_clock > at)) {
+            stamps.gaps_passed[size_t(i)] = true;
+            stamps.loss_pending = true;
+        }
+    }
+    // Garbage that the reader took for data shows only as pictures that
+    // could not be decoded whole, in decoding order, which is not the
+    // order they are handed out: the loss waits for the next step.
+    const int64_t errors = mpeg2_decode_stats().slice_errors;
+    if (errors != stamps.slice_errors)
+        stamps.loss_unplaced = true;
+    stamps.slice_errors = errors;
+}
+
+// Stamps `frame` with its own time and the holes before it. A step between
+// two pictures is time the title lacks only where data was lost between
+// them; a step in an intact source's clock, forward or back, is its own
+// timing. Pictures come in display order, but those around a lost
+// reference may come out of it: only time beyond the latest end shown is a
+// hole, and half a picture of it is the stamps' rounding.
 void stamp_frame(_FRAME_INFO& frame)
 {
     auto& stamps = g_frame_queue.stamps;
-    double stamp = -1, duration = 0;
-    mpeg2_handed_time(&stamp, &duration);
+    const PictureTime handed = mpeg2_handed_time();
+    double stamp = handed.stamp;
+    const double duration = handed.duration;
+    note_losses(handed.pack_clock);
     if (stamp < 0)
         stamp = stamps.end;
     else if (stamps.end >= 0) {
         const double step = stamp - stamps.end;
-        const bool restart = step < -kClockRestartSeconds ||
-                             (step > kClockRestartSeconds && dvd_read_gap_count() == 0);
-        if (restart)
+        if (step < -kClockRestartSeconds) {
             stamps.end = -1;
-        else if (step > duration / 2)
+        } else if (step > duration / 2 && (stamps.loss_pending || stamps.loss_unplaced)) {
             stamps.holes += step;
+            stamps.loss_unplaced = false;
+        }
+        // The first picture in the timeline past the loss takes it.
+        if (step >= 0)
+            stamps.loss_pending = false;
     }
     frame.own_stamp = stamp;
     frame.missing_before = stamps.holes;

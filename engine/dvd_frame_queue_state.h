@@ -57,6 +57,15 @@ struct FrameQueue {
     struct {
         double end = -1;
         double holes = 0;
+        // Data lost before the picture stored next: a gap of the read log
+        // its data lies past, or a picture that could not be decoded.
+        bool loss_pending = false;
+        // A gap with no clock on either side, or a picture that could not
+        // be decoded whole, which no picture can be placed against: it
+        // waits for the next step.
+        bool loss_unplaced = false;
+        std::vector<bool> gaps_passed;    // by index in the gap log
+        int64_t slice_errors = 0;         // the decoder's count at the last picture
     } stamps;
     // The previous decoded picture for the weave field modes: heap block of
     // the three planes, allocated with the first picture.

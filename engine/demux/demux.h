@@ -76,6 +76,10 @@ VobTimes ps_last_vob_times();
 // its VOB plus its own stamp): that of the video packet in which the start
 // code begins, unless an earlier picture took it; -1 when it has none.
 double ps_picture_stamp();
+// The clock reference (SCR, 90 kHz) of the pack in which that start code
+// begins: where the picture lies in the data, on the gap log's clock; -1
+// before any pack header.
+int64_t ps_picture_pack_clock();
 // Last video / audio time stamp in milliseconds.
 int64_t ps_video_pts_ms();
 int64_t ps_audio_pts_ms();

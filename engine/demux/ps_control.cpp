@@ -90,7 +90,10 @@ VobTimes ps_last_vob_times()
     return vob_times_ms(g_ps.streams.last_vob);
 }
 
-double ps_picture_stamp()
+namespace {
+
+// The packet in which the picture whose start code was read last begins.
+PsVideoStamp& picture_packet()
 {
     constexpr int64_t kStartCodeBytes = 4;
     const PsInput& in = g_ps.input;
@@ -98,11 +101,23 @@ double ps_picture_stamp()
     // and the bit cache still hold.
     const int64_t at = int64_t(in.video_bytes) - int64_t(in.run_end - in.pos) - ps_valid_bits() / 8 - kStartCodeBytes;
     PsVideoStamp* stamps = g_ps.streams.video_stamps;
-    PsVideoStamp& packet = at >= int64_t(stamps[1].start) ? stamps[1] : stamps[0];
+    return at >= int64_t(stamps[1].start) ? stamps[1] : stamps[0];
+}
+
+}  // namespace
+
+double ps_picture_stamp()
+{
+    PsVideoStamp& packet = picture_packet();
     if (packet.pts < 0 || packet.taken)
         return -1;
     packet.taken = true;
     return ps_elapsed_seconds() + double(packet.pts) / 90000.0;
+}
+
+int64_t ps_picture_pack_clock()
+{
+    return picture_packet().pack_clock;
 }
 
 int64_t ps_video_pts_ms()

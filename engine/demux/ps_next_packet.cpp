@@ -306,7 +306,8 @@ bool handle_video(uint32_t length)
     }
     PsStreams& st = g_ps.streams;
     st.video_stamps[0] = st.video_stamps[1];
-    st.video_stamps[1] = PsVideoStamp{header.has_pts ? header.pts : -1, g_ps.input.video_bytes, false};
+    st.video_stamps[1] = PsVideoStamp{header.has_pts ? header.pts : -1, g_ps.input.video_bytes, false,
+                                      st.has_scr ? st.scr : -1};
     if (header.mpeg2 && header.has_pts) {
         st.video_pts = header.pts;
         if (!st.audio_enabled) {

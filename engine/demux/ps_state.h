@@ -111,6 +111,10 @@ struct PsVideoStamp {
     int64_t pts = -1;                 // 90 kHz; -1: the packet had none
     uint64_t start = 0;               // video_bytes where its payload begins
     bool taken = false;               // a picture has it
+    // The clock reference (SCR, 90 kHz) of the pack that carried it; -1
+    // none read yet. Where in the data a picture lies, on the clock the gap
+    // log keeps.
+    int64_t pack_clock = -1;
 };
 
 // What navigation packs say of their VOB (DSI, seamless-playback block).

@@ -70,6 +70,7 @@ int mpeg2_next_picture()
         switch (code) {
         case kPictureStartCode:
             g_mpeg2.header_stamp = ps_picture_stamp();
+            g_mpeg2.header_pack_clock = ps_picture_pack_clock();
             mpeg2_picture_header();
             return 1;
         case kSequenceHeaderCode:

@@ -79,7 +79,7 @@ void mpeg2_decode_picture()
         m.second_field = 0;
     // A field pair is one picture, stamped by its first field's header.
     if (!m.second_field)
-        g_mpeg2_picture.current = PictureTime{m.header_stamp, display_duration(m)};
+        g_mpeg2_picture.current = PictureTime{m.header_stamp, display_duration(m), m.header_pack_clock, false};
 
     if (g_decode_mode != kDecodeAudioOnly) {
         // A recoverable fault left from before this picture must not end it.
@@ -100,6 +100,7 @@ void mpeg2_decode_picture()
         if (reference && completes_frame) {
             g_mpeg2_picture.waiting_reference = m.backward_frame.y;
             g_mpeg2_picture.waiting = g_mpeg2_picture.current;
+            g_mpeg2_picture.waiting.reference = true;
         }
     }
     if (!frame_picture)
@@ -129,10 +130,9 @@ void mpeg2_picture_reset()
     g_mpeg2_picture.current = g_mpeg2_picture.waiting = g_mpeg2_picture.handed = PictureTime{};
 }
 
-void mpeg2_handed_time(double* stamp, double* duration)
+PictureTime mpeg2_handed_time()
 {
-    *stamp = g_mpeg2_picture.handed.stamp;
-    *duration = g_mpeg2_picture.handed.duration;
+    return g_mpeg2_picture.handed;
 }
 
 const Mpeg2DecodeStats& mpeg2_decode_stats()

@@ -42,10 +42,21 @@ struct Mpeg2DecodeStats {
     int64_t slice_errors = 0;         // slices ended by a recoverable fault
 };
 
-// The time stamp (on the title's clock, seconds; -1 none) and display
-// duration (seconds, repeated fields included) of the picture the sink is
-// being handed.
-void mpeg2_handed_time(double* stamp, double* duration);
+// A picture's place in time: its time stamp (on the title's clock,
+// seconds; -1 none) and display duration (seconds, repeated fields
+// included), where its data lay (the clock reference of the pack its start
+// code came in, 90 kHz; -1 none), and whether it is a reference (I or P)
+// held back for its successors, handed over after the B-pictures decoded
+// since.
+struct PictureTime {
+    double stamp = -1;
+    double duration = 0;
+    int64_t pack_clock = -1;
+    bool reference = false;
+};
+
+// The time of the picture the sink is being handed.
+PictureTime mpeg2_handed_time();
 
 const Mpeg2DecodeStats& mpeg2_decode_stats();
 void mpeg2_reset_decode_stats();

@@ -5,20 +5,14 @@
 
 #include "engine/video/mpeg2_picture.h"
 
-struct PictureTime {
-    double stamp = -1;
-    double duration = 0;
-};
-
 struct Mpeg2PictureState {
     // Session: set by whoever drives the decoder.
     Mpeg2PictureSink sink = nullptr;
     // From open or seek: the store (by its luminance plane) holding the last
     // completed I or P picture that has not been handed over; null when none.
     const uint8_t* waiting_reference = nullptr;
-    // Time stamps on the title's clock (seconds, -1 none) and display
-    // durations: of the picture being decoded, of the waiting reference,
-    // and of the picture being handed over (read by the sink in its call).
+    // Times of the picture being decoded, of the waiting reference, and of
+    // the picture being handed over (read by the sink in its call).
     PictureTime current;
     PictureTime waiting;
     PictureTime handed;

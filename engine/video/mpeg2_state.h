@@ -96,6 +96,8 @@ struct Mpeg2PictureFields {
     // The time stamp of the picture whose header was read last, on the
     // title's clock in seconds; -1: its packet had none.
     double header_stamp = -1;
+    // The clock reference of the pack its start code came in; -1 none.
+    int64_t header_pack_clock = -1;
 };
 
 struct Mpeg2SliceFields {
