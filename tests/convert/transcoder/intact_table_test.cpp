@@ -117,11 +117,13 @@ std::vector<Row> table()
     // Film pictures, each shown for two fields or three.
     add("telecine", kFilmPicture, true, true);
     add("still", kPalPicture, true, true);
-    // Every chapter and cell of the title of three (0, 1.5 and 3 s), a
-    // range across them, and the last half second.
-    add("bf2", kNtscPicture, true, false, 0, 1.5, kFrameRateDefault, "chapter1");
-    add("bf2", kNtscPicture, true, false, 1.5, 3, kFrameRateDefault, "chapter2");
-    add("bf2", kNtscPicture, true, false, 3, 4, kFrameRateDefault, "chapter3");
+    // Every chapter and cell of the title of three (dvdauthor moves the
+    // marks at 1.5 and 3 s to the GOPs before them: lsdvd gives chapters of
+    // 1.433, 1.500 and 1.066 s), a range across them, and the last half
+    // second.
+    add("bf2", kNtscPicture, true, false, 0, 1.433, kFrameRateDefault, "chapter1");
+    add("bf2", kNtscPicture, true, false, 1.433, 2.933, kFrameRateDefault, "chapter2");
+    add("bf2", kNtscPicture, true, false, 2.933, 4, kFrameRateDefault, "chapter3");
     add("bf2", kNtscPicture, true, true, 1, 3.5, kFrameRateDefault, "across");
     add("bf2", kNtscPicture, true, true, 3.5, 3.9, kFrameRateDefault, "last_half_second");
     add("bf2", kNtscPicture, true, true, 3.6, 4, kFrameRateDefault, "to_the_end");
@@ -154,8 +156,10 @@ TEST_P(IntactTable, ConvertsCompleteWithNothingMissing)
     const int source_pictures = int(probe_video_packets(read.string()).size());
     const double source_seconds = source_pictures * row.picture;
     const double end = row.end < 0 ? source_seconds : std::min(row.end, source_seconds);
+    // The output's pictures that fit the range's time whole (a millionth
+    // of a picture is the rounding of the range's ends).
     const double period = packets[0].duration;
-    const int expected = int(std::llround((end - row.start) / period));
+    const int expected = int(std::floor((end - row.start) / period + 1e-6));
     std::printf("%s: %zu pictures of %.4f s, %d expected\n", row.name.c_str(), packets.size(), period, expected);
     EXPECT_EQ(int(packets.size()), expected) << json;
 }
