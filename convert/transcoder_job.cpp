@@ -139,8 +139,11 @@ int SecondsToFrames(double seconds, int frame_rate_choice)
     if (frame_rate_choice < 0 || frame_rate_choice >= kFrameRateCount)
         frame_rate_choice = kFrameRateDefault;
     const FrameRate rate = FrameRateTable[frame_rate_choice];
-    const double frames = seconds * rate.num / rate.den;
-    if (!(frames > 0))
+    // A range's length is the difference of its ends, which lies a last
+    // bit below the whole count it stands for (3.9 - 3.5 s at 25 a second
+    // is 9.99999...): a millionth of a picture is that rounding.
+    const double frames = seconds * rate.num / rate.den + 1e-6;
+    if (!(frames > 1e-6))
         return 0;
     return frames >= 2147483647.0 ? 2147483647 : int(frames);
 }

@@ -36,6 +36,11 @@ constexpr int32_t kScanSubpicEntries = 32;
 // second encode joined on); reordered pictures move by a fraction of a
 // second only.
 constexpr int64_t kClockRestartMs = 1000;
+// A reference picture is stamped ahead of the B-pictures shown before it:
+// the first picture found past a step of the clock may be a reference
+// stamped up to three pictures (two B-pictures and itself, at 24 a second)
+// beyond the step.
+constexpr int64_t kReorderMs = 125;
 // How far a pack's clock reference runs ahead of the time stamps of the
 // pictures it carries (the decoder's buffer delay, under a second on a DVD).
 constexpr int64_t kBufferDelayMs = 1000;
@@ -82,7 +87,8 @@ public:
         last_ = stamp_ms;
         const bool first = low_ < 0;
         const bool back = !first && stamp_ms < high_ - kClockRestartMs;
-        const bool forward = !first && stamp_ms > high_ + kClockRestartMs && !data_lost_between(high_, stamp_ms);
+        const bool forward =
+            !first && stamp_ms > high_ + kClockRestartMs + kReorderMs && !data_lost_between(high_, stamp_ms);
         if (first || back || forward) {
             close();
             low_ = high_ = stamp_ms;
@@ -219,6 +225,11 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     out->last_picture_ms = span.latest();
     out->last_base_first_ms = span.last_base_earliest();
     out->last_base_frames = double(span.last_base_fields()) / 2;
+    // Sound packs past the last picture found (its last sectors surviving
+    // a lost stretch) say how far the file's clock went on.
+    if (g_ps.streams.has_audio_pts && span.last_base_earliest() >= 0 &&
+        ps_audio_pts_ms() >= span.last_base_earliest())
+        out->last_stamp_ms = ps_audio_pts_ms();
     out->first_vob = ps_first_vob_times();
     out->last_vob = ps_last_vob_times();
     return ScanEnd::Done;

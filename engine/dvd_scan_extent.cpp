@@ -1,6 +1,7 @@
 // A loose file's cell: what lies after the last pack's data is the file's
 // end (recorders pad with zeros), not a loss, unless the file is a DVD's
-// VOB whose navigation packs say its video goes on.
+// VOB whose navigation packs say its video goes on, or lost data lies
+// between its last picture and later time stamps of its own.
 #include "engine/dvd_scan_extent.h"
 
 #include <algorithm>
@@ -65,6 +66,18 @@ double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, doubl
     return lost > 2 * picture ? lost : 0;
 }
 
+// The seconds of video the file's end lacks by its own clock: where the
+// reader passed over lost data after the last picture found, the sound
+// stamped after it (the file's last sectors surviving) says the video went
+// on that far. Less than two pictures is rounding, not a loss.
+double lost_before_last_stamp(const LooseFileFacts& file, double picture)
+{
+    if (file.last_picture_ms < 0 || file.last_stamp_ms < 0 || file.gap_sectors_after_last_picture <= 0)
+        return 0;
+    const double lost = double(file.last_stamp_ms) / 1000.0 - found_end_seconds(file, picture);
+    return lost > 2 * picture ? lost : 0;
+}
+
 }  // namespace
 
 // The pictures found count only those the damage left; where their time
@@ -72,7 +85,8 @@ double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, doubl
 // time, and sectors before its first pack (a zeroed or garbage head) hold
 // the share of it the rest of the data holds per sector. The cell ends a
 // sector past the last one holding a start code, which a 2324-byte MPEG-1
-// pack may spill into, unless the file's VOB says its video goes on: then
+// pack may spill into, unless the file's VOB says its video goes on (or
+// its own sound stamped past a lost stretch after the last picture): then
 // the lost time counts, and the sectors that held it stay in the cell (a
 // zeroed or garbled stretch after the last picture), or where there are
 // none (a file cut short) the cell reaches past the file by what they
@@ -93,7 +107,9 @@ LooseFileExtent loose_file_extent(const LooseFileFacts& file, const LooseFileFac
         out.seconds = clocked;
     if (file.first_pack > 0 && data_end > file.first_pack)
         out.seconds += out.seconds * double(file.first_pack) / double(data_end - file.first_pack);
-    const double lost = lost_at_end(file, next, picture, data_end >= out.cell_sectors);
+    double lost = lost_at_end(file, next, picture, data_end >= out.cell_sectors);
+    if (lost <= 0)
+        lost = lost_before_last_stamp(file, picture);
     if (lost <= 0) {
         out.cell_sectors = data_end;
         return out;

@@ -1,5 +1,7 @@
 // Resynchronising at a sector: the body of the seek, of the open's start and
 // of the read-error recovery.
+#include <algorithm>
+
 #include "engine/audio/resample.h"
 #include "engine/callouts.h"
 #include "engine/demux/bit_reader.h"
@@ -10,6 +12,7 @@
 #include "engine/engine_globals.h"
 #include "engine/io/read_gaps.h"
 #include "engine/io/reading_session.h"
+#include "engine/io/reading_session_state.h"
 #include "engine/subpic/subpic.h"
 #include "engine/video/mpeg2_headers.h"
 #include "engine/video/mpeg2_picture.h"
@@ -57,13 +60,49 @@ int32_t dvd_resync(int32_t sector, int32_t show_message)
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// The first step back when a seek finds no I picture before the data ends.
+constexpr int32_t kSeekBackSectors = 16;
+
+// The lowest sector of the open title's cells of this angle: a seek goes
+// back no further.
+int32_t title_first_sector(int32_t sector)
+{
+    const _TITLE_INFO* t = dvd_read_open_title();
+    if (!t || !t->cells)
+        return sector;
+    int64_t first = sector;
+    for (int32_t i = 0; i < t->cell_count; ++i)
+        if (!dvd_read_cell_masked(t->cells[i]))
+            first = std::min<int64_t>(first, t->cells[i].first_sector);
+    return int32_t(first);
+}
+
+}  // namespace
+
 int32_t dvd_seek_sector(int32_t sector)
 {
     if (!g_title.session.open)
         return 0;
     g_bulk_read = 0;
-    // What is missing is counted from here; the decoder's own resyncs
-    // (the skip-ahead after a read error) keep the log.
-    dvd_read_gaps_clear();
-    return dvd_resync(sector, 1);
+    const int32_t lowest = title_first_sector(sector);
+    // A place in the title's last group of pictures has no I picture after
+    // it: the seek starts at the last one before it, found by stepping
+    // back (each step twice the one before) until an I picture lies
+    // between the place tried and the data's end.
+    int32_t back = 0;
+    for (;;) {
+        // What is missing is counted from here; the decoder's own resyncs
+        // (the skip-ahead after a read error) keep the log.
+        dvd_read_gaps_clear();
+        const int32_t at = std::max(lowest, sector - back);
+        if (dvd_resync(at, 0))
+            return 1;
+        if (g_fault != kFaultEndOfData || at <= lowest || !g_title.session.open)
+            break;
+        back = back == 0 ? kSeekBackSectors : back * 2;
+    }
+    ShowErrorOnce(GetEngineMessage(kMsgSeekError));
+    return 0;
 }

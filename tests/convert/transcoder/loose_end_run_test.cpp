@@ -1,4 +1,5 @@
-// A run of a loose VOB whose end is lost: it reads incomplete, says about
+// A run of a loose VOB or program stream whose end is lost: it reads
+// incomplete, says about
 // as much missing as its output lacks, and leaves a good earlier output
 // alone; a loose file whose clock jumps forward is the clips' length and
 // converts complete. The truth is the output: the pictures libavformat
@@ -27,6 +28,7 @@ constexpr const char* kProfile = "MPEG-1 Video Format";
 constexpr const char* kFrameSize = "160x112";
 constexpr int64_t kSector = 2048;
 constexpr uint32_t kSeed = 52053;
+constexpr int64_t kBlock = 16;  // sectors of an error-correction block
 
 enum class Damage { None, Cut, ZeroTailButLast };
 
@@ -36,6 +38,7 @@ struct RunRow {
     Damage damage;
     double share = 0;  // of the sectors: kept (cut) or zeroed
     int choice = kFrameRateDefault;
+    int64_t kept = 1;  // ZeroTailButLast: the last sectors kept
 };
 
 std::vector<RunRow> run_rows()
@@ -55,6 +58,17 @@ std::vector<RunRow> run_rows()
         rows.push_back({name + " cut to " + std::to_string(int(share * 100)) + "%", file, Damage::Cut, share,
                         int(random() % kFrameRateCount)});
         rows.push_back({name + " tail third zeroed but the last sector", file, Damage::ZeroTailButLast, 1.0 / 3});
+    }
+    // Program streams without navigation to say where they end: the sound
+    // of their last sectors (an error-correction block), stamped at the
+    // end, says it.
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"program stream 4 Mbit/s", "four-megabit/title.mpg"},
+             {"program stream with B-pictures", "intact-table/bf2.mpg"}}) {
+        rows.push_back({name + " tail third zeroed but the last block", file, Damage::ZeroTailButLast, 1.0 / 3,
+                        kFrameRateDefault, kBlock});
+        rows.push_back({name + " tail tenth zeroed but the last block", file, Damage::ZeroTailButLast, 0.1,
+                        int(random() % kFrameRateCount), kBlock});
     }
     return rows;
 }
@@ -114,7 +128,7 @@ TEST_P(LooseEndRun, ReadsIncompleteByWhatTheOutputLacks)
     if (row.damage == Damage::Cut)
         bytes.resize(size_t(part * kSector));
     else
-        std::fill(bytes.begin() + (n - part - 1) * kSector, bytes.begin() + (n - 1) * kSector, '\0');
+        std::fill(bytes.begin() + (n - part - row.kept) * kSector, bytes.begin() + (n - row.kept) * kSector, '\0');
     const fs::path damaged = scratch / "VTS_01_1.VOB";
     touch(damaged, bytes);
 
@@ -128,10 +142,11 @@ TEST_P(LooseEndRun, ReadsIncompleteByWhatTheOutputLacks)
     std::printf("%-50s choice %d: %s missing %.3f s, truth %.3f s\n", row.name.c_str(), row.choice,
                 result.end == ConversionEnd::Complete ? "complete" : "incomplete", result.missing_seconds, truth);
     EXPECT_EQ(result.end, ConversionEnd::Incomplete);
-    EXPECT_EQ(read_file(output), good);
+    EXPECT_TRUE(read_file(output) == good) << "the good earlier output was replaced";
     EXPECT_EQ(result.output_path, beside.string());
-    // A zeroed stretch's time is the gap log's, measured by the run.
-    if (row.damage == Damage::Cut) {
+    // A VOB's zeroed stretch's time is the gap log's, measured by the run;
+    // a program stream's is what its clock says lies past its last picture.
+    if (row.damage == Damage::Cut || intact.extension() == ".mpg") {
         EXPECT_NEAR(result.missing_seconds, truth, std::max(0.5, truth / 10));
     }
 }

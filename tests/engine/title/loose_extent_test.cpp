@@ -105,6 +105,29 @@ const ExtentCase kCases[] = {
          f.sectors = 1010;
      }),
      false, {}, 1001, 8, 0},
+    // A program stream whose stretch after the last picture found was
+    // lost but whose last sectors hold sound stamped 4 s on: the lost
+    // time counts, its sectors stay in the cell.
+    {"program stream, tail lost, sound at its end", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.gap_sectors_after_last_picture = 400;
+         f.last_stamp_ms = 12540;
+     }),
+     false, {}, 1000, 12, 4},
+    // Sound a picture past the last picture's end: rounding.
+    {"program stream, tail lost, sound a picture on", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.gap_sectors_after_last_picture = 400;
+         f.last_stamp_ms = 8580;
+     }),
+     false, {}, 1000, 8, 0},
+    // Sound stamped past the pictures with no data lost: the file's own
+    // end (sound multiplexed after the video).
+    {"program stream whole, sound stamped later", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.last_stamp_ms = 12540;
+     }),
+     false, {}, 1000, 8, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Facts, LooseExtent, ::testing::ValuesIn(kCases),
