@@ -291,6 +291,7 @@ void finish_title(_TITLE_INFO& title, double total_seconds)
         if (title.audio_text[j]) {
             // The scan's stream types are the IFO format codes plus one.
             title.audio_format[j] -= 1;
+            title.audio_carried |= 1u << j;
         } else {
             title.audio_text[j] = format_text("[%02d] Free channel", j);
             title.audio_format[j] = 0;
@@ -300,7 +301,9 @@ void finish_title(_TITLE_INFO& title, double total_seconds)
     }
     title.audio_count = kScanAudioEntries;
     for (int32_t j = 0; j < kScanSubpicEntries; ++j) {
-        if (!title.subpic_text[j])
+        if (title.subpic_text[j])
+            title.subpic_carried |= 1u << j;
+        else
             title.subpic_text[j] = format_text("[%02d] Free channel", j);
         title.subpic_stream[j] = j;
     }

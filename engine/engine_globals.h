@@ -27,6 +27,9 @@ enum : int32_t {
 
 extern int32_t g_decode_mode;          // starts at kDecodeAudioVideo
 extern int32_t g_bulk_read;
+// A stop of the job that reads: every read, scan and open gives up while it
+// is set. Only whoever starts a job clears it (the convert window's run,
+// the main window's adding of a source); nothing in the engine does.
 extern std::atomic<int32_t> g_abort_read;
 extern std::atomic<int32_t> g_decoder_stop;
 extern int32_t g_fault;

@@ -3,12 +3,16 @@
 #include "convert/output_profiles.h"
 #include "convert/title_open.h"
 #include "engine/dvd_title.h"
+#include "engine/engine_globals.h"
 #include "engine/ifo/ifo.h"
 #include "engine/ifo/title_list.h"
 #include "ui/source_paths.h"
 
 bool ParseSourceFile(const std::string& path, _READ_OPTIONS& window_reading)
 {
+    // Adding a source is a job of its own: a stop asked of an earlier run
+    // does not end its scan.
+    g_abort_read = 0;
     if (IsIfoPath(path)) {
         window_reading.source_path = path;
         return ifo_parse_titles(path.c_str()) != nullptr;

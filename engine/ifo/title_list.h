@@ -46,6 +46,12 @@ struct _TITLE_INFO {
     int32_t subpic_stream[kTitleMaxStreams];// stream number 0-31 per entry
     double display_aspect;                 // shown width / height from the title set's video
                                            // attributes; 0 not given (loose files, reserved codes)
+    // Loose files: bit n set when the scan met packets of audio (or
+    // subpicture) stream n. Every stream number is listed, the others as
+    // free channels, so that a stream choice can be shown for any; only
+    // these carry anything. 0 for an IFO title, whose list is its own.
+    uint32_t audio_carried;
+    uint32_t subpic_carried;
 };
 
 // The titles of one source.

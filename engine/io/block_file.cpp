@@ -145,6 +145,11 @@ int32_t fio_read(_FIO_FILE* file, void* buffer, int32_t n)
     if (file->extent) {
         result = fio_raw_read(file, buffer, n);
     } else if (file->fd >= 0) {
+        // Once reading was asked to stop, no read begins: on a stalled
+        // drive it would wait again, and no signal may come to break it
+        // off (the one that asked for the stop broke off the read it met).
+        if (g_abort_read)
+            return -2;
         ssize_t got;
         // A signal breaks off a read that waits (a stalled drive or
         // network file); it is read again unless reading was asked to stop.

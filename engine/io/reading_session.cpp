@@ -62,6 +62,9 @@ bool dvd_read_cell_masked(const _CELL_INFO& cell)
 
 void dvd_read_show_cannot_read(const char* name)
 {
+    // A read broken off by a stop failed for the stop, not for the source.
+    if (g_abort_read)
+        return;
     std::string text = GetEngineMessage(kMsgCannotRead);
     text += "\n \"";
     text += name ? name : "";
@@ -107,7 +110,11 @@ int32_t dvd_read_open(int32_t count, const char* const* names, int32_t mode,
         dvd_read_close();
         return 0;
     }
-    g_abort_read = 0;
+    // A stop asked for (`g_abort_read`) is left as it is: opening is part of
+    // the job that was stopped, and a job's starter clears the flag before
+    // the job begins. Cleared here, a stop that came while a scan or an
+    // earlier open waited on the source would be lost, and the reopened
+    // source read again.
 
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = names[i] ? names[i] : "";

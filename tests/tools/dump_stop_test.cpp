@@ -16,10 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,9 +67,21 @@ struct Stall {
     // until a second signal: no stop can be seen in a call not yet made).
     bool waits_within(pid_t child, std::chrono::milliseconds limit) const
     {
+        // A child that ended without a wait says so at once, rather than
+        // after the whole limit (it is left to be reaped by wait_for).
+        const auto said_until = std::chrono::steady_clock::now() + limit;
         pollfd wait{ready[0], POLLIN, 0};
+        for (;;) {
+            if (poll(&wait, 1, 20) == 1)
+                break;
+            siginfo_t ended{};
+            if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+                return false;
+            if (std::chrono::steady_clock::now() >= said_until)
+                return false;
+        }
         char byte = 0;
-        if (poll(&wait, 1, int(limit.count())) != 1 || ::read(ready[0], &byte, 1) != 1)
+        if (::read(ready[0], &byte, 1) != 1)
             return false;
         // The system call the child waits in: read(2) is 0, its first
         // argument the descriptor.
@@ -110,10 +124,13 @@ struct ToolChild {
 // of them) wait as described above.
 ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& notes,
                      const Stall* stall = nullptr, const fs::path& stalled = {}, int reads = 0,
-                     bool streams_closed = false, bool unnamed_files_refused = false)
+                     bool streams_closed = false, bool unnamed_files_refused = false,
+                     bool stop_as_the_source_opens = false)
 {
     ToolChild child{-1, notes / "out.txt", notes / "errors.txt"};
-    std::vector<std::string> words{dump_tool(2)};
+    // The build of the tool with the tests' hooks raises SIGTERM itself
+    // just before convert opens its source.
+    std::vector<std::string> words{dump_tool(2) + (stop_as_the_source_opens ? "-test-hooks" : "")};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -144,6 +161,8 @@ ToolChild start_tool(const std::vector<std::string>& arguments, const fs::path& 
             if (unnamed_files_refused)
                 setenv("LUMADRA_REFUSE_UNNAMED_FILES", "1", 1);
         }
+        if (stop_as_the_source_opens)
+            setenv("LUMADRA_DUMP_SIGNAL_AT_OPEN", std::to_string(SIGTERM).c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -191,77 +210,94 @@ constexpr std::chrono::milliseconds kAtOnce{1000};
 // a hang.
 constexpr std::chrono::seconds kNoWait{60};
 
-std::string usage_of(const std::string& usage) { return "usage: lumadra-dump " + usage + "\n"; }
-
-const std::string kStripUsage = usage_of("strip (--ifo PATH --title N [--angle A] | --file PATH) OUT   (titles from 1)");
-const std::string kDemuxUsage =
-    usage_of("demux (--ifo PATH --title N | --file PATH) [--audio K] [--video OUT.m2v] [--pcm OUT.s16]");
-
-// A source that is not a regular file or a block device, named to every
-// command that reads one: refused at once (its open does not wait for a
-// writer), with the reason, and nothing is written.
-TEST(DumpSources, AFifoOrACharacterDeviceIsRefusedAtOnce)
+// Every text of `pattern` with `from` replaced by `to`.
+std::string replaced(std::string pattern, const std::string& from, const std::string& to)
 {
-    const ScratchFolder folder("dump-source-fifo");
-    const ScratchFolder notes("dump-source-fifo-notes");
+    for (size_t at = pattern.find(from); at != std::string::npos; at = pattern.find(from, at + to.size()))
+        pattern.replace(at, from.size(), to);
+    return pattern;
+}
+
+// A source that cannot be read, named to every command that reads one: a
+// fifo nobody writes, a character device, a missing file. Each is refused
+// at once (a fifo's open does not wait for a writer), exit 1, with the
+// reason and never the usage (the usage is for arguments that are not a
+// command), and nothing is written.
+TEST(DumpSources, AnUnreadableSourceIsExitOneWithTheReasonInEveryCommand)
+{
+    const ScratchFolder folder("dump-source-unreadable");
+    const ScratchFolder notes("dump-source-unreadable-notes");
     ASSERT_EQ(mkfifo((folder / "in.mpg").c_str(), 0644), 0);
-    const std::string cannot_read = "cannot read \"in.mpg\": not a regular file or a block device";
+    struct Source {
+        std::string name;
+        std::string why;  // as the commands that read a file whole say it
+    };
+    const std::vector<Source> sources{{"in.mpg", "not a regular file or a block device"},
+                                      {"/dev/zero", "not a regular file or a block device"},
+                                      {"missing.mpg", "No such file or directory"}};
+    // SOURCE stands for the source's name, WHY for its reason.
     struct Case {
         std::vector<std::string> arguments;
-        int code;
         std::string out;
         std::string errors;
     };
+    const std::string failed_json = "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, "
+                                    "\"audio_samples\": 0, \"seconds\": 0.000, \"missing_seconds\": 0.000, "
+                                    "\"output\": \"out.mpg\", \"messages\": [";
     const std::vector<Case> cases{
-        {{"strip", "--file", "in.mpg", "out.mpg"}, 2, "", "cannot open the source\nCan't read \"in.mpg\"\n" + kStripUsage},
-        {{"strip", "--file", "/dev/zero", "out.mpg"},
-         2,
+        {{"strip", "--file", "SOURCE", "out.mpg"}, "", "lumadra-dump strip: cannot open the source: Can't read \"SOURCE\"\n"},
+        {{"strip", "--ifo", "SOURCE", "--title", "1", "out.mpg"},
          "",
-         "cannot open the source\nCan't read \"/dev/zero\"\n" + kStripUsage},
-        {{"demux", "--file", "in.mpg", "--video", "out.m2v"},
-         2,
+         "lumadra-dump strip: cannot open the source: Failed to open IFO\n"},
+        {{"demux", "--file", "SOURCE", "--video", "out.m2v"},
          "",
-         "cannot open the source\nCan't read \"in.mpg\"\n" + kDemuxUsage},
-        {{"decode", "--file", "in.mpg", "--frames", "1", "--yuv", "out.yuv"},
-         1,
+         "lumadra-dump demux: cannot open the source: Can't read \"SOURCE\"\n"},
+        {{"demux", "--ifo", "SOURCE", "--title", "1", "--video", "out.m2v"},
          "",
-         "scan failed: Can't read \"in.mpg\"\n"},
-        {{"preview", "--file", "in.mpg", "--seconds", "0", "--png", "out.png"},
-         1,
+         "lumadra-dump demux: cannot open the source: Failed to open IFO\n"},
+        {{"decode", "--file", "SOURCE", "--frames", "1", "--yuv", "out.yuv"}, "", "scan failed: Can't read \"SOURCE\"\n"},
+        {{"decode", "--ifo", "SOURCE", "--title", "1", "--frames", "1", "--yuv", "out.yuv"}, "", "Failed to open IFO\n"},
+        {{"preview", "--file", "SOURCE", "--seconds", "0", "--png", "out.png"},
          "",
-         "cannot scan the file: Can't read \"in.mpg\"\n"},
-        {{"scan", "in.mpg"}, 1, "", "scan failed Can't read \"in.mpg\"\n"},
-        {{"titles", "in.mpg"}, 1, "", "Failed to open IFO\n"},
-        {{"es", "in.mpg", "--yuv", "out.yuv"}, 1, "", "lumadra-dump es: " + cannot_read + "\n"},
-        {{"mpa", "in.mpg", "--pcm", "out.s16"}, 1, "", "lumadra-dump mpa: " + cannot_read + "\n"},
-        {{"ac3", "in.mpg", "--pcm", "out.s16"}, 1, "", "lumadra-dump ac3: " + cannot_read + "\n"},
-        {{"resample", "in.mpg", "out.s16"}, 1, "", "lumadra-dump resample: " + cannot_read + "\n"},
-        {{"spu", "in.mpg", "--stream", "0", "--rgba", "out.rgba"}, 1, "", "lumadra-dump spu: " + cannot_read + "\n"},
-        {{"convert", "--file", "in.mpg", "--profile", "MPEG-1 Video Format", "out.mpg"},
-         1,
-         "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
-         "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Can't read \\\"in.mpg\\\"\"]}\n",
-         "ERROR: Can't read \"in.mpg\"\n"},
-        {{"convert", "--ifo", "in.mpg", "--profile", "MPEG-1 Video Format", "out.mpg"},
-         1,
-         "{\"status\": \"failed\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
-         "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": [\"Failed to open IFO\"]}\n",
+         "cannot scan the file: Can't read \"SOURCE\"\n"},
+        {{"scan", "SOURCE"}, "", "scan failed Can't read \"SOURCE\"\n"},
+        {{"titles", "SOURCE"}, "", "Failed to open IFO\n"},
+        {{"es", "SOURCE", "--yuv", "out.yuv"}, "", "lumadra-dump es: cannot read \"SOURCE\": WHY\n"},
+        {{"mpa", "SOURCE", "--pcm", "out.s16"}, "", "lumadra-dump mpa: cannot read \"SOURCE\": WHY\n"},
+        {{"ac3", "SOURCE", "--pcm", "out.s16"}, "", "lumadra-dump ac3: cannot read \"SOURCE\": WHY\n"},
+        {{"resample", "SOURCE", "out.s16"}, "", "lumadra-dump resample: cannot read \"SOURCE\": WHY\n"},
+        {{"spu", "SOURCE", "--stream", "0", "--rgba", "out.rgba"}, "", "lumadra-dump spu: cannot read \"SOURCE\": WHY\n"},
+        {{"convert", "--file", "SOURCE", "--profile", "MPEG-1 Video Format", "out.mpg"},
+         failed_json + "\"Can't read \\\"SOURCE\\\"\"]}\n",
+         "ERROR: Can't read \"SOURCE\"\n"},
+        {{"convert", "--ifo", "SOURCE", "--profile", "MPEG-1 Video Format", "out.mpg"},
+         failed_json + "\"Failed to open IFO\"]}\n",
          "ERROR: Failed to open IFO\n"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments)
-            shown += " " + argument;
-        SCOPED_TRACE(shown);
-        const ToolChild child = start_tool(c.arguments, folder, notes);
-        ASSERT_GT(child.pid, 0);
-        const ChildEnd end = wait_for(child.pid, kNoWait);
-        ASSERT_TRUE(end.ended) << "still waiting after " << kNoWait.count() << " s";
-        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
-        EXPECT_EQ(end.code, c.code);
-        EXPECT_EQ(read_file(child.out), c.out);
-        EXPECT_EQ(read_file(child.errors), c.errors);
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"in.mpg"});
+    // A refusal is at once; the bound catches an open that waits (for a
+    // fifo's writer) within seconds, far above a sanitizer build's start.
+    constexpr std::chrono::seconds kRefusedAtOnce{5};
+    for (const Source& source : sources) {
+        for (const Case& c : cases) {
+            std::vector<std::string> arguments;
+            std::string shown;
+            for (const std::string& argument : c.arguments) {
+                arguments.push_back(replaced(argument, "SOURCE", source.name));
+                shown += " " + arguments.back();
+            }
+            SCOPED_TRACE(shown);
+            const ToolChild child = start_tool(arguments, folder, notes);
+            ASSERT_GT(child.pid, 0);
+            const ChildEnd end = wait_for(child.pid, kRefusedAtOnce);
+            ASSERT_TRUE(end.ended) << "still running after " << kRefusedAtOnce.count()
+                                   << " s: the source's open waits";
+            EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+            EXPECT_EQ(end.code, 1);
+            EXPECT_EQ(read_file(child.out), replaced(c.out, "SOURCE", source.name));
+            EXPECT_EQ(read_file(child.errors),
+                      replaced(replaced(c.errors, "SOURCE", source.name), "WHY", source.why));
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"in.mpg"});
+        }
     }
 }
 
@@ -458,5 +494,209 @@ TEST(DumpSources, ClosedStandardStreamsLeadToNoFileOfTheCommand)
     EXPECT_EQ(read_file(folder / "out.mpg"), read_file(folder / "in.mpg"));
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"in.mpg", "out.mpg"}));
 }
+
+}  // namespace
+
+namespace {
+
+// The stall table: a source whose reads stall after `reads` reads of one
+// of its files, in every stage of a command (opening, the scan, the run),
+// ended by one SIGTERM. A stop may be lost in none of them: nothing after
+// it may clear it (a reopened source would be read, and wait, again).
+enum class Source { LooseFile, TitleSet };
+
+struct StallRow {
+    std::string name;  // the row's CTest name
+    std::vector<std::string> command;
+    Source source;
+    std::string stalled;  // the file of the source whose reads stall
+    int reads;            // reads of it that go through first
+    // After the stop: what each stream says, and a file the stopped run
+    // kept beside the earlier one (convert stopped in its run), if any.
+    std::string out;
+    std::string errors;
+    std::string kept;
+};
+
+// A row is shown by its name.
+void PrintTo(const StallRow& row, std::ostream* out) { *out << row.name; }
+
+constexpr const char* kEarlierText = "an earlier file, kept byte for byte";
+
+std::string stopped_line(const char* command)
+{
+    return std::string("lumadra-dump ") + command + ": stopped by a signal; nothing was written\n";
+}
+
+// convert stopped before its run: the summary of a run that never began.
+const std::string kConvertStoppedBeforeTheRun =
+    "{\"status\": \"stopped\", \"job_status\": 0, \"frames\": 0, \"video_frames\": 0, \"audio_samples\": 0, "
+    "\"seconds\": 0.000, \"missing_seconds\": 0.000, \"output\": \"out.mpg\", \"messages\": []}\n";
+// convert stopped in its run: its summary's status and its output's name;
+// the counts depend on how far the run got before the read stalled.
+constexpr const char* kConvertStoppedInTheRun = "{\"status\": \"stopped\", ";
+
+std::vector<StallRow> stall_rows()
+{
+    const std::vector<std::string> strip{"strip", "--file", "in.mpg", "out.mpg"};
+    const std::vector<std::string> strip_ifo{"strip", "--ifo", "VIDEO_TS/VTS_01_0.IFO", "--title", "1", "out.mpg"};
+    const std::vector<std::string> demux{"demux", "--file", "in.mpg", "--video", "out.mpg"};
+    const std::vector<std::string> demux_ifo{"demux", "--ifo", "VIDEO_TS/VTS_01_0.IFO", "--title", "1",
+                                             "--video", "out.mpg"};
+    const std::vector<std::string> es{"es", "in.mpg", "--yuv", "out.mpg"};
+    const std::vector<std::string> convert{"convert", "--file", "in.mpg", "--profile", "MPEG-1 Video Format",
+                                           "--overwrite", "out.mpg"};
+    const std::vector<std::string> convert_ifo{"convert", "--ifo", "VIDEO_TS/VTS_01_0.IFO", "--profile",
+                                               "MPEG-1 Video Format", "--overwrite", "out.mpg"};
+    const std::string vob = "VIDEO_TS/VTS_01_1.VOB";
+    const std::string ifo = "VIDEO_TS/VTS_01_0.IFO";
+    // The fixture's loose file is read whole in about 30 reads, the title's
+    // VOB in about 30 (strip, demux) or 40 (convert).
+    std::vector<StallRow> rows;
+    for (const int reads : {0, 2, 10, 25}) {
+        const std::string n = std::to_string(reads);
+        rows.push_back({"strip_file_" + n, strip, Source::LooseFile, "in.mpg", reads, "", stopped_line("strip"), ""});
+        rows.push_back({"strip_ifo_" + n, strip_ifo, Source::TitleSet, vob, reads, "", stopped_line("strip"), ""});
+        rows.push_back({"demux_file_" + n, demux, Source::LooseFile, "in.mpg", reads, "", stopped_line("demux"), ""});
+        rows.push_back({"demux_ifo_" + n, demux_ifo, Source::TitleSet, vob, reads, "", stopped_line("demux"), ""});
+    }
+    for (const int reads : {0, 2, 10})
+        rows.push_back({"es_" + std::to_string(reads), es, Source::LooseFile, "in.mpg", reads, "", stopped_line("es"),
+                        ""});
+    // The IFO itself stalls while it is parsed.
+    for (const int reads : {0, 1}) {
+        const std::string n = std::to_string(reads);
+        rows.push_back({"strip_ifo_parse_" + n, strip_ifo, Source::TitleSet, ifo, reads, "", stopped_line("strip"),
+                        ""});
+        rows.push_back({"convert_ifo_parse_" + n, convert_ifo, Source::TitleSet, ifo, reads,
+                        kConvertStoppedBeforeTheRun, "", ""});
+    }
+    // convert --file scans the file (its first 50 reads or so), then opens
+    // it again for its length and for the run (about 90 reads in all);
+    // --ifo opens the title's VOB for its length, then again for the run.
+    for (const int reads : {0, 2, 10, 25}) {
+        const std::string n = std::to_string(reads);
+        rows.push_back({"convert_file_scan_" + n, convert, Source::LooseFile, "in.mpg", reads,
+                        kConvertStoppedBeforeTheRun, "", ""});
+    }
+    for (const int reads : {0, 2})
+        rows.push_back({"convert_ifo_open_" + std::to_string(reads), convert_ifo, Source::TitleSet, vob, reads,
+                        kConvertStoppedBeforeTheRun, "", ""});
+    for (const int reads : {65, 85})
+        rows.push_back({"convert_file_run_" + std::to_string(reads), convert, Source::LooseFile, "in.mpg", reads,
+                        kConvertStoppedInTheRun, "", "out (2).mpg"});
+    for (const int reads : {20, 30})
+        rows.push_back({"convert_ifo_run_" + std::to_string(reads), convert_ifo, Source::TitleSet, vob, reads,
+                        kConvertStoppedInTheRun, "", "out (2).mpg"});
+    return rows;
+}
+
+class StallTable : public ::testing::TestWithParam<StallRow> {};
+
+// One SIGTERM while a read of the source waits ends the command: it says it
+// was stopped, the earlier file at its output's name is as it was, and no
+// private file (`.NAME.part-*`, `.NAME.earlier-*`) is left.
+TEST_P(StallTable, OneStopEndsTheCommand)
+{
+    const StallRow& row = GetParam();
+    const ScratchFolder folder("dump-stall-table");
+    const ScratchFolder notes("dump-stall-table-notes");
+    std::vector<std::string> inputs;
+    if (row.source == Source::LooseFile) {
+        fs::copy_file(fixture_path("dvd1-a.mpg"), folder / "in.mpg");
+        inputs = {"in.mpg"};
+    } else {
+        fs::create_directory(folder / "VIDEO_TS");
+        for (const char* name : {"VTS_01_0.IFO", "VTS_01_1.VOB"})
+            fs::copy_file(fixture_path("dvd1") / "VIDEO_TS" / name, folder / "VIDEO_TS" / name);
+        inputs = {"VIDEO_TS"};
+    }
+    touch(folder / "out.mpg", kEarlierText);
+    const Stall stall;
+    const ToolChild child = start_tool(row.command, folder, notes, &stall, folder / row.stalled, row.reads);
+    ASSERT_GT(child.pid, 0);
+    if (!stall.waits_within(child.pid, kNoWait)) {
+        const ChildEnd early = wait_for(child.pid, kAtOnce);
+        FAIL() << "no read waited (ended: " << early.ended << ", code " << early.code
+               << "): " << read_file(child.out) << read_file(child.errors);
+    }
+    // The only signal the child gets: the read waits on until a signal
+    // breaks it off, so an end is the stop's.
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    // A stop ends a wait at once; the bound only keeps a lost stop from
+    // hanging the test.
+    const ChildEnd end = wait_for(child.pid, std::chrono::seconds(10));
+    ASSERT_TRUE(end.ended) << "still running 10 s after SIGTERM: the stop was lost";
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
+    const std::string out = read_file(child.out);
+    if (row.out == kConvertStoppedInTheRun) {
+        EXPECT_EQ(out.rfind(row.out, 0), 0u) << out;
+        EXPECT_NE(out.find("\"output\": \"" + row.kept + "\""), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out, row.out);
+    }
+    const std::string errors = read_file(child.errors);
+    if (row.out == kConvertStoppedInTheRun) {
+        // What the run's encoders and a read broken off by the stop said
+        // varies with where the stop met the run; no error, and no usage.
+        EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("usage"), std::string::npos) << errors;
+    } else {
+        EXPECT_EQ(errors, row.errors);
+    }
+    EXPECT_EQ(read_file(folder / "out.mpg"), kEarlierText);
+    std::vector<std::string> names = inputs;
+    names.push_back("out.mpg");
+    if (!row.kept.empty())
+        names.push_back(row.kept);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names_in(folder), names);
+    if (row.source == Source::TitleSet) {
+        EXPECT_EQ(names_in(folder / "VIDEO_TS"), (std::vector<std::string>{"VTS_01_0.IFO", "VTS_01_1.VOB"}));
+    }
+}
+
+// A stop asked for before the source opens (the tool raises SIGTERM itself
+// just before): no read of the source begins, though every read would
+// stall from the first, and convert says it was stopped. Were the stop
+// cleared by an open, the scan's or the title's reads would wait for good.
+TEST(DumpSources, AStopBeforeTheOpenIsKeptByEveryOpen)
+{
+    for (const bool title_set : {false, true}) {
+        SCOPED_TRACE(title_set ? "--ifo" : "--file");
+        const ScratchFolder folder("dump-stop-before-open");
+        const ScratchFolder notes("dump-stop-before-open-notes");
+        fs::path stalled = folder / "in.mpg";
+        std::vector<std::string> arguments{"convert", "--file", "in.mpg"};
+        if (title_set) {
+            fs::create_directory(folder / "VIDEO_TS");
+            for (const char* name : {"VTS_01_0.IFO", "VTS_01_1.VOB"})
+                fs::copy_file(fixture_path("dvd1") / "VIDEO_TS" / name, folder / "VIDEO_TS" / name);
+            stalled = folder / "VIDEO_TS" / "VTS_01_1.VOB";
+            arguments = {"convert", "--ifo", "VIDEO_TS/VTS_01_0.IFO"};
+        } else {
+            fs::copy_file(fixture_path("dvd1-a.mpg"), stalled);
+        }
+        for (const char* word : {"--profile", "MPEG-1 Video Format", "out.mpg"})
+            arguments.push_back(word);
+        const Stall stall;
+        const ToolChild child = start_tool(arguments, folder, notes, &stall, stalled, 0, false, false, true);
+        ASSERT_GT(child.pid, 0);
+        // Nothing breaks off a read that waits here: the tool's one signal
+        // came before it. The bound only keeps a lost stop from hanging the
+        // test.
+        const ChildEnd end = wait_for(child.pid, std::chrono::seconds(10));
+        ASSERT_TRUE(end.ended) << "still running 10 s after its stop: a read of the source waits";
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+        EXPECT_EQ(end.code, 1);
+        EXPECT_EQ(read_file(child.out), kConvertStoppedBeforeTheRun);
+        EXPECT_EQ(read_file(child.errors), "");
+        EXPECT_FALSE(fs::exists(folder / "out.mpg"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StallTable, ::testing::ValuesIn(stall_rows()),
+                         [](const ::testing::TestParamInfo<StallRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 // rate printed; 48 kHz output mode, other rates converted). A source of
 // which no MPEG pack is read fails, and nothing is written.
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
@@ -43,8 +44,8 @@ int run_demux(const DumpArgs& args)
     if (!outputs.open_if_named(dump_option(args, "--video"), &video) ||
         !outputs.open_if_named(dump_option(args, "--pcm"), &g_pcm_file))
         return 1;
-    if (!dump_open_source(args))
-        return dump_usage(demux_command);
+    if (const std::optional<int> refused = dump_open_source(demux_command, args))
+        return *refused;
     g_pcm_bytes = 0;
     // 48 kHz output: PCM goes to the sink as decoded, other rates converted.
     g_audio_out_mode = 5;

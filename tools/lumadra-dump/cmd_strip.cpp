@@ -3,6 +3,7 @@
 // chunks, the last one padded with zeros). A source of which no MPEG pack
 // is read fails, and nothing is written.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ int run_strip(const DumpArgs& args)
     DumpOutputFile* out = outputs.open(positional[0]);
     if (!out)
         return 1;
-    if (!dump_open_source(args))
-        return dump_usage(strip_command);
+    if (const std::optional<int> refused = dump_open_source(strip_command, args))
+        return *refused;
     uint8_t chunk[4096];
     int64_t total = 0;
     int32_t got = 0;

@@ -74,13 +74,20 @@ std::string streams_text(std::vector<int> numbers)
     return text;
 }
 
+// `carried`: for loose files, the streams the scan met packets of (bit n
+// for stream n); the title lists every stream number, and a choice of one
+// without packets would make an output without that stream.
 std::string stream_misfit(const char* kind, const std::optional<GivenNumber<int>>& asked, const int32_t* streams,
-                          int count)
+                          int count, std::optional<uint32_t> carried)
 {
     if (!asked)
         return {};
     // The count comes from the source's data: never past the table.
-    const std::vector<int> listed(streams, streams + std::clamp(count, 0, int(kTitleMaxStreams)));
+    const int listed_count = std::clamp(count, 0, int(kTitleMaxStreams));
+    std::vector<int> listed;
+    for (int i = 0; i < listed_count; ++i)
+        if (!carried || (streams[i] >= 0 && streams[i] < 32 && (*carried >> streams[i]) & 1u))
+            listed.push_back(streams[i]);
     if (std::find(listed.begin(), listed.end(), asked->value) != listed.end())
         return {};
     return dump_format(kNoSuchStream, kind, asked->text.c_str(), kind, streams_text(listed).c_str());
@@ -314,9 +321,12 @@ std::string convert_title_number_misfit(const ConvertArguments& args, int title_
 
 std::string convert_title_misfit(const ConvertArguments& args, const _TITLE_INFO& title, double seconds)
 {
-    std::string misfit = stream_misfit("audio", args.audio, title.audio_stream, title.audio_count);
+    const bool loose = title.loose_files != 0;
+    std::string misfit = stream_misfit("audio", args.audio, title.audio_stream, title.audio_count,
+                                       loose ? std::optional<uint32_t>(title.audio_carried) : std::nullopt);
     if (misfit.empty())
-        misfit = stream_misfit("subpicture", args.subpicture, title.subpic_stream, title.subpic_count);
+        misfit = stream_misfit("subpicture", args.subpicture, title.subpic_stream, title.subpic_count,
+                               loose ? std::optional<uint32_t>(title.subpic_carried) : std::nullopt);
     if (!misfit.empty())
         return misfit;
     if (args.end && args.end->value > seconds)

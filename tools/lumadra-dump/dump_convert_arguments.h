@@ -55,7 +55,8 @@ std::string read_convert_arguments(const DumpArgs& args, ConvertArguments* out);
 // What the title set lacks of what `args` ask for: the title number, when
 // it has `title_count` titles.
 std::string convert_title_number_misfit(const ConvertArguments& args, int title_count);
-// What the opened title lacks: a stream number it does not list, a clip
+// What the opened title lacks: a stream number it does not list (of loose
+// files, one the scan met no packets of), a clip
 // outside its `seconds`. Empty when it has all.
 std::string convert_title_misfit(const ConvertArguments& args, const _TITLE_INFO& title, double seconds);
 

@@ -34,41 +34,56 @@ std::vector<std::string> dump_source_inputs(const DumpArgs& args)
     return inputs;
 }
 
-bool dump_open_source(const DumpArgs& args)
+namespace {
+
+// The source cannot be read: the reason (the engine's boxes, else `why`)
+// after the command's name, and the run's failure.
+int unreadable_source(const DumpCommand& command, const DumpMessages& engine_boxes, const std::string& why)
+{
+    std::string reason;
+    for (const std::string& text : engine_boxes.texts())
+        reason += (reason.empty() ? "" : "; ") + text;
+    std::fprintf(stderr, "lumadra-dump %s: cannot open the source: %s\n", command.name,
+                 (reason.empty() ? why : reason).c_str());
+    return 1;
+}
+
+}  // namespace
+
+std::optional<int> dump_open_source(const DumpCommand& command, const DumpArgs& args)
 {
     const std::string ifo = dump_option(args, "--ifo");
     const std::string file = dump_option(args, "--file");
+    if (ifo.empty() && file.empty())
+        return dump_usage(command);
+    const DumpMessages engine_boxes;
+    // A stop that broke a read off fails what was being read: the failure
+    // is the stop's, not the source's.
+    const auto failed = [&](const std::string& why) {
+        return dump_stop_requested() ? dump_stopped(command.name) : unreadable_source(command, engine_boxes, why);
+    };
     std::vector<std::string> names;
     int32_t title = -1;
     int32_t angle = 0;
     if (!ifo.empty()) {
         title = std::atoi(dump_option(args, "--title", "1").c_str()) - 1;
         angle = std::atoi(dump_option(args, "--angle", "1").c_str());
-        if (!ifo_parse_titles(ifo.c_str()) || title < 0 || title >= g_title_list.count) {
-            std::fprintf(stderr, "no title %d in %s\n", title + 1, ifo.c_str());
-            return false;
-        }
+        if (!ifo_parse_titles(ifo.c_str()))
+            return failed(dump_format("\"%s\" cannot be read as an IFO", ifo.c_str()));
+        if (title < 0 || title >= g_title_list.count)
+            return dump_usage(command, dump_format("no title %d in %s", title + 1, ifo.c_str()));
         names = dump_title_set_vobs(ifo);
-        if (names.empty()) {
-            std::fprintf(stderr, "no VOB files beside %s\n", ifo.c_str());
-            return false;
-        }
-    } else if (!file.empty()) {
-        names.push_back(file);
+        if (names.empty())
+            return failed(dump_format("no VOB files beside %s", ifo.c_str()));
     } else {
-        return false;
+        names.push_back(file);
     }
     std::vector<const char*> pointers;
     for (const auto& name : names)
         pointers.push_back(name.c_str());
-    const DumpMessages engine_boxes;
-    if (!dvd_read_open(int32_t(pointers.size()), pointers.data(), 1, 0, angle, title, 10, 0, 1)) {
-        std::fprintf(stderr, "cannot open the source\n");
-        for (const std::string& text : engine_boxes.texts())
-            std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
-    }
-    return true;
+    if (!dvd_read_open(int32_t(pointers.size()), pointers.data(), 1, 0, angle, title, 10, 0, 1))
+        return failed(dump_format("\"%s\" cannot be read", names[0].c_str()));
+    return std::nullopt;
 }
 
 void dump_close_source()

@@ -18,9 +18,13 @@ std::vector<std::string> dump_title_set_vobs(const std::string& ifo);
 // --file: the file): what no output of the command may be.
 std::vector<std::string> dump_source_inputs(const DumpArgs& args);
 
-// Opens the reading session; false (after a message) when the arguments or
-// the source are unusable.
-bool dump_open_source(const DumpArgs& args);
+// Opens the reading session for `command`: nothing when it is open, else
+// the command's exit code, after its message. Arguments that name no
+// usable source (no --ifo or --file, a title the IFO does not list) are
+// the usage's (2); a source that cannot be read is the run's failure (1,
+// with the reason, no usage), and a stop that broke the opening off is the
+// command's stop.
+std::optional<int> dump_open_source(const DumpCommand& command, const DumpArgs& args);
 void dump_close_source();
 
 // The whole of a source file, read as the engine reads its sources (a

@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <filesystem>
@@ -20,6 +21,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "tests/convert/transcoder/convert_tool_child.h"
 #include "tests/convert/transcoder/output_probe.h"
@@ -181,13 +186,13 @@ TEST(ConvertToolArguments, EveryMistakeIsSaid)
         {title_with_out({"--audio", "1x"}), "--audio" + not_digits + "1x\"."},
         {title_with_out({"--audio", "-1"}), "--audio" + not_digits + "-1\"."},
         {{"--file", loose, "--audio", "8", "--profile", "MPEG-1 Video Format", out},
-         no_audio + "8; its audio streams: 0 to 7."},
+         no_audio + "8; its audio streams: 0, 1."},
         {title_with_out({"--subpicture", "0"}), "The title has no subpicture stream 0; its subpicture streams: none."},
         {title_with_out({"--subpicture", "x"}), "--subpicture" + not_digits + "x\"."},
         {title_with_out({"--subpicture", "0x"}), "--subpicture" + not_digits + "0x\"."},
         {title_with_out({"--subpicture", "-1"}), "--subpicture" + not_digits + "-1\"."},
         {{"--file", loose, "--subpicture", "32", "--profile", "MPEG-1 Video Format", out},
-         "The title has no subpicture stream 32; its subpicture streams: 0 to 31."},
+         "The title has no subpicture stream 32; its subpicture streams: none."},
         // --frame-rate: the five choices.
         {title_with_out({"--frame-rate", "5"}), "--frame-rate 5" + frame_rates},
         {title_with_out({"--frame-rate", "9"}), "--frame-rate 9" + frame_rates},
@@ -501,6 +506,119 @@ TEST(ConvertToolArguments, TheTitlesLengthAsPrintedIsAValidEnd)
         EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", ", 0), 0u) << end.out;
         EXPECT_TRUE(fs::exists(output));
         fs::remove(output);
+    }
+}
+
+// The audio and subpicture streams a file carries packets of, by
+// libavformat (read whole): stream number n of audio is its id's low
+// three bits (AC-3 0x80+n, LPCM 0xA0+n, MPEG audio 0xC0+n), of a
+// subpicture its id less 0x20.
+struct CarriedStreams {
+    std::vector<int> audio;
+    std::vector<int> subpicture;
+};
+
+CarriedStreams carried_streams(const fs::path& file)
+{
+    CarriedStreams carried;
+    AVFormatContext* format = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", "100000000", 0);
+    av_dict_set(&options, "analyzeduration", "100000000", 0);
+    if (avformat_open_input(&format, file.c_str(), nullptr, &options) == 0) {
+        if (avformat_find_stream_info(format, nullptr) >= 0) {
+            for (unsigned i = 0; i < format->nb_streams; ++i) {
+                const AVStream* stream = format->streams[i];
+                const int id = stream->id;
+                if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                    carried.audio.push_back(id & 7);
+                else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && id >= 0x20 && id < 0x40)
+                    carried.subpicture.push_back(id - 0x20);
+            }
+        }
+        avformat_close_input(&format);
+    }
+    av_dict_free(&options);
+    std::sort(carried.audio.begin(), carried.audio.end());
+    std::sort(carried.subpicture.begin(), carried.subpicture.end());
+    return carried;
+}
+
+// A loose file's stream choices against the streams it carries: the scan
+// lists every stream number (free channels among them), but a stream with
+// no packets would make an output without it. Audio 0-8 and subpicture
+// 0-31 on an authored VOB (AC-3 0x80, subpictures 0x20 and 0x21) and an
+// MPEG-1 file (MPEG audio 0xC0 and 0xC1): each carried stream is taken and
+// converts whole (a second of it), every other one is refused as a
+// mistake in the arguments, before anything is written.
+TEST(ConvertToolArguments, ALooseFilesStreamChoicesAreTheStreamsItCarries)
+{
+    struct Source {
+        fs::path file;
+        CarriedStreams truth;  // the fixture recipe's, checked against libavformat
+        std::string audio_list;
+        std::string subpicture_list;
+    };
+    const std::vector<Source> sources{
+        {fixture_path("subs") / "VIDEO_TS" / "VTS_01_1.VOB", {{0}, {0, 1}}, "0", "0, 1"},
+        {fixture_path("mpeg1-2mp2.mpg"), {{0, 1}, {}}, "0, 1", "none"},
+    };
+    const ScratchFolder folder("convert-tool-loose-streams");
+    const ScratchFolder notes("convert-tool-loose-streams-notes");
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.file.string());
+        const CarriedStreams oracle = carried_streams(source.file);
+        EXPECT_EQ(oracle.audio, source.truth.audio);
+        EXPECT_EQ(oracle.subpicture, source.truth.subpicture);
+        struct Choice {
+            const char* option;
+            const char* kind;
+            int stream;
+            bool carried;
+            const std::string* list;
+        };
+        std::vector<Choice> choices;
+        for (int stream = 0; stream <= 8; ++stream)
+            choices.push_back({"--audio", "audio", stream,
+                               std::count(source.truth.audio.begin(), source.truth.audio.end(), stream) > 0,
+                               &source.audio_list});
+        for (int stream = 0; stream <= 31; ++stream)
+            choices.push_back({"--subpicture", "subpicture", stream,
+                               std::count(source.truth.subpicture.begin(), source.truth.subpicture.end(), stream) > 0,
+                               &source.subpicture_list});
+        for (const Choice& choice : choices) {
+            SCOPED_TRACE(std::string(choice.option) + " " + std::to_string(choice.stream));
+            const std::string output = (folder / "film.mpg").string();
+            const std::vector<std::string> arguments{"--file", source.file.string(), choice.option,
+                                                     std::to_string(choice.stream), "--profile", "MPEG-1 Video Format",
+                                                     "--end", "1", output};
+            const std::string misfit = "The title has no " + std::string(choice.kind) + " stream " +
+                                       std::to_string(choice.stream) + "; its " + choice.kind + " streams: " +
+                                       *choice.list + ".";
+            EXPECT_EQ(mistake_of(arguments), choice.carried ? "" : misfit);
+            if (!choice.carried)
+                continue;
+            // A carried stream converts, with the whole tool.
+            const ToolEnd end = run_tool(arguments, folder, notes);
+            EXPECT_EQ(end.end.code, 0) << end.errors;
+            EXPECT_EQ(end.out.rfind("{\"status\": \"complete\", ", 0), 0u) << end.out;
+            fs::remove(output);
+        }
+        // A refusal, with the whole tool: exit 2, the mistake and the usage,
+        // and nothing written.
+        for (const char* option : {"--audio", "--subpicture"}) {
+            const std::string kind = option == std::string("--audio") ? "audio" : "subpicture";
+            const std::string& list = kind == "audio" ? source.audio_list : source.subpicture_list;
+            const std::string output = (folder / "film.mpg").string();
+            const ToolEnd end = run_tool({"--file", source.file.string(), option, "5", "--profile",
+                                          "MPEG-1 Video Format", output},
+                                         folder, notes);
+            EXPECT_EQ(end.end.code, 2);
+            EXPECT_EQ(end.out, "");
+            EXPECT_EQ(end.errors, "lumadra-dump convert: The title has no " + kind + " stream 5; its " + kind +
+                                      " streams: " + list + ".\n" + kUsage);
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+        }
     }
 }
 
