@@ -24,8 +24,23 @@ std::string UniqueName(const std::string& wanted, const std::function<NameUse(co
     const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string stem = has_extension ? wanted.substr(0, dot) : wanted;
     const std::string extension = has_extension ? wanted.substr(dot) : std::string();
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     for (int copy = 1; copy <= kMostNameCopies; ++copy) {
-        const std::string candidate = copy == 1 ? wanted : stem + " (" + std::to_string(copy) + ")" + extension;
+        std::string candidate = wanted;
+        if (copy > 1) {
+            std::string tail = " (";
+            tail.append(std::to_string(copy)).append(")").append(extension);
+            // A name with its " (n)" longer than a name may be: its stem
+            // gives way, a whole UTF-8 character at a time, so that a kept
+            // output always finds a name.
+            const size_t room = kLongestFileName > tail.size() ? kLongestFileName - tail.size() : 0;
+            size_t cut = stem.size() - name_start > room ? name_start + room : stem.size();
+            while (cut > name_start && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut == name_start)
+                return {};
+            candidate = stem.substr(0, cut).append(tail);
+        }
         switch (use(candidate)) {
         case NameUse::Free: return candidate;
         case NameUse::Impossible: return {};

@@ -2,6 +2,7 @@
 // taking the name of a file that is already there or already planned.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,16 @@ enum class NameUse {
 // search there instead of looping on.
 inline constexpr int kMostNameCopies = 9999;
 
+// The longest file name Linux's file systems take, in bytes (NAME_MAX).
+inline constexpr size_t kLongestFileName = 255;
+
 // `wanted` when `use` says it is free; else the same name with " (2)",
 // " (3)" ... before its extension (a dot in a folder's name is no
-// extension), the first that `use` says is free. Empty when a name is
-// Impossible or none up to " (kMostNameCopies)" is free.
+// extension), the first that `use` says is free. Where the file's name
+// with " (n)" would pass kLongestFileName bytes, its stem is shortened
+// (never inside a UTF-8 character) so that the extension and " (n)" fit.
+// Empty when a name is Impossible or none up to " (kMostNameCopies)" is
+// free.
 std::string UniqueName(const std::string& wanted, const std::function<NameUse(const std::string&)>& use);
 
 // The main window's output names: `wanted` unless another source of the

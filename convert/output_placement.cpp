@@ -31,14 +31,25 @@ std::vector<FilePlacement> pair_at(const WrittenOutput& written, const std::stri
 
 std::string EarlierFilesKeptText(const PlaceFailure& failure)
 {
+    // Two appends, not " " + the text: GCC 12 at -O2 warns falsely
+    // (-Wrestrict) on a literal plus a temporary string.
     std::string text;
     for (const PlaceFailure::Stranded& file : failure.stranded) {
+        if (file.new_file_in_place)
+            text.append(" ").append(TextWith(kNewFileInPlace, file.target));
         if (!file.now_at.empty())
-            // Two appends, not " " + the text: GCC 12 at -O2 warns falsely
-            // (-Wrestrict) on a literal plus a temporary string.
             text.append(" ").append(TextWith(kEarlierFileKept, file.target, file.now_at));
     }
     return text;
+}
+
+std::string PlaceFailureText(const std::string& why, const PlaceFailure& failure)
+{
+    const std::string left = EarlierFilesKeptText(failure);
+    std::string text = why;
+    if (!left.empty() && !text.empty() && text.back() != '.')
+        text.push_back('.');
+    return text.append(left);
 }
 
 PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& protect, bool replace_allowed)
@@ -56,8 +67,8 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
     // that decides the outcome.
     const auto left_by_undo = [&](const PlaceFailure& failed, const std::string& target, const std::string& why) {
         const int error = errno;
-        placed.earlier_kept = EarlierFilesKeptText(failed);
         if (failed.placed(target)) {
+            placed.earlier_kept = EarlierFilesKeptText(failed);
             placed_at(target);
             if (written.thumbnail && !failed.placed(placed.thumbnail_path)) {
                 placed.thumbnail_failure = std::strerror(error);
@@ -68,8 +79,24 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
         errno = error;
         if (failed.stranded.empty())
             return false;
-        placed.failure = why;
+        placed.failure = PlaceFailureText(why, failed);
         errno = error;
+        return true;
+    };
+    // Another file came to `target` while the pair took it, and the step
+    // was undone around it (ESTALE): the pair goes beside, its bytes in
+    // new private files where the other file took their names. True when
+    // that decides; false with `placed.failure` set when the bytes cannot
+    // be kept.
+    const auto swap_caught = [&]() {
+        if (errno != ESTALE)
+            return false;
+        placed.swap_caught = true;
+        if (!KeepWrittenFileAtItsName(written.video, written.output) ||
+            (written.thumbnail && !KeepWrittenFileAtItsName(written.thumbnail, PspThumbnailPath(written.output)))) {
+            placed.failure = WriteFailedText(AVERROR(errno));
+            return false;
+        }
         return true;
     };
     const std::string& wanted = written.output;
@@ -87,13 +114,16 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             return placed_at(wanted);
         if (left_by_undo(failed, wanted, WriteFailedText(AVERROR(errno))))
             return placed;
-        if (errno != EEXIST) {
+        const bool swapped = swap_caught();
+        if (!placed.failure.empty())
+            return placed;
+        if (!swapped && errno != EEXIST) {
             placed.failure = WriteFailedText(AVERROR(errno));
             return placed;
         }
         // Something came to the name while the run wrote.
         verdict = JudgeOutput(wanted, protect, written.psp_thumbnail);
-        reason = verdict.reason;
+        reason = swapped ? TextWith(kSwapCaught, failed.target) : verdict.reason;
     } else if (decision.action == OutputAction::Replace) {
         PlaceFailure failed;
         if (PlaceFiles(pair_at(written, wanted), true, &failed))
@@ -102,10 +132,16 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
         // The user's file not back at its name is not touched again.
         if (left_by_undo(failed, wanted, reason))
             return placed;
+        if (swap_caught()) {
+            reason = TextWith(kSwapCaught, failed.target);
+            verdict = JudgeOutput(wanted, protect, written.psp_thumbnail);
+        }
+        if (!placed.failure.empty())
+            return placed;
     }
     placed.not_replaced_reason = reason;
     // Said unless the user left alone what could have been replaced.
-    placed.say_where = replace_allowed || !replaceable;
+    placed.say_where = replace_allowed || !replaceable || placed.swap_caught;
     // When something is at the name the verdict has found the first name
     // beside it already (a failed replacement put everything back), so the
     // search is not made twice. A name found free but taken by the time of
@@ -123,8 +159,13 @@ PlacedOutput PlaceOutput(const WrittenOutput& written, const ProtectedFiles& pro
             return placed_at(target);
         if (left_by_undo(failed, target, WriteFailedText(AVERROR(errno))))
             return placed;
-        if (errno != EEXIST) {
-            placed.failure = WriteFailedText(AVERROR(errno));
+        // A name taken meanwhile, or a swap caught there: the next name.
+        const int error = errno;
+        const bool swapped = swap_caught();
+        if (!placed.failure.empty())
+            return placed;
+        if (!swapped && error != EEXIST) {
+            placed.failure = WriteFailedText(AVERROR(error));
             return placed;
         }
         tried.push_back(target);

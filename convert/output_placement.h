@@ -29,19 +29,31 @@ struct PlacedOutput {
     // Kept beside, and not because the user left alone what could have
     // been replaced: the run says where the output went.
     bool say_where = false;
-    // Nothing kept: why. The written files go with their holders.
+    // Nothing kept: why, with what a failed step left (PlaceFailureText).
+    // The written files go with their holders.
     std::string failure;
-    // Where each earlier file of the user's that a failed replacement could
-    // not put back now waits (EarlierFilesKeptText), kept or not.
+    // Kept at the name, though a failed step's undo could not put
+    // everything back: what it left (EarlierFilesKeptText).
     std::string earlier_kept;
     // Kept, but its thumbnail could not take its name with it: why.
     std::string thumbnail_failure;
+    // Kept beside because another file came to the name while the pair
+    // took it (`not_replaced_reason` says so): the run says where, complete
+    // or not.
+    bool swap_caught = false;
 };
 
-// " The earlier file ... is now ..." for each earlier file a failed
-// PlaceFiles could not put back, one sentence each after a space; empty
-// when there is none. Every caller of PlaceFiles says it.
+// What a failed PlaceFiles left that its undo could not put back, one
+// sentence each after a space: each target that holds its new file all
+// the same (an exchange or a link that could not be undone: that file is
+// placed), and where each earlier file now waits. Empty when the undo put
+// everything back.
 std::string EarlierFilesKeptText(const PlaceFailure& failure);
+
+// A failed PlaceFiles said whole: `why`, then EarlierFilesKeptText (a full
+// stop between the two when `why` has none). Every caller of PlaceFiles that
+// reports a failure says it through this.
+std::string PlaceFailureText(const std::string& why, const PlaceFailure& failure);
 
 // Puts `written` in place. With `replace_allowed` (a complete run the user
 // agreed to) the pair replaces what the verdict says may be replaced;

@@ -465,7 +465,7 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
     // An earlier file of the user's that could not be put back is said
     // where it waits, whether or not the output took its place.
     if (placed.path.empty()) {
-        RunError(run, placed.failure + placed.earlier_kept);
+        RunError(run, placed.failure);
         return kept;
     }
     if (!placed.earlier_kept.empty())
@@ -478,8 +478,9 @@ KeptOutput CloseOutputFile(TranscodeRun& run, ConversionEnd end)
     if (placed.path != written.output) {
         kept.not_replaced_reason = placed.not_replaced_reason;
         // A complete output not where it was asked for: the run says where
-        // it is (an incomplete one has said why already).
-        if (complete && placed.say_where)
+        // it is (an incomplete one has said why already, unless another
+        // file came to the name as it was placed).
+        if ((complete || placed.swap_caught) && placed.say_where)
             RunWarning(run, TextWith(kKeptBeside, placed.path, placed.not_replaced_reason));
     }
     if (!thumbnail_error.empty()) {

@@ -170,17 +170,17 @@ bool read_pass_log(const std::string& name, std::string* statistics, std::string
             ::close(descriptor);
         return false;
     }
-    const auto refuse = [&](const std::string& reason) {
+    const auto close_refusing = [&](const std::string& reason) {
         ::close(descriptor);
         *why = reason;
         return false;
     };
     if (S_ISDIR(file.st_mode))
-        return refuse(TextWith(kOutputIsFolder, name));
+        return close_refusing(TextWith(kOutputIsFolder, name));
     if (!S_ISREG(file.st_mode))
-        return refuse(TextWith(kOutputNotRegular, name));
+        return close_refusing(TextWith(kOutputNotRegular, name));
     if (file.st_size > kLargestPassLog)
-        return refuse(TextWith(kLogTooLarge, name));
+        return close_refusing(TextWith(kLogTooLarge, name));
     statistics->clear();
     char block[65536];
     for (;;) {
@@ -188,13 +188,13 @@ bool read_pass_log(const std::string& name, std::string* statistics, std::string
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return refuse(TextWith(kLogUnreadable, name, std::strerror(errno)));
+            return close_refusing(TextWith(kLogUnreadable, name, std::strerror(errno)));
         if (got == 0)
             break;
         statistics->append(block, size_t(got));
         // A file that grows while it is read is no log of a finished pass.
         if (statistics->size() > size_t(kLargestPassLog))
-            return refuse(TextWith(kLogTooLarge, name));
+            return close_refusing(TextWith(kLogTooLarge, name));
     }
     ::close(descriptor);
     return true;

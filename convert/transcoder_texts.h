@@ -38,6 +38,13 @@ inline constexpr const char* kCannotReplace = "The file \"%s\" could not be repl
 // A replacement failed and the file that was at the name (the first text)
 // could not be put back; it waits, whole, under the second.
 inline constexpr const char* kEarlierFileKept = "The earlier file \"%s\" could not be put back and is now \"%s\".";
+// A failed step could not take its new file off this name again: it holds
+// the new file all the same.
+inline constexpr const char* kNewFileInPlace = "\"%s\" holds its new file.";
+// Another user's file came to the name while the output took it; the
+// writer put everything back and keeps the output beside.
+inline constexpr const char* kSwapCaught =
+    "Another file appeared at \"%s\" while it was being replaced; nothing of it was changed.";
 // What is at the name (the first text) cannot be replaced, and no name
 // beside it fits: the run is refused before it starts.
 inline constexpr const char* kNoNameBeside = "%s No name beside it fits the file system to keep the output under.";

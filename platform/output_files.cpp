@@ -1,5 +1,6 @@
 #include "platform/output_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,12 +27,6 @@ FileFaultHook& write_fault_hook(WriteFault kind)
 {
     static FileFaultHook hooks[2];
     return hooks[kind == WriteFault::CopyChunk ? 1 : 0];
-}
-
-std::function<void(const std::string&)>& created_hook()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
 }
 
 std::function<void(WriterStep, const std::string&, const std::string&)>& step_hook()
@@ -160,11 +155,8 @@ int create_private(const std::string& target, std::string* name)
     // cannot be made if it cannot.
     if (descriptor < 0)
         descriptor = create_named(target, name);
-    if (descriptor >= 0) {
-        if (created_hook())
-            created_hook()(*name);
+    if (descriptor >= 0)
         at_step(WriterStep::Created, *name, target);
-    }
     return descriptor;
 }
 
@@ -199,12 +191,6 @@ void remove_if_holds(const std::string& name, int descriptor)
         remove_if_holds(name, file);
 }
 
-bool path_exists(const std::string& path)
-{
-    struct stat s {};
-    return ::lstat(path.c_str(), &s) == 0;
-}
-
 // Whether this process may take the name `path` away: in a sticky folder
 // (a shared /tmp, a group's folder) only the file's owner, the folder's or
 // a process with CAP_FOWNER may. The link that stands in for a rename is
@@ -236,7 +222,7 @@ bool link_descriptor(int descriptor, const std::string& name)
         return true;
     // Without /proc, the descriptor is named directly (which some kernels
     // allow only to a privileged process).
-    if (errno == ENOENT && !path_exists("/proc/self/fd"))
+    if (errno == ENOENT && !PathExists("/proc/self/fd"))
         return ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
     return false;
 }
@@ -282,18 +268,41 @@ struct Placed {
     // MovedAside, TakenAway: the ".NAME.earlier-" name.
     std::string aside;
     struct stat earlier {};  // the file that was at the target
+    // Moved, MovedAside: the target took a copy of the new file made there
+    // by an exclusive create (a file system that can neither link nor
+    // rename without replacing), this one.
+    bool copied = false;
+    struct stat copy {};
 };
 
-// The new file taken off its target again: an unnamed one unlinked, a
-// named one back to its private name. False when it is still there.
+// The new file taken off its target again: an unnamed one or a copy
+// unlinked, a named one back to its private name. False when it is still
+// there.
 bool take_off(const Placed& step)
 {
     const FilePlacement& file = step.file;
+    if (step.copied) {
+        if (!name_holds(file.target, step.copy))
+            return true;
+        return ::unlink(file.target.c_str()) == 0;
+    }
     if (!name_holds(file.target, file.descriptor))
         return true;
     if (file.temporary.empty())
         return ::unlink(file.target.c_str()) == 0;
     return rename_back(file.target, file.temporary, false);
+}
+
+// The earlier file at `aside` back at the target of `step`, with no
+// moment at which the target is free: over the new file's copy while the
+// target holds it (a file system that can neither link nor rename without
+// replacing has no other way back that cannot replace another user's
+// file), else by a rename that cannot replace. False with errno set.
+bool put_back(const Placed& step, const std::string& aside)
+{
+    if (step.copied && name_holds(step.file.target, step.copy))
+        return ::rename(aside.c_str(), step.file.target.c_str()) == 0;
+    return RenameWithoutReplacing(aside, step.file.target);
 }
 
 // Puts back what `placed` changed, last first; errno is kept for the
@@ -316,6 +325,15 @@ void undo(std::vector<Placed>& placed, std::vector<PlaceFailure::Stranded>* stra
                 stranded->push_back({file.target, it->aside, true});
             break;
         case Placed::How::MovedAside:
+            // A copy: the earlier file goes back over it; should it not,
+            // the copy goes all the same (as a new file taken off would).
+            if (it->copied) {
+                if (!hook_allows(file.target) || !put_back(*it, it->aside)) {
+                    stranded->push_back({file.target, it->aside, false});
+                    remove_if_holds(file.target, it->copy);
+                }
+                break;
+            }
             // The new file goes back; should it not, the earlier file
             // takes the target over it all the same.
             if (!take_off(*it)) {
@@ -354,13 +372,31 @@ bool nothing_but_a_file_at(const std::string& target, struct stat* there)
     return true;
 }
 
+// `from` moved to `fresh`, a name of six random letters drawn a moment ago.
+// Where the file system can neither rename without replacing nor link, a
+// plain rename follows a check that the name is free: unlike a target's
+// name, nobody can know this one before the rename makes it, so nobody
+// can have put a file there between the two.
+bool move_to_fresh_name(const std::string& from, const std::string& fresh)
+{
+    if (RenameWithoutReplacing(from, fresh))
+        return true;
+    if (!primitive_refused(errno))
+        return false;
+    if (PathExists(fresh)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), fresh.c_str()) == 0;
+}
+
 // The file at `target` steps aside under a free name of its own that says
 // what it is, from where it comes back if the step fails; false with errno
 // set.
 bool move_aside(const std::string& target, std::string* aside)
 {
     return on_a_free_name(target, "earlier", aside,
-                          [&](const std::string& candidate) { return RenameWithoutReplacing(target, candidate); });
+                          [&](const std::string& candidate) { return move_to_fresh_name(target, candidate); });
 }
 
 // What is at a removal's target set aside; fills `placed` with how.
@@ -413,19 +449,62 @@ bool ready(const FilePlacement& file, const struct stat* earlier)
     return ::fsync(file.descriptor) == 0 || errno == EINVAL;
 }
 
+// Where the file system can neither link nor rename without replacing, a
+// free target is taken by an exclusive create -- never by a rename onto a
+// name found free, which another user's file could reach between the
+// check and the rename -- and the written bytes are copied into it through
+// the two descriptors, with the written file's permission bits and group.
+// The name shows the copy growing meanwhile. Fills `step` with the copy;
+// false with errno set: EEXIST when something took the name first, ESTALE
+// when something was moved onto it during the copy (it stays). A copy that
+// failed stays at the name for the caller (`step->copied`): an earlier
+// file goes back over it in one rename.
+bool copy_to_free_name(Placed* step)
+{
+    const FilePlacement& file = step->file;
+    struct stat written {};
+    if (::fstat(file.descriptor, &written) != 0)
+        return false;
+    at_step(WriterStep::BeforeRename, file.temporary, file.target);
+    const int copy = ::open(file.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy < 0)
+        return false;
+    bool done = ::fstat(copy, &step->copy) == 0;
+    if (done) {
+        step->copied = true;
+        mode_t mode = written.st_mode & 0777;
+        if (step->copy.st_gid != written.st_gid && ::fchown(copy, uid_t(-1), written.st_gid) != 0)
+            mode &= ~mode_t(070);
+        done = CopyFileBytes(file.descriptor, copy) && ::fchmod(copy, mode) == 0 &&
+               (::fsync(copy) == 0 || errno == EINVAL);
+    }
+    const int error = errno;
+    ::close(copy);
+    if (!done) {
+        errno = error;
+        return false;
+    }
+    if (name_holds(file.target, step->copy))
+        return true;
+    errno = ESTALE;
+    return false;
+}
+
 // The new file at a target where nothing is: linked from its descriptor
 // when it has no name, else renamed and then checked to be the file
-// written (what came to its private name goes back there).
-bool take_free_name(const FilePlacement& file, Placed::How* how)
+// written (what came to its private name goes back there), or copied where
+// the file system can do neither (copy_to_free_name). Fills `step`.
+bool take_free_name(Placed* step)
 {
-    at_step(WriterStep::BeforeRename, file.temporary, file.target);
+    const FilePlacement& file = step->file;
     if (file.temporary.empty()) {
-        *how = Placed::How::Linked;
+        step->how = Placed::How::Linked;
+        at_step(WriterStep::BeforeRename, file.temporary, file.target);
         return link_descriptor(file.descriptor, file.target);
     }
-    *how = Placed::How::Moved;
+    step->how = Placed::How::Moved;
     if (!RenameWithoutReplacing(file.temporary, file.target))
-        return false;
+        return primitive_refused(errno) && copy_to_free_name(step);
     if (name_holds(file.target, file.descriptor))
         return true;
     RenameWithoutReplacing(file.target, file.temporary);
@@ -441,7 +520,7 @@ bool replace_one(Placed* placed, std::vector<PlaceFailure::Stranded>* stranded)
     if (!nothing_but_a_file_at(file.target, &placed->earlier))
         return false;
     if (placed->earlier.st_mode == 0)
-        return ready(file, nullptr) && take_free_name(file, &placed->how);
+        return ready(file, nullptr) && take_free_name(placed);
     if (!ready(file, &placed->earlier))
         return false;
     // Names are exchanged, so an unnamed file first takes a private name
@@ -477,10 +556,9 @@ bool replace_one(Placed* placed, std::vector<PlaceFailure::Stranded>* stranded)
     std::string aside;
     if (!move_aside(file.target, &aside))
         return false;
-    Placed::How how = Placed::How::Moved;
-    if (!take_free_name(file, &how)) {
+    if (!take_free_name(placed)) {
         const int failed = errno;
-        if (!RenameWithoutReplacing(aside, file.target))
+        if (!put_back(*placed, aside))
             stranded->push_back({file.target, aside, false});
         errno = failed;
         return false;
@@ -556,34 +634,33 @@ int CreateTemporaryBeside(const std::string& target, std::string* temporary)
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (!seam_refuses(kRefuseNoReplace) &&
-        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (!seam_refuses(kRefuseNoReplace)) {
+        at_step(WriterStep::BeforeRename, from, to);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+    }
     if (!primitive_refused(errno))
         return false;
-    // File systems without the no-replace rename: a hard link, and where
-    // there are none, a check just before a plain rename (such file
-    // systems -- FAT, exFAT -- have one owner for every file, so no other
-    // user can come between the two).
+    // File systems without the no-replace rename: a hard link. Where there
+    // are none either, nothing renames without replacing: a check that the
+    // name is free followed by a plain rename would replace whatever
+    // another user moved there in between (exFAT through FUSE with
+    // allow_other lets another user write in the folder).
     if (!may_take_name_away(from)) {
         errno = EPERM;
         return false;
     }
-    if (!seam_refuses(kRefuseHardLink) && ::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0)
-            return true;
-        const int error = errno;
-        ::unlink(to.c_str());
-        errno = error;
+    if (seam_refuses(kRefuseHardLink))
         return false;
-    }
-    if (!primitive_refused(errno))
+    at_step(WriterStep::BeforeRename, from, to);
+    if (::link(from.c_str(), to.c_str()) != 0)
         return false;
-    if (path_exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::unlink(from.c_str()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
 }
 
 bool WriteAll(int descriptor, const void* data, size_t size)
@@ -619,6 +696,22 @@ bool WriteWholeFileBeside(const std::string& target, const void* data, size_t si
     return true;
 }
 
+bool CopyFileBytes(int from, int to)
+{
+    std::vector<unsigned char> block(1 << 16);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, block.data(), block.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got > 0 && !WriteAll(to, block.data(), size_t(got))))
+            return false;
+        if (got == 0)
+            return true;
+        offset += got;
+    }
+}
+
 bool KeepWrittenFileAtItsName(PrivateFile* file, const std::string& target)
 {
     if (file->name().empty() || name_holds(file->name(), file->descriptor()))
@@ -626,23 +719,17 @@ bool KeepWrittenFileAtItsName(PrivateFile* file, const std::string& target)
     // The written file lost its name: its bytes, read through the
     // descriptor, go into a new file.
     PrivateFile copy = PrivateFile::Beside(target);
-    if (!copy.is_open())
+    if (!copy.is_open() || !CopyFileBytes(file->descriptor(), copy.descriptor()))
         return false;
-    std::vector<unsigned char> block(1 << 16);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(file->descriptor(), block.data(), block.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || (got > 0 && !WriteAll(copy.descriptor(), block.data(), size_t(got))))
-            return false;
-        if (got == 0)
-            break;
-        offset += got;
-    }
     // What is at the old name is someone else's: it stays.
     *file = std::move(copy);
     return true;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat there {};
+    return ::lstat(path.c_str(), &there) == 0;
 }
 
 bool PlaceFailure::placed(const std::string& file) const
@@ -653,8 +740,14 @@ bool PlaceFailure::placed(const std::string& file) const
     return false;
 }
 
-bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFailure* failure)
+bool PlaceFiles(const std::vector<FilePlacement>& placements, bool replace, PlaceFailure* failure)
 {
+    // Removals come last: a step that fails before them leaves their files
+    // where they are, with nothing to put back (a file system that can
+    // neither link nor rename without replacing could put nothing back
+    // onto a free name).
+    std::vector<FilePlacement> files = placements;
+    std::stable_partition(files.begin(), files.end(), [](const FilePlacement& file) { return file.descriptor >= 0; });
     std::vector<Placed> placed;
     std::vector<PlaceFailure::Stranded> stranded;
     for (const FilePlacement& file : files) {
@@ -667,7 +760,12 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFail
             done = file.temporary.empty() ? take_away(file, may_replace, &step) : (errno = EBADF, false);
         } else if (done) {
             at_step(WriterStep::Written, file.temporary, file.target);
-            done = may_replace ? replace_one(&step, &stranded) : ready(file, nullptr) && take_free_name(file, &step.how);
+            done = may_replace ? replace_one(&step, &stranded) : ready(file, nullptr) && take_free_name(&step);
+            if (!done && step.copied && step.how != Placed::How::MovedAside) {
+                const int error = errno;
+                remove_if_holds(file.target, step.copy);
+                errno = error;
+            }
         }
         if (!done) {
             const int error = errno;
@@ -692,6 +790,9 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFail
         if (step.how == Placed::How::Exchanged || step.how == Placed::How::MovedAside ||
             step.how == Placed::How::TakenAway)
             remove_if_holds(step.aside, step.earlier);
+        // A file copied to its target leaves its private name.
+        if (step.copied)
+            remove_if_holds(step.file.temporary, step.file.descriptor);
     }
     return true;
 }
@@ -703,11 +804,6 @@ void SetWriteFaultHookForTesting(FileFaultHook hook, WriteFault kind) { write_fa
 int PlantedWriteFault(const std::string& target, WriteFault kind)
 {
     return planted_fault(write_fault_hook(kind), target);
-}
-
-void SetCreatedHookForTesting(std::function<void(const std::string& temporary)> hook)
-{
-    created_hook() = std::move(hook);
 }
 
 void SetStepHookForTesting(std::function<void(WriterStep, const std::string&, const std::string&)> hook)

@@ -69,9 +69,19 @@ int CreateTemporaryBeside(const std::string& target, std::string* temporary);
 
 // Renames `from` to `to` only when nothing is at `to`; false with errno
 // EEXIST when something is, or another errno. Where the file system has no
-// such rename, a hard link does it, and where it has none either, a check
-// just before a plain rename.
+// such rename, a hard link does it; where it has none either, false with
+// the file system's refusal (EINVAL, EPERM, ENOSYS or EOPNOTSUPP): a check
+// that the name is free before a plain rename could replace another
+// user's file moved there in between.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Whether anything is at the name itself (a symbolic link is not
+// followed: a link to nothing is something).
+bool PathExists(const std::string& path);
+
+// Every byte of the file open at `from`, read from its start whatever its
+// offset, written to `to`; false with errno set.
+bool CopyFileBytes(int from, int to);
 
 // The whole of `size` bytes to `descriptor`, going on after a signal;
 // false with errno set (ENOSPC when the system wrote nothing).
@@ -138,7 +148,9 @@ struct PlaceFailure {
 // a regular file is ever replaced or removed: a folder, a link, a fifo or a
 // device at a target fails the step (EISDIR for a folder, EEXIST
 // otherwise). Without `replace`, a target that holds anything fails the
-// step (EEXIST). With it, a file at a target is replaced (its name
+// step (EEXIST). Where the file system can neither link nor rename
+// without replacing, a free target is taken by an exclusive create and the
+// new file copied into it. With it, a file at a target is replaced (its name
 // exchanged with the new file's, then removed; where the file system
 // cannot exchange names, moved aside to ".NAME.earlier-XXXXXX" first), and
 // a file at a target without a new file is removed (nothing to do when
@@ -165,16 +177,13 @@ void SetWriteFaultHookForTesting(FileFaultHook hook, WriteFault kind = WriteFaul
 // The hook's errno for that write to `target`, or 0.
 int PlantedWriteFault(const std::string& target, WriteFault kind = WriteFault::WholeFile);
 
-// Called with a private file's name (empty when it has none) as soon as
-// it is made (a test's race between the making and the first write).
-// Empty in the program.
-void SetCreatedHookForTesting(std::function<void(const std::string& temporary)> hook);
-
 // The moments a test may race another user's file onto a name the writer
-// uses: right after a private file is made, once its last byte is written
-// (as PlaceFiles takes it), and between the last check of a step and its
-// rename or link. Called with the private file's name (empty when it has
-// none) and the target. Empty in the program.
+// uses: right after a private file is made (before its first write),
+// once its last byte is written (as PlaceFiles takes it), and just before
+// each system call that gives a name (an exchange, a rename, a link, or
+// the exclusive create of a copy at its target). Called with the private
+// file's name (empty when it has none; for a rename, the name renamed)
+// and the target. Empty in the program.
 enum class WriterStep { Created, Written, BeforeRename };
 void SetStepHookForTesting(std::function<void(WriterStep step, const std::string& temporary,
                                               const std::string& target)> hook);

@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool file_exists(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
 // What is at the name itself, a link not followed.
 fs::file_type type_at(const std::string& path)
 {
@@ -122,7 +116,7 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     // whatever is at its name then goes with the video it belonged to.
     // The copies are held until placed; those not placed go with them.
     std::shared_ptr<PrivateFile> thumbnail_file;
-    if (file_exists(thumbnail)) {
+    if (PathExists(thumbnail)) {
         const CopyOutcome copied = copy_beside(copier, thumbnail, target_thumbnail, progress, failures);
         if (copied.status != CopyStatus::Copied)
             return copied.status;
@@ -139,7 +133,7 @@ CopyStatus CopyVideoWithThumbnail(FileCopier& copier, const std::string& source,
     // The user's earlier file that could not be put back is said where it
     // is (the copies still held go; it stays). An exchange that could not
     // be undone leaves the new video in place: it is copied.
-    failures->push_back(failure_line(source, failure.target, std::strerror(errno)) + EarlierFilesKeptText(failure));
+    failures->push_back(PlaceFailureText(failure_line(source, failure.target, std::strerror(errno)), failure));
     return failure.placed(target) ? CopyStatus::Copied : CopyStatus::Failed;
 }
 

@@ -87,7 +87,7 @@ DumpOutputs::DumpOutputs(const char* command, const std::vector<std::string>& in
 
 DumpOutputs::~DumpOutputs() = default;
 
-bool DumpOutputs::refuse(const std::string& reason) const
+bool DumpOutputs::report_failure(const std::string& reason) const
 {
     std::fprintf(stderr, "lumadra-dump %s: %s\n", command_.c_str(), reason.c_str());
     return false;
@@ -104,12 +104,12 @@ bool DumpOutputs::judged(const std::string& target, bool* replace) const
     const OutputVerdict verdict = JudgeOutputFile(target, inputs_);
     const OutputAction action = DecideOutput(verdict, {OutputSituation::Question::Answered, true}).action;
     if (action != OutputAction::Go && action != OutputAction::Replace)
-        return refuse(verdict.reason);
+        return report_failure(verdict.reason);
     *replace = action == OutputAction::Replace;
     const fs::path name = resolved(target);
     for (const auto& file : files_) {
         if (resolved(file->target()) == name)
-            return refuse("\"" + target + "\" is named for two outputs.");
+            return report_failure("\"" + target + "\" is named for two outputs.");
     }
     return true;
 }
@@ -122,7 +122,7 @@ DumpOutputFile* DumpOutputs::open(const std::string& target)
     std::string temporary;
     const int descriptor = CreateTemporaryBeside(target, &temporary);
     if (descriptor < 0) {
-        refuse("cannot write \"" + target + "\": " + std::strerror(errno));
+        report_failure("cannot write \"" + target + "\": " + std::strerror(errno));
         return nullptr;
     }
     files_.push_back(std::make_unique<DumpOutputFile>(descriptor, temporary, target, replace));
@@ -138,7 +138,7 @@ bool DumpOutputs::open_if_named(const std::string& target, DumpOutputFile** file
 bool DumpOutputs::written(const DumpOutputFile& file) const
 {
     if (file.error())
-        return refuse("cannot write \"" + file.target() + "\": " + std::strerror(file.error()));
+        return report_failure("cannot write \"" + file.target() + "\": " + std::strerror(file.error()));
     return true;
 }
 
@@ -165,7 +165,7 @@ bool DumpOutputs::place()
     PlaceFailure failure;
     if (!PlaceFiles(placements, true, &failure)) {
         const int error = errno;
-        return refuse(placing_failed(failure, error));
+        return report_failure(placing_failed(failure, error));
     }
     for (const auto& file : files_)
         file->placed();
@@ -175,7 +175,7 @@ bool DumpOutputs::place()
 
 std::string DumpOutputs::placing_failed(const PlaceFailure& failure, int error)
 {
-    return "cannot put \"" + failure.target + "\" in place: " + std::strerror(error) + EarlierFilesKeptText(failure);
+    return PlaceFailureText("cannot put \"" + failure.target + "\" in place: " + std::strerror(error), failure);
 }
 
 bool DumpOutputs::write_whole(const std::string& target, const void* data, size_t size)
@@ -189,11 +189,11 @@ bool DumpOutputs::write_whole(const std::string& target, const void* data, size_
         return false;
     PrivateFile file;
     if (!WriteWholeFileBeside(target, data, size, &file))
-        return refuse("cannot write \"" + target + "\": " + std::strerror(errno));
+        return report_failure("cannot write \"" + target + "\": " + std::strerror(errno));
     PlaceFailure failure;
     if (!PlaceFiles({PlacementOf(file, target)}, replace, &failure)) {
         const int error = errno;
-        return refuse(placing_failed(failure, error));
+        return report_failure(placing_failed(failure, error));
     }
     return true;
 }

@@ -89,16 +89,21 @@ public:
     // Puts every opened output in place as one step (all or none), each
     // replacing only what it was judged free to replace when it was
     // opened; false after a message when one could not be written or
-    // placed, or the command was stopped (then nothing is placed).
+    // placed, or the command was stopped (then nothing is placed). A
+    // failed step whose undo could not take an output off its name again
+    // says that the name holds its new output.
     bool place();
     // `size` bytes put in place at `target` at once, as a file of its own
     // (a command that writes one file per unit); false after a message.
     bool write_whole(const std::string& target, const void* data, size_t size);
 
 private:
-    bool refuse(const std::string& reason) const;
-    // Why placing failed, with where each earlier file that could not be
-    // put back now is; those names are left alone.
+    // Says `reason` on stderr, after the command's name; false.
+    bool report_failure(const std::string& reason) const;
+    // Why placing failed, then what the failure left (PlaceFailureText):
+    // each name that holds its new output all the same, and where each
+    // earlier file that could not be put back now is (those names are left
+    // alone).
     static std::string placing_failed(const PlaceFailure& failure, int error);
     // `allowed`, and whether the target's file is to be replaced (a name
     // that was free must stay free, or placing the output fails).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,35 @@ public:
     bool opened = false;
 };
 
+// The title, converted with private files that have a name (where the
+// file system makes unnamed ones, there is no name to race).
+class RaceableTitle : public TwoSecondTitle {
+    const RefusedRenames named_{kRefuseUnnamedFile};
+};
+
+// Someone who may write in the output folder moves a file of theirs onto
+// the private name of `target`'s output the first time `step` comes for it
+// (made at `made` by `make`, then moved in one step); `raced` is that name.
+class PrivateNameRace {
+public:
+    PrivateNameRace(WriterStep step, const fs::path& target, const fs::path& made,
+                    std::function<void(const fs::path&)> make)
+    {
+        SetStepHookForTesting([this, step, target = target.string(), made, make = std::move(make)](
+                                  WriterStep now, const std::string& temporary, const std::string& to) {
+            if (now != step || to != target || temporary.empty() || !raced.empty())
+                return;
+            raced = temporary;
+            make(made);
+            fs::rename(made, temporary);
+        });
+    }
+    ~PrivateNameRace() { SetStepHookForTesting({}); }
+    PrivateNameRace(const PrivateNameRace&) = delete;
+    PrivateNameRace& operator=(const PrivateNameRace&) = delete;
+    std::string raced;
+};
+
 // Someone who may write in the output folder swaps a link to a file of
 // theirs onto the temporary's name between its making and the first write.
 // The run writes only through the file it made: the linked file stays
@@ -67,28 +97,18 @@ public:
 // whole output.
 TEST(TranscoderPlacing, ALinkRacedOntoTheTemporaryIsNeverWrittenThrough)
 {
-    // A private file with a name (where the file system makes unnamed ones,
-    // there is no name to race).
-    const RefusedRenames named(kRefuseUnnamedFile);
-    TwoSecondTitle title;
+    RaceableTitle title;
     ASSERT_TRUE(title.opened) << LastErrorText;
     const ScratchFolder scratch("raced-link");
     const fs::path victim = scratch / "victim.bin";
     touch(victim, "a file the run must never write");
     const fs::path out = scratch / "film.mpg";
-    std::string raced;
-    SetCreatedHookForTesting([&](const std::string& temporary) {
-        if (!raced.empty() || fs::path(temporary).filename().string().rfind(".film.mpg.part-", 0) != 0)
-            return;
-        raced = temporary;
-        const fs::path link = scratch / "link";
-        fs::create_symlink(victim, link);
-        fs::rename(link, temporary);
-    });
+    const PrivateNameRace race(WriterStep::Created, out, scratch / "link",
+                               [&](const fs::path& made) { fs::create_symlink(victim, made); });
     _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
     RecordingReporter reporter;
     const ConversionResult result = title.convert(&job, false, &reporter);
-    SetCreatedHookForTesting({});
+    const std::string& raced = race.raced;
     ASSERT_FALSE(raced.empty());
     EXPECT_EQ(result.messages, std::vector<std::string>{});
     EXPECT_EQ(result.end, ConversionEnd::Complete);
@@ -335,7 +355,8 @@ TEST(TranscoderPlacing, AnExchangeThatCannotBeUndoneIsReportedAsPlaced)
     EXPECT_EQ(result.output_path, video.string());
     EXPECT_EQ(result.thumbnail_path, "");
     EXPECT_EQ(texts_of(reporter),
-              (std::vector<std::string>{"WARNING: The earlier file \"" + video.string() +
+              (std::vector<std::string>{"WARNING: \"" + video.string() + "\" holds its new file. The earlier file \"" +
+                                            video.string() +
                                             "\" could not be put back and is now \"" + earlier_at + "\".",
                                         "ERROR: Could not write the thumbnail \"" + thumbnail.string() +
                                             "\": Input/output error."}));
@@ -453,6 +474,98 @@ TEST(TranscoderPassLog, OnlyACompleteFirstPassPutsItsLogInPlace)
         EXPECT_EQ(read_file(log), earlier_log);
         EXPECT_EQ(read_file(scratch / "film.mpg"), kEarlier);
         EXPECT_EQ(names_in(scratch), row.names);
+    }
+}
+
+// Another user moves a file of theirs onto the private name just before the
+// exchange that replaces the earlier output: the exchange takes it to the
+// output's name, the check finds it there and undoes the exchange. Nothing
+// of that file is changed; the earlier output is as it was; the run says
+// that another file appeared at the name, and keeps the whole output under
+// the first free name, which it reports.
+TEST(TranscoderPlacing, ASwapCaughtKeepsTheOutputUnderAFreeName)
+{
+    RaceableTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    const ScratchFolder scratch("swap-caught");
+    const fs::path out = scratch / "film.mpg";
+    touch(out, kEarlier);
+    const PrivateNameRace race(WriterStep::BeforeRename, out, scratch / "theirs",
+                               [](const fs::path& made) { touch(made, "another user's file"); });
+    _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
+    RecordingReporter reporter;
+    const ConversionResult result = title.convert(&job, true, &reporter);
+    const std::string& raced = race.raced;
+    ASSERT_FALSE(raced.empty());
+    const fs::path beside = scratch / "film (2).mpg";
+    const std::string reason =
+        "Another file appeared at \"" + out.string() + "\" while it was being replaced; nothing of it was changed.";
+    EXPECT_EQ(result.end, ConversionEnd::Complete);
+    EXPECT_EQ(result.output_path, beside.string());
+    EXPECT_EQ(result.not_replaced_reason, reason);
+    EXPECT_EQ(texts_of(reporter),
+              std::vector<std::string>{"WARNING: The output was saved as \"" + beside.string() + "\": " + reason});
+    EXPECT_EQ(read_file(out), kEarlier);
+    EXPECT_EQ(read_file(raced), "another user's file");
+    const ProbedOutput probed = probe_output(beside.string());
+    ASSERT_NE(probed.first("video"), nullptr);
+    EXPECT_EQ(probed.first("video")->frames, 50);
+    EXPECT_EQ(names_in(scratch),
+              (std::vector<std::string>{fs::path(raced).filename().string(), "film (2).mpg", "film.mpg"}));
+}
+
+// A run that may not replace a 255-byte name that holds a file keeps its
+// output beside it: where " (2)" would pass 255 bytes, the stem gives way,
+// a whole UTF-8 character at a time, so that " (2).mpg" fits. A stopped
+// run and an incomplete one (its first pass's log refused); stems of one-,
+// two- and three-byte characters.
+TEST(TranscoderPlacing, AKeptOutputWithA255ByteNameTakesAShortenedName)
+{
+    TwoSecondTitle title;
+    ASSERT_TRUE(title.opened) << LastErrorText;
+    std::string e_acute_stem;
+    std::string euro_stem;
+    for (int i = 0; i < 125; ++i)
+        e_acute_stem += "\xC3\xA9";  // 250 bytes
+    e_acute_stem += "b";
+    for (int i = 0; i < 83; ++i)
+        euro_stem += "\xE2\x82\xAC";  // 249 bytes
+    euro_stem += "ab";
+    const struct {
+        const char* label;
+        std::string stem;  // 251 bytes: with ".mpg", 255
+        bool stopped;      // else incomplete
+        std::string kept;  // the name kept
+    } rows[] = {
+        {"ASCII, stopped", std::string(251, 'a'), true, std::string(247, 'a') + " (2).mpg"},
+        {"ASCII, incomplete", std::string(251, 'a'), false, std::string(247, 'a') + " (2).mpg"},
+        {"two-byte characters, stopped", e_acute_stem, true, e_acute_stem.substr(0, 246) + " (2).mpg"},
+        {"three-byte characters, incomplete", euro_stem, false, euro_stem.substr(0, 246) + " (2).mpg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_EQ(row.stem.size() + 4, 255u);
+        const ScratchFolder scratch("long-name-kept");
+        const fs::path out = scratch / (row.stem + ".mpg");
+        touch(out, kEarlier);
+        const fs::path log = scratch / "ffmpeg2pass-0.log";
+        _JOB_OPTIONS job = profile_job("MPEG-1 Video Format", out.string());
+        RecordingReporter reporter;
+        if (row.stopped) {
+            reporter.stop_after = 20;
+        } else {
+            job.pass = 1;
+            SetWriteFaultHookForTesting([&](const std::string& target) { return target == log.string() ? ENOSPC : 0; });
+        }
+        const ConversionResult result = title.convert(&job, true, &reporter);
+        SetWriteFaultHookForTesting({});
+        const fs::path kept = scratch / row.kept;
+        EXPECT_EQ(result.end, row.stopped ? ConversionEnd::Stopped : ConversionEnd::Incomplete);
+        EXPECT_EQ(result.output_path, kept.string());
+        EXPECT_EQ(read_file(out), kEarlier);
+        const ProbedOutput probed = probe_output(kept.string());
+        ASSERT_NE(probed.first("video"), nullptr);
+        EXPECT_EQ(names_in(scratch), (std::vector<std::string>{row.kept, row.stem + ".mpg"}));
     }
 }
 

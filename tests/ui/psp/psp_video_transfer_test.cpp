@@ -242,8 +242,11 @@ TEST_P(TransferOnEachFileSystem, AnOldVideoThatCannotBePutBackIsKeptAndNamed)
         EXPECT_EQ(read_file(video), "video");
     }
     ASSERT_EQ(failures_.size(), 1u);
-    const std::string head = "a.mp4: v.thm: Operation not permitted The earlier file \"" + video +
-                             "\" could not be put back and is now \"";
+    // The new video said where it holds the name; then where the old one is.
+    std::string head = "a.mp4: v.thm: Operation not permitted.";
+    if (exchanged)
+        head.append(" \"").append(video).append("\" holds its new file.");
+    head.append(" The earlier file \"").append(video).append("\" could not be put back and is now \"");
     ASSERT_EQ(failures_[0].substr(0, head.size()), head);
     const std::string now_at = failures_[0].substr(head.size(), failures_[0].size() - head.size() - 2);
     EXPECT_EQ(failures_[0].substr(failures_[0].size() - 2), "\".");
