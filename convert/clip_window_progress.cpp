@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/transcoder_state.h"
+#include "convert/clip_ranges.h"
 
 namespace {
 

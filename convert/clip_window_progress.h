@@ -5,10 +5,11 @@
 // count of the pictures delivered never says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "convert/transcoder.h"
+#include "convert/clip_ranges.h"
 
 class RunProgressMap {
 public:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path_names.h"
 #include "convert/psp_thumbnail.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string absolute_name(const std::string& path)
 std::string UniqueName(const std::string& wanted, const std::function<NameUse(const std::string&)>& use)
 {
     const size_t dot = wanted.rfind('.');
-    const size_t slash = wanted.find_last_of("/\\");
+    const size_t slash = LastSeparatorOf(wanted);
     const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string stem = has_extension ? wanted.substr(0, dot) : wanted;
     const std::string extension = has_extension ? wanted.substr(dot) : std::string();

@@ -52,9 +52,6 @@ namespace {
 // out first, so they do not follow the job into another profile.
 constexpr const char* kProfileCodecOptions[] = {"scan_offset"};
 
-// Both separators are accepted: paths typed or stored on other systems use "\\".
-size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
-
 }  // namespace
 
 void ApplyOutputProfile(const _OUTPUT_PROFILE* profile, _JOB_OPTIONS* job)
@@ -74,21 +71,17 @@ void MakeOutputFileName(_JOB_OPTIONS* job, const _OUTPUT_PROFILE* profile)
     const std::string* from = &job->source_path;
     if (!job->output_path.empty()) {
         from = &job->output_path;
-        size_t at = last_separator(job->output_path);
+        size_t at = LastSeparatorOf(job->output_path);
         folder = at == std::string::npos ? std::string() : job->output_path.substr(0, at);
     }
-    size_t at = last_separator(*from);
+    size_t at = LastSeparatorOf(*from);
     std::string base = at == std::string::npos ? *from : from->substr(at + 1);
     size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base.resize(dot);
-    std::string path = folder;
-    if (!path.empty() && !IsPathSeparator(path.back()))
-        path += '/';
-    path += base;
-    path += '.';
-    path += profile->extension;
-    job->output_path = path;
+    base += '.';
+    base += profile->extension;
+    job->output_path = JoinPath(folder, base);
 }
 
 const _OUTPUT_PROFILE* FindOutputProfile(const char* name)

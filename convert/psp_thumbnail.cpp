@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/path_names.h"
 #include "convert/transcoder_descriptor_io.h"
 
 namespace {
@@ -174,7 +175,7 @@ bool DecodeFirstFrame(const std::string& path, int width, int height, ThumbnailP
 
 std::string PspThumbnailPath(const std::string& video)
 {
-    const size_t slash = video.find_last_of("/\\");
+    const size_t slash = LastSeparatorOf(video);
     const size_t name = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = video.rfind('.');
     if (dot == std::string::npos || dot < name)

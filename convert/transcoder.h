@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/clip_ranges.h"
 #include "convert/job_options.h"
 #include "engine/dvd_title.h"
 #include "engine/frame_info.h"
-
-// One clip of the convert window's list: a stretch of the title.
-struct ConversionClip {
-    int32_t start_sector = 0;
-    int32_t end_sector = 0;
-    double start_second = 0;
-    double end_second = 0;
-    bool checked = true;
-};
 
 // How a run ended. Only a complete run may close an automatic window. The
 // windows end a source with the last three when no run took place: its
@@ -118,6 +110,3 @@ struct ConversionResult {
 
 ConversionResult RunConversion(const ConversionInput& input, ConversionReporter& reporter);
 
-// The window's seconds-to-frames rule: whole frames at the target rate,
-// truncated.
-int SecondsToFrames(double seconds, int frame_rate_choice);

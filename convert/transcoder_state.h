@@ -144,7 +144,6 @@ bool ParseRcOverride(const std::string& text, std::vector<RcOverride>* overrides
 // One picture's step of the run's clock at the target rate, truncated to
 // whole microseconds (40000 at 25 fps, 33366 at 30000/1001).
 int64_t FramePeriodMicroseconds(int frame_rate_choice);
-void MergeCheckedClips(const std::vector<ConversionClip>& clips, std::vector<ConversionClip>* ranges);
 
 // transcoder_output.cpp
 void OpenOutputFile(TranscodeRun& run);

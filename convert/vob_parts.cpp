@@ -4,17 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path_names.h"
 #include "convert/source_protection.h"
-
-namespace {
-
-size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
-
-}  // namespace
 
 std::optional<std::string> FindFileIgnoringCase(const std::string& path)
 {
-    const size_t cut = last_separator(path);
+    const size_t cut = LastSeparatorOf(path);
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.empty())
         return std::nullopt;
@@ -42,7 +37,7 @@ VobParts CollectVobParts(const std::string& ifo_path, bool from_part_zero, int l
 {
     VobParts parts;
     const size_t dot = ifo_path.find_last_of('.');
-    const size_t cut = last_separator(ifo_path);
+    const size_t cut = LastSeparatorOf(ifo_path);
     // The stem ends before the character in front of the last dot, and that
     // dot must belong to the file name.
     if (dot == std::string::npos || dot == 0 || (cut != std::string::npos && dot <= cut + 1))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/output_files.h"
+#include "platform/owned_descriptor.h"
 
 namespace {
 
@@ -16,53 +17,44 @@ namespace {
 // enough that Cancel answers at once even on a slow memory stick.
 constexpr size_t kChunk = 1 << 20;
 
+FileFaultHook& write_fault_hook()
+{
+    static FileFaultHook hook;
+    return hook;
+}
+
 // One chunk written whole to the copy of `target`; false with errno set.
 bool write_chunk(int descriptor, const std::string& target, const void* data, size_t size)
 {
-    if (const int fault = PlantedWriteFault(target, WriteFault::CopyChunk)) {
+    if (const int fault = write_fault_hook() ? write_fault_hook()(target) : 0) {
         errno = fault;
         return false;
     }
     return WriteAll(descriptor, data, size);
 }
 
-CopyOutcome failed(int error)
+// A copy that failed for the system's `error`.
+CopyOutcome copy_failure(int error)
 {
     return {CopyStatus::Failed, std::strerror(error), {}};
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
 CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::string& target, const Progress& progress)
 {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return failed(errno);
+    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.is_open())
+        return copy_failure(errno);
     struct stat status;
     if (::fstat(in.get(), &status) != 0)
-        return failed(errno);
+        return copy_failure(errno);
     if (!S_ISREG(status.st_mode))
-        return failed(EISDIR);
+        return copy_failure(EISDIR);
     const uint64_t total = uint64_t(status.st_size);
     auto file = std::make_shared<PrivateFile>(PrivateFile::Beside(target));
     if (!file->is_open())
-        return failed(errno);
+        return copy_failure(errno);
     const int out = file->descriptor();
     CopyOutcome outcome{CopyStatus::Copied, {}, {}};
     std::vector<uint8_t> buffer(kChunk);
@@ -73,7 +65,7 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 || (got > 0 && !write_chunk(out, target, buffer.data(), size_t(got)))) {
-            outcome = failed(errno);
+            outcome = copy_failure(errno);
             break;
         }
         if (got == 0)
@@ -86,14 +78,11 @@ CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::s
     // Some file systems (network ones, a stick's) say that they are full
     // only when the bytes reach the disk: a copy is whole once they have.
     if (outcome.status == CopyStatus::Copied && ::fsync(out) != 0)
-        outcome = failed(errno);
+        outcome = copy_failure(errno);
     // Kept open until placed; a copy not kept goes with its last holder.
     if (outcome.status == CopyStatus::Copied)
         outcome.file = std::move(file);
     return outcome;
 }
 
-void SetCopyWriteFaultHookForTesting(FileFaultHook hook)
-{
-    SetWriteFaultHookForTesting(std::move(hook), WriteFault::CopyChunk);
-}
+void SetCopyWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }

@@ -22,11 +22,10 @@ FileFaultHook& place_fault_hook()
     return hook;
 }
 
-// One hook for each kind of write (WriteFault).
-FileFaultHook& write_fault_hook(WriteFault kind)
+FileFaultHook& write_fault_hook()
 {
-    static FileFaultHook hooks[2];
-    return hooks[kind == WriteFault::CopyChunk ? 1 : 0];
+    static FileFaultHook hook;
+    return hook;
 }
 
 std::function<void(WriterStep, const std::string&, const std::string&)>& step_hook()
@@ -686,7 +685,7 @@ bool WriteWholeFileBeside(const std::string& target, const void* data, size_t si
     PrivateFile made = PrivateFile::Beside(target);
     if (!made.is_open())
         return false;
-    if (const int fault = PlantedWriteFault(target)) {
+    if (const int fault = planted_fault(write_fault_hook(), target)) {
         errno = fault;
         return false;
     }
@@ -799,12 +798,7 @@ bool PlaceFiles(const std::vector<FilePlacement>& placements, bool replace, Plac
 
 void SetPlaceFaultHookForTesting(FileFaultHook hook) { place_fault_hook() = std::move(hook); }
 
-void SetWriteFaultHookForTesting(FileFaultHook hook, WriteFault kind) { write_fault_hook(kind) = std::move(hook); }
-
-int PlantedWriteFault(const std::string& target, WriteFault kind)
-{
-    return planted_fault(write_fault_hook(kind), target);
-}
+void SetWriteFaultHookForTesting(FileFaultHook hook) { write_fault_hook() = std::move(hook); }
 
 void SetStepHookForTesting(std::function<void(WriterStep, const std::string&, const std::string&)> hook)
 {

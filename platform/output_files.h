@@ -168,14 +168,10 @@ bool PlaceFiles(const std::vector<FilePlacement>& files, bool replace, PlaceFail
 using FileFaultHook = std::function<int(const std::string& target)>;
 // Before each rename PlaceFiles makes, its undo's included.
 void SetPlaceFaultHookForTesting(FileFaultHook hook);
-// Before a write: WholeFile, before WriteWholeFileBeside writes (as a full
-// disk or a quota would refuse the bytes of a small file after a large
-// one); CopyChunk, before each chunk the PSP window's copier writes
-// (SetCopyWriteFaultHookForTesting).
-enum class WriteFault { WholeFile, CopyChunk };
-void SetWriteFaultHookForTesting(FileFaultHook hook, WriteFault kind = WriteFault::WholeFile);
-// The hook's errno for that write to `target`, or 0.
-int PlantedWriteFault(const std::string& target, WriteFault kind = WriteFault::WholeFile);
+// Before WriteWholeFileBeside writes (as a full disk or a quota would
+// refuse the bytes of a small file after a large one). The PSP window's
+// copier has its own (SetCopyWriteFaultHookForTesting).
+void SetWriteFaultHookForTesting(FileFaultHook hook);
 
 // The moments a test may race another user's file onto a name the writer
 // uses: right after a private file is made (before its first write),

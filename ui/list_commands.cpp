@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/callout_host.h"
+#include "base/path_names.h"
 #include "convert/output_profiles.h"
 #include "convert/source_record.h"
 #include "ui/text_format.h"
@@ -47,7 +48,7 @@ const char* FocusComboOf(SetOutputValue value)
 
 std::string OutputFolderToOpen(const std::string& output_path, const std::string& current_folder)
 {
-    const size_t at = output_path.find_last_of("/\\");
+    const size_t at = LastSeparatorOf(output_path);
     if (at == std::string::npos)
         return current_folder;
     if (at == 0)
@@ -98,7 +99,7 @@ std::string trailing_names(const std::string& path, size_t count)
 {
     size_t at = path.size();
     for (size_t taken = 0; taken < count; ++taken) {
-        const size_t separator = at == 0 ? std::string::npos : path.find_last_of("/\\", at - 1);
+        const size_t separator = at == 0 ? std::string::npos : LastSeparatorOf(path, at - 1);
         if (separator == std::string::npos)
             return path;
         at = separator;

@@ -186,16 +186,3 @@ std::string PspDurationText(int64_t seconds)
                   int(seconds % 60));
     return text;
 }
-
-std::string PathFileName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_names.h"  // FileNameOf, JoinPath
 #include "platform/volume_provider.h"
 
 // The player answers INQUIRY with a vendor beginning "SONY" and a product
@@ -48,8 +49,3 @@ std::vector<std::string> FolderVideoPaths(const std::string& folder);
 
 // "Length: 01:02:03" for 3723 seconds; "Length: N/A" for 0 (unknown).
 std::string PspDurationText(int64_t seconds);
-
-// The name after the path's last "/".
-std::string PathFileName(const std::string& path);
-// `folder` and `name` with one "/" between them.
-std::string JoinPath(const std::string& folder, const std::string& name);

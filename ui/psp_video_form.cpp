@@ -342,7 +342,7 @@ void TPSPVideoForm::end_copy()
 
 void TPSPVideoForm::show_copying(const std::string& source)
 {
-    TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + PathFileName(source)));
+    TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + FileNameOf(source)));
     QCoreApplication::processEvents();
 }
 
@@ -419,7 +419,7 @@ void TPSPVideoForm::CopyFromBtnClick()
     for (const std::string& source : sources) {
         if (cancel_)
             break;
-        const std::string target = JoinPath(folder, PathFileName(source));
+        const std::string target = JoinPath(folder, FileNameOf(source));
         // The question names the video and the thumbnail the copy would
         // replace or remove; without Yes neither is touched. What may not
         // be replaced is said at once, never asked about.

@@ -45,7 +45,7 @@ QVariant PspVideoListModel::data(const QModelIndex& index, int role) const
     const PspVideoRow& video = *rows_[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(PathFileName(video.path));
+        return QString::fromStdString(FileNameOf(video.path));
     case Qt::DecorationRole:
         return video.picture;
     case kPspPathRole:

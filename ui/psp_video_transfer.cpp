@@ -61,14 +61,14 @@ bool remove_file(const std::string& path, std::vector<std::string>* failures)
     // remove() reports a file that is already gone by its result alone.
     if (!error)
         error = std::make_error_code(std::errc::no_such_file_or_directory);
-    failures->push_back(PathFileName(path) + ": " + error.message());
+    failures->push_back(FileNameOf(path) + ": " + error.message());
     return false;
 }
 
 // A copy's failure line: which file went where, and why.
 std::string failure_line(const std::string& source, const std::string& target, const std::string& reason)
 {
-    return PathFileName(source) + ": " + PathFileName(target) + ": " + reason;
+    return FileNameOf(source) + ": " + FileNameOf(target) + ": " + reason;
 }
 
 CopyOutcome copy_beside(FileCopier& copier, const std::string& source, const std::string& target,
@@ -151,7 +151,7 @@ VideoCopyDecision DecideVideoCopy(const std::string& source, const std::string& 
     }
     // A copy takes the video's own name or a number found free, never a
     // name beside: what may not be replaced refuses it.
-    return {Action::Refuse, PathFileName(source) + ": " + verdict.reason};
+    return {Action::Refuse, FileNameOf(source) + ": " + verdict.reason};
 }
 
 std::string ReplaceQuestion(const std::vector<std::string>& paths)
@@ -161,8 +161,8 @@ std::string ReplaceQuestion(const std::vector<std::string>& paths)
     // The video and its thumbnail share a folder.
     const std::string folder = fs::path(paths[0]).parent_path().string();
     if (paths.size() >= 2)
-        return FormatWithText(psp_text::kReplaceBothQuestion, PathFileName(paths[0]), PathFileName(paths[1]), folder);
-    return FormatWithText(psp_text::kReplaceQuestion, PathFileName(paths[0]), folder);
+        return FormatWithText(psp_text::kReplaceBothQuestion, FileNameOf(paths[0]), FileNameOf(paths[1]), folder);
+    return FormatWithText(psp_text::kReplaceQuestion, FileNameOf(paths[0]), folder);
 }
 
 void DeleteVideoWithThumbnail(const std::string& video, std::vector<std::string>* failures)

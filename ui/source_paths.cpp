@@ -10,51 +10,21 @@
 #include "convert/source_protection.h"
 #include "convert/vob_parts.h"
 
-namespace {
-
-size_t last_separator(const std::string& path)
-{
-    size_t at = path.find_last_of("/\\");
-    if (at == std::string::npos)
-        at = path.rfind(':');
-    return at;
-}
-
-}  // namespace
-
 bool IsIfoPath(const std::string& path)
 {
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && strcasecmp(path.c_str() + dot + 1, "ifo") == 0;
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const size_t at = last_separator(path);
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t at = last_separator(path);
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
 std::string MakeDefaultOutputName(const std::string& path, const std::string& extension, bool on_optical_disc,
                                   const std::string& output_folder)
 {
-    std::string folder = FolderOf(path);
     std::string name = FileNameOf(path);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);
     name += extension;
-    if (on_optical_disc) {
-        folder = output_folder;
-        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-            folder += '/';
-    }
-    return folder + name;
+    return on_optical_disc ? JoinPath(output_folder, name) : FolderOf(path) + name;
 }
 
 std::string DurationText(double seconds)

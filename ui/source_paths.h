@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/path_names.h"  // FileNameOf, FolderOf
 #include "convert/output_names.h"  // UniqueOutputPath
 
 // True when the text after the last "." is "ifo" in any letter case.
 bool IsIfoPath(const std::string& path);
-// What follows the last "/" or "\" (else the last ":"), or the whole path.
-std::string FileNameOf(const std::string& path);
-// Everything up to and including the last "/" or "\" (else ":"), or empty.
-std::string FolderOf(const std::string& path);
 
 // The source's name with `extension` (".mpg") in place of its own, in the
 // source's folder; a source on an optical disc gets `output_folder` instead

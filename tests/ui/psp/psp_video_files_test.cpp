@@ -190,12 +190,4 @@ TEST(DurationText, HoursMinutesSecondsOrNotAvailable)
         EXPECT_EQ(PspDurationText(seconds), text) << seconds;
 }
 
-TEST(PathNames, FileNameAndJoin)
-{
-    EXPECT_EQ(PathFileName("/media/psp/MP_ROOT/100MNV01/M4V00001.MP4"), "M4V00001.MP4");
-    EXPECT_EQ(PathFileName("film.mp4"), "film.mp4");
-    EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
-    EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
-}
-
 }  // namespace
