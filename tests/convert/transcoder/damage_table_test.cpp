@@ -375,13 +375,18 @@ double video_time_at(const fs::path& file, int64_t sector)
 }
 
 // A clip of the row's title that ends where its damage begins, or starts
-// where it ends, on whole tenths of a second inside the intact part.
+// where it ends, on whole tenths of a second. The one that ends reaches
+// half a second into the damage (the pictures a DVD carries ahead of their
+// time lie there too): the run counts those of the clip and no more. (A
+// clip starting inside the damage gets later pictures in place of its
+// lost head, which a count of the output's pictures cannot see.)
 void place_clip(Row* row, const SectorRun& run)
 {
+    constexpr double kInto = 0.5;
     const fs::path file = intact_file(row->source, row->via);
     if (row->clip_at_damage == ClipAtDamage::EndsWhereItBegins) {
         row->clip_start = 0;
-        row->clip_end = std::floor(video_time_at(file, run.first) * 10) / 10;
+        row->clip_end = std::floor(video_time_at(file, run.first) * 10) / 10 + kInto;
     } else {
         row->clip_start = std::ceil(video_time_at(file, run.first + run.count) * 10) / 10;
         row->clip_end = std::floor(video_time_at(file, sectors_of(file)) * 10) / 10;

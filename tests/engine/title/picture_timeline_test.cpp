@@ -33,7 +33,32 @@ struct Stretch {
     double period;          // the title's picture period
     double from;            // share of the VOB's sectors where the zeros begin
     double share;           // and of its sectors zeroed; 0: intact
+    // Else, where the zeros end: this many sectors past where the video of
+    // the still second from 4.5 s begins (its pictures share packets, most
+    // without a time stamp of their own), after 400 sectors of zeros.
+    int still_offset = -1;
 };
+
+// The sector of the first video packet that libavformat (through ffprobe)
+// gives a position, with a decoding time at or after `seconds`; -1 none.
+int64_t video_sector_from(const fs::path& vob, double seconds)
+{
+    const std::string command = "ffprobe -v error -select_streams v -show_packets -show_entries "
+                                "packet=dts_time,pos -of csv=p=0 '" + vob.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[128];
+    int64_t sector = -1;
+    while (sector < 0 && std::fgets(line, sizeof line, pipe)) {
+        double dts = 0;
+        long long pos = 0;
+        if (std::sscanf(line, "%lf,%lld", &dts, &pos) == 2 && dts >= seconds)
+            sector = pos / kSector;
+    }
+    pclose(pipe);
+    return sector;
+}
 
 struct Delivered {
     std::vector<double> stamps;     // own stamp of each picture, in hand-out order
@@ -84,6 +109,15 @@ std::vector<Stretch> rows()
             rows.push_back(row);
         }
     }
+    // A loss ending in a still second, at each of its first sectors: the
+    // first picture past it is a B-picture now and then, followed by
+    // pictures without a stamp of their own.
+    for (int i = 0; i < 6; ++i) {
+        Stretch row = titles[1];
+        row.name = "pal_into_still_" + std::to_string(i);
+        row.still_offset = i;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -100,8 +134,15 @@ TEST_P(PictureTimeline, OneTimelineAndEachSpanOnce)
     const fs::path vob = scratch / "VTS_01_1.VOB";
     fs::copy_file(intact_vob, vob);
     const int64_t sectors = int64_t(fs::file_size(vob)) / kSector;
-    const int64_t first = int64_t(double(sectors) * row.from);
-    const int64_t count = std::min(int64_t(double(sectors) * row.share), sectors - 64 - first);
+    int64_t first = int64_t(double(sectors) * row.from);
+    int64_t count = std::min(int64_t(double(sectors) * row.share), sectors - 64 - first);
+    if (row.still_offset >= 0) {
+        constexpr int64_t kZeroed = 400;
+        const int64_t still = video_sector_from(intact_vob, 4.5);
+        ASSERT_GT(still, kZeroed);
+        first = still + row.still_offset - kZeroed;
+        count = kZeroed;
+    }
     if (count > 0) {
         std::fstream file(vob, std::ios::in | std::ios::out | std::ios::binary);
         const std::vector<char> zeros(size_t(count * kSector), 0);
