@@ -203,9 +203,11 @@ ChildEnd wait_for(pid_t child, std::chrono::milliseconds limit)
     return end;
 }
 
-// A stop must end a wait at once; the bound leaves the sanitizers' exit
-// their time.
-constexpr std::chrono::milliseconds kAtOnce{1000};
+// A stop must end a wait at once. The bound is only a guard against a lost
+// stop (the wait it breaks off never ends by itself): it leaves the
+// sanitizers' exit its time on a machine busy with other tests, where a
+// second was seen to be too short.
+constexpr std::chrono::milliseconds kAtOnce{10000};
 // A run that is not to wait at all: far more than it takes, far less than
 // a hang.
 constexpr std::chrono::seconds kNoWait{60};
@@ -625,7 +627,7 @@ TEST_P(StallTable, OneStopEndsTheCommand)
     ASSERT_EQ(kill(child.pid, SIGTERM), 0);
     // A stop ends a wait at once; the bound only keeps a lost stop from
     // hanging the test.
-    const ChildEnd end = wait_for(child.pid, std::chrono::seconds(10));
+    const ChildEnd end = wait_for(child.pid, kAtOnce);
     ASSERT_TRUE(end.ended) << "still running 10 s after SIGTERM: the stop was lost";
     EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
     EXPECT_EQ(end.code, 1);
@@ -686,7 +688,7 @@ TEST(DumpSources, AStopBeforeTheOpenIsKeptByEveryOpen)
         // Nothing breaks off a read that waits here: the tool's one signal
         // came before it. The bound only keeps a lost stop from hanging the
         // test.
-        const ChildEnd end = wait_for(child.pid, std::chrono::seconds(10));
+        const ChildEnd end = wait_for(child.pid, kAtOnce);
         ASSERT_TRUE(end.ended) << "still running 10 s after its stop: a read of the source waits";
         EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
         EXPECT_EQ(end.code, 1);
