@@ -40,6 +40,7 @@ protected:
             touch(folder / name);
         touch(folder / long_name);
         touch(folder / read_only_long_name);
+        touch(folder / shortened_name);
         for (const std::string& name : {std::string("read-only.mp4"), std::string("ro-thumb.thm"),
                                          std::string("ro-video.mp4"), read_only_long_name})
             fs::permissions(folder / name, fs::perms::owner_read | fs::perms::group_read);
@@ -54,9 +55,12 @@ protected:
 
     const ScratchFolder scratch{"verdicts"};
     const fs::path& folder = scratch.path;
-    // Names of the longest length: nothing fits beside them.
-    const std::string long_name = std::string(251, 'w') + ".mp4";
-    const std::string read_only_long_name = std::string(251, 'r') + ".mp4";
+    // Names of the longest length whose extension leaves no room for
+    // " (2)": nothing fits beside them.
+    const std::string long_name = std::string("w.").append(253, 'w');
+    const std::string read_only_long_name = std::string("r.").append(253, 'r');
+    // One of the longest length with a short extension: its stem gives way.
+    const std::string shortened_name = std::string(251, 't') + ".mp4";
     ProtectedFiles protect;  // the title set's, once it is there
 };
 
@@ -147,6 +151,7 @@ TEST_F(OutputTarget, TheNameBesideIsFreeForThePair)
         {"folder.mp4", true, "folder (2).mp4"},
         {"free.mp4", false, ""},              // nothing there: no need of one
         {long_name, false, ""},
+        {shortened_name, true, std::string(247, 't') + " (2).mp4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.substr(0, 40) + (row.thumbnail ? " with thumbnail" : ""));
