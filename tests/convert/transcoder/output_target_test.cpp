@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "convert/output_names.h"
 #include "convert/output_target.h"
 #include "tests/support/file_permissions.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
@@ -216,3 +219,59 @@ TEST_F(OutputTarget, OneRuleFromVerdictToAction)
 }
 
 }  // namespace
+
+// Whether `text` is whole UTF-8 characters (no character cut).
+bool whole_utf8(const std::string& text)
+{
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+// The name beside a name of any length up to 255 bytes, of characters of
+// one to four bytes, in a folder: at most 255 bytes, whole characters, the
+// folder and the extension kept, the stem a prefix of the name's, cut
+// only as far as " (2)" needs. Named rows and rows drawn from a fixed seed.
+TEST(OutputNames, TheNameBesideFitsInTheLongestName)
+{
+    const std::string folder = "/some/f\xC3\xB6lder.d/";
+    std::vector<std::string> stems{std::string(251, 'a'), std::string(247, 'a'), std::string(248, 'a'), "a"};
+    std::mt19937 random(59);
+    const std::string characters[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAC"};
+    for (int row = 0; row < 200; ++row) {
+        std::string stem;
+        const size_t length = 1 + random() % 251;
+        while (stem.size() + 4 <= length)
+            stem += characters[random() % 4];
+        stems.push_back(stem);
+    }
+    for (const std::string& stem : stems) {
+        SCOPED_TRACE(stem);
+        const std::string wanted = folder + stem + ".mp4";
+        const std::string beside =
+            UniqueName(wanted, [&](const std::string& name) { return name == wanted ? NameUse::Used : NameUse::Free; });
+        ASSERT_EQ(beside.compare(0, folder.size(), folder), 0);
+        const std::string name = beside.substr(folder.size());
+        ASSERT_GE(name.size(), 8u);
+        EXPECT_EQ(name.substr(name.size() - 8), " (2).mp4");
+        const std::string kept = name.substr(0, name.size() - 8);
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0);
+        EXPECT_TRUE(whole_utf8(kept));
+        EXPECT_LE(name.size(), kLongestFileName);
+        // Cut only as far as needed: the next character would not fit.
+        if (kept.size() < stem.size()) {
+            size_t next = kept.size() + 1;
+            while (next < stem.size() && (static_cast<unsigned char>(stem[next]) & 0xC0) == 0x80)
+                ++next;
+            EXPECT_GT(next + 8, kLongestFileName);
+        }
+    }
+}
