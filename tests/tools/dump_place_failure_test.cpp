@@ -36,9 +36,11 @@ ToolRun demux(const fs::path& folder, const std::string& faults)
     const std::string tool = dump_tool(2) + "-test-hooks";
     const std::string plan = faults.empty() ? std::string() : "LUMADRA_DUMP_PLACE_FAULTS=" + faults + " ";
     ToolRun run;
-    run.errors = run_command("cd '" + folder.string() + "' && " + plan + "timeout -k 5 90 '" + tool +
-                                 "' demux --file in.mpg --video V.m2v --pcm P.s16 2>&1 >/dev/null",
-                             &run.status);
+    // Built in steps: GCC 12 warns falsely on a literal plus a temporary.
+    std::string command = "cd '";
+    command.append(folder.string()).append("' && ").append(plan).append("timeout -k 5 90 '").append(tool);
+    command.append("' demux --file in.mpg --video V.m2v --pcm P.s16 2>&1 >/dev/null");
+    run.errors = run_command(command, &run.status);
     return run;
 }
 

@@ -296,14 +296,15 @@ TEST(ConvertToolEnds, AnOutputThatCouldNotTakeItsNameIsNamedAndFails)
                                                           "read-only.mpg"}));
 }
 
-// --overwrite over a read-only name of the longest length: the output
-// could be kept under no name beside it, so the tool refuses before the
-// run, with the reason, and writes nothing.
+// --overwrite over a read-only name of the longest length whose extension
+// leaves no room for " (2)": the output could be kept under no name beside
+// it, so the tool refuses before the run, with the reason, and writes
+// nothing.
 TEST(ConvertToolEnds, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
 {
     const ScratchFolder folder("convert-tool-nowhere");
     const ScratchFolder notes("convert-tool-nowhere-notes");
-    const std::string output = (folder / (std::string(251, 'r') + ".mpg")).string();
+    const std::string output = (folder / std::string("r.").append(253, 'r')).string();
     touch(output, "an earlier output");
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string errors = (notes / "errors.txt").string();
@@ -321,15 +322,16 @@ TEST(ConvertToolEnds, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
     EXPECT_EQ(names_in(folder), std::vector<std::string>{fs::path(output).filename().string()});
 }
 
-// A stop where the output can be kept nowhere: a PSP pair at a name of 255
-// bytes that --overwrite may replace, but only with a complete output, and
-// no " (2)" name beside it fits. The run was stopped, and says so, with
+// A stop where the output can be kept nowhere: a PSP pair at a 251-byte
+// name without an extension (its thumbnail's, with ".thm", 255 bytes) that
+// --overwrite may replace, but only with a complete output, and no " (2)"
+// name beside it fits with its thumbnail's. The run was stopped, and says so, with
 // why nothing was kept; the files at OUT stay as they were.
 TEST(ConvertToolEnds, AStoppedRunIsStoppedWhateverTheName)
 {
     const ScratchFolder folder("convert-tool-stopped-long");
     const std::string stem = (folder / std::string(251, 's')).string();
-    const std::string output = stem + ".mp4";
+    const std::string output = stem;
     const std::string thumbnail = stem + ".thm";
     touch(output, "an earlier output");
     touch(thumbnail, "an earlier thumbnail");

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "convert/output_names.h"
 #include "convert/output_target.h"
 #include "tests/support/file_permissions.h"
 #include "tests/convert/transcoder/transcoder_test_util.h"
@@ -40,6 +43,7 @@ protected:
             touch(folder / name);
         touch(folder / long_name);
         touch(folder / read_only_long_name);
+        touch(folder / shortened_name);
         for (const std::string& name : {std::string("read-only.mp4"), std::string("ro-thumb.thm"),
                                          std::string("ro-video.mp4"), read_only_long_name})
             fs::permissions(folder / name, fs::perms::owner_read | fs::perms::group_read);
@@ -54,9 +58,12 @@ protected:
 
     const ScratchFolder scratch{"verdicts"};
     const fs::path& folder = scratch.path;
-    // Names of the longest length: nothing fits beside them.
-    const std::string long_name = std::string(251, 'w') + ".mp4";
-    const std::string read_only_long_name = std::string(251, 'r') + ".mp4";
+    // Names of the longest length whose extension leaves no room for
+    // " (2)": nothing fits beside them.
+    const std::string long_name = std::string("w.").append(253, 'w');
+    const std::string read_only_long_name = std::string("r.").append(253, 'r');
+    // One of the longest length with a short extension: its stem gives way.
+    const std::string shortened_name = std::string(251, 't') + ".mp4";
     ProtectedFiles protect;  // the title set's, once it is there
 };
 
@@ -147,6 +154,7 @@ TEST_F(OutputTarget, TheNameBesideIsFreeForThePair)
         {"folder.mp4", true, "folder (2).mp4"},
         {"free.mp4", false, ""},              // nothing there: no need of one
         {long_name, false, ""},
+        {shortened_name, true, std::string(247, 't') + " (2).mp4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.substr(0, 40) + (row.thumbnail ? " with thumbnail" : ""));
@@ -211,3 +219,59 @@ TEST_F(OutputTarget, OneRuleFromVerdictToAction)
 }
 
 }  // namespace
+
+// Whether `text` is whole UTF-8 characters (no character cut).
+bool whole_utf8(const std::string& text)
+{
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+// The name beside a name of any length up to 255 bytes, of characters of
+// one to four bytes, in a folder: at most 255 bytes, whole characters, the
+// folder and the extension kept, the stem a prefix of the name's, cut
+// only as far as " (2)" needs. Named rows and rows drawn from a fixed seed.
+TEST(OutputNames, TheNameBesideFitsInTheLongestName)
+{
+    const std::string folder = "/some/f\xC3\xB6lder.d/";
+    std::vector<std::string> stems{std::string(251, 'a'), std::string(247, 'a'), std::string(248, 'a'), "a"};
+    std::mt19937 random(59);
+    const std::string characters[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAC"};
+    for (int row = 0; row < 200; ++row) {
+        std::string stem;
+        const size_t length = 1 + random() % 251;
+        while (stem.size() + 4 <= length)
+            stem += characters[random() % 4];
+        stems.push_back(stem);
+    }
+    for (const std::string& stem : stems) {
+        SCOPED_TRACE(stem);
+        const std::string wanted = folder + stem + ".mp4";
+        const std::string beside =
+            UniqueName(wanted, [&](const std::string& name) { return name == wanted ? NameUse::Used : NameUse::Free; });
+        ASSERT_EQ(beside.compare(0, folder.size(), folder), 0);
+        const std::string name = beside.substr(folder.size());
+        ASSERT_GE(name.size(), 8u);
+        EXPECT_EQ(name.substr(name.size() - 8), " (2).mp4");
+        const std::string kept = name.substr(0, name.size() - 8);
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0);
+        EXPECT_TRUE(whole_utf8(kept));
+        EXPECT_LE(name.size(), kLongestFileName);
+        // Cut only as far as needed: the next character would not fit.
+        if (kept.size() < stem.size()) {
+            size_t next = kept.size() + 1;
+            while (next < stem.size() && (static_cast<unsigned char>(stem[next]) & 0xC0) == 0x80)
+                ++next;
+            EXPECT_GT(next + 8, kLongestFileName);
+        }
+    }
+}

@@ -355,7 +355,7 @@ TEST(TranscoderPlacing, AnExchangeThatCannotBeUndoneIsReportedAsPlaced)
     EXPECT_EQ(result.output_path, video.string());
     EXPECT_EQ(result.thumbnail_path, "");
     EXPECT_EQ(texts_of(reporter),
-              (std::vector<std::string>{"WARNING: \"" + video.string() + "\" holds its new file. The earlier file \"" +
+              (std::vector<std::string>{std::string("WARNING: \"") + video.string() + "\" holds its new file. The earlier file \"" +
                                             video.string() +
                                             "\" could not be put back and is now \"" + earlier_at + "\".",
                                         "ERROR: Could not write the thumbnail \"" + thumbnail.string() +
@@ -499,12 +499,12 @@ TEST(TranscoderPlacing, ASwapCaughtKeepsTheOutputUnderAFreeName)
     ASSERT_FALSE(raced.empty());
     const fs::path beside = scratch / "film (2).mpg";
     const std::string reason =
-        "Another file appeared at \"" + out.string() + "\" while it was being replaced; nothing of it was changed.";
+        std::string("Another file appeared at \"") + out.string() + "\" while it was being replaced; nothing of it was changed.";
     EXPECT_EQ(result.end, ConversionEnd::Complete);
     EXPECT_EQ(result.output_path, beside.string());
     EXPECT_EQ(result.not_replaced_reason, reason);
     EXPECT_EQ(texts_of(reporter),
-              std::vector<std::string>{"WARNING: The output was saved as \"" + beside.string() + "\": " + reason});
+              std::vector<std::string>{std::string("WARNING: The output was saved as \"") + beside.string() + "\": " + reason});
     EXPECT_EQ(read_file(out), kEarlier);
     EXPECT_EQ(read_file(raced), "another user's file");
     const ProbedOutput probed = probe_output(beside.string());

@@ -210,7 +210,8 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
 {
     const std::string no_beside = " No name beside it fits the file system to keep the output under.";
     const std::string written(251, 'n');
-    const std::string read_only = std::string(251, 'r') + ".mp4";
+    // Without an extension: " (2)" fits its 251 bytes, but not its ".thm".
+    const std::string read_only(251, 'r');
     const RefusedRow rows[] = {
         {"own thumbnail", "clip.thm", "The output file \"%F/clip.thm\" would be its own thumbnail."},
         {"link to the VOB", "movie.mp4", "The output file \"%F/movie.thm\" is one of the source files."},
@@ -258,13 +259,14 @@ TEST(TranscoderThumbnail, APairThatCannotBeIsRefusedBeforeTheRun)
     }
 }
 
-// A file that cannot be replaced comes to a 255-byte name while the run
-// writes: the pair can go nowhere, the earlier file stays, and the reason
-// says so once.
+// A file that cannot be replaced comes to a 251-byte name without an
+// extension while the run writes: no " (2)" name fits with its ".thm", so
+// the pair can go nowhere, the earlier file stays, and the reason says so
+// once.
 TEST(TranscoderThumbnail, APairThatCanGoNowhereAtTheEndSaysWhyOnce)
 {
     const ScratchFolder scratch("thumbnail-nowhere");
-    const fs::path output = scratch / (std::string(251, 'r') + ".mp4");
+    const fs::path output = scratch / std::string(251, 'r');
     touch(output, kEarlier);
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     PrivateFile video, thumbnail;

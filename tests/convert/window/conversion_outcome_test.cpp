@@ -178,11 +178,12 @@ TEST(ConversionOutcome, NothingIsAskedWhereNothingMayBeReplaced)
 }
 
 // An output that could only be kept beside what is there, where no name
-// beside it fits, is refused before the run with the reason.
+// beside it fits (the longest name, its extension leaving no room for
+// " (2)"), is refused before the run with the reason.
 TEST(ConversionOutcome, AnOutputThatCouldBeKeptNowhereIsRefusedBeforeTheRun)
 {
     ScratchFolder scratch("kept-nowhere");
-    const fs::path output = scratch / (std::string(251, 'r') + ".mp4");
+    const fs::path output = scratch / std::string("r.").append(253, 'r');
     touch(output, "earlier output");
     fs::permissions(output, fs::perms::owner_read | fs::perms::group_read);
     WorkerWindow w(true, loose_record_to(output));
