@@ -177,10 +177,11 @@ void SetWriteFaultHookForTesting(FileFaultHook hook);
 // uses: right after a private file is made (before its first write),
 // once its last byte is written (as PlaceFiles takes it), and just before
 // each system call that gives a name (an exchange, a rename, a link, or
-// the exclusive create of a copy at its target). Called with the private
-// file's name (empty when it has none; for a rename, the name renamed)
-// and the target. Empty in the program.
-enum class WriterStep { Created, Written, BeforeRename };
+// the exclusive create of a copy at its target), and once such a copy is
+// whole, before it is checked to be still at its target. Called with the
+// private file's name (empty when it has none; for a rename, the name
+// renamed) and the target. Empty in the program.
+enum class WriterStep { Created, Written, BeforeRename, Copied };
 void SetStepHookForTesting(std::function<void(WriterStep step, const std::string& temporary,
                                               const std::string& target)> hook);
 

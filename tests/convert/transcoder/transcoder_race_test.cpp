@@ -1,7 +1,9 @@
 // Another local user races a file of theirs onto every name the writer
 // uses -- the private file's name and the output's -- at every step: right
-// after the private file is made, once its last byte is written, and
-// between the writer's last check and its rename. For the video, its PSP
+// after the private file is made, once its last byte is written, between
+// the writer's last check and its rename, and (where the file system can
+// neither link nor rename without replacing) once the copy at the output's
+// name is whole. For the video, its PSP
 // thumbnail, the copy made when the video's private name is taken, the
 // two-pass log and a dump command's output, on every kind of file system:
 // - the raced file stays byte for byte, with its owner and mode, and no
@@ -62,6 +64,7 @@ const char* step_name(WriterStep step)
     case WriterStep::Created: return "right after create";
     case WriterStep::Written: return "after the last write";
     case WriterStep::BeforeRename: return "between the check and the rename";
+    case WriterStep::Copied: return "once a copy at the output's name is whole";
     }
     return "";
 }
@@ -197,7 +200,8 @@ void WriterRaces::run_rows(Writer writer)
 {
     ASSERT_TRUE(title_.opened) << LastErrorText;
     const RefusedRenames refused(GetParam().refused, GetParam().error);
-    for (const WriterStep step : {WriterStep::Created, WriterStep::Written, WriterStep::BeforeRename}) {
+    for (const WriterStep step :
+         {WriterStep::Created, WriterStep::Written, WriterStep::BeforeRename, WriterStep::Copied}) {
         for (const Onto onto : {Onto::PrivateName, Onto::Target}) {
             SCOPED_TRACE(std::string(writer_name(writer)) + ", " + step_name(step) + ", onto " +
                          (onto == Onto::Target ? "the output's name" : "the private name"));
