@@ -20,6 +20,16 @@ inline std::string dump_tool(int levels)
     return (build / "tools" / "lumadra-dump").string();
 }
 
+// `path` in single quotes for the shell. Made in steps: GCC 12 warns falsely
+// on a literal joined to a temporary string (-Wrestrict).
+inline std::string shell_quoted(const std::string& path)
+{
+    std::string quoted = "'";
+    quoted += path;
+    quoted += '\'';
+    return quoted;
+}
+
 // The standard output of a shell command; `status` (may be null) gets its
 // exit code.
 inline std::string run_command(const std::string& command, int* status = nullptr)

@@ -1,5 +1,6 @@
 // The preview scaler, its weight table and the drawing geometry, against
 // values worked out by hand from the scaler's formulas.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -282,8 +283,9 @@ TEST(PreviewPicture, PlanesToTopDownPixels)
     planes.v.assign(16, 128);
     const auto pixels = PreviewToBgr24(planes, kChroma420);
     ASSERT_EQ(pixels.size(), 16u * 4 * 3);
-    std::vector<uint8_t> expected(16 * 2 * 3, 16);
-    expected.resize(16 * 4 * 3, 235);
+    // Made at its size (GCC 12 warns falsely on growing it, -Warray-bounds).
+    std::vector<uint8_t> expected(16 * 4 * 3, 235);
+    std::fill_n(expected.begin(), 16 * 2 * 3, uint8_t(16));
     EXPECT_EQ(pixels, expected);
 }
 

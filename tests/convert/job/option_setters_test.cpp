@@ -315,7 +315,11 @@ TEST(OptParseMatrix, NeedsSixtyFourCoefficientsFromOneTo255)
         int error_at;  // -1: parses
     };
     std::string zero_at_5 = numbers(64, 16);
-    zero_at_5.replace(zero_at_5.find("16", 5 * 3), 2, "0");
+    // "16" becomes "0" in two steps (GCC 12 warns falsely on the replace,
+    // -Wrestrict).
+    const size_t fifth = zero_at_5.find("16", 5 * 3);
+    zero_at_5.erase(fifth, 1);
+    zero_at_5[fifth] = '0';
     const Case cases[] = {
         {numbers(64, 16), -1},
         {numbers(64, 255, ",junk,more"), -1},

@@ -44,7 +44,8 @@ inline std::string refusal_summary(const std::string& output, const std::string&
 // The two-second title 2 of the dvd1 fixture.
 inline std::string dvd1_title_arguments()
 {
-    return "--ifo '" + (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string() + "' --title 2";
+    const std::string ifo = (fixture_path("dvd1") / "VIDEO_TS" / "VTS_01_0.IFO").string();
+    return "--ifo '" + ifo + "' --title 2";
 }
 
 // Waits (up to ten seconds) until the run's temporary file for the output
@@ -55,7 +56,9 @@ inline bool wait_until_writing(const std::filesystem::path& folder, const std::s
     // characters) within the 255 bytes a name may have. Where the file
     // system makes files without a name, the private file is seen only
     // among a process's open files ("FOLDER/#INODE (deleted)").
-    const std::string prefix = "." + output_name.substr(0, 255 - 13) + ".part-";
+    std::string prefix = ".";
+    prefix += output_name.substr(0, 255 - 13);
+    prefix += ".part-";
     const std::string unnamed = folder.string() + "/#";
     namespace fs = std::filesystem;
     const auto written = [](const fs::path& path) {

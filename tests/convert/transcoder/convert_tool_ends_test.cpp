@@ -217,21 +217,27 @@ TEST(ConvertToolEnds, WhatIsAtTheNameIsRefusedWithItsReason)
     fs::permissions(folder / "read-only.mpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(folder / "folder.mpg");
     fs::create_symlink(folder / "user.thm", folder / "link.mpg");
-    const auto at = [&](const char* name) { return (folder / name).string(); };
+    // Named once each: a literal joined to a temporary string makes GCC 12
+    // warn falsely (-Wrestrict).
+    const std::string read_only = (folder / "read-only.mpg").string();
+    const std::string folder_mpg = (folder / "folder.mpg").string();
+    const std::string link = (folder / "link.mpg").string();
+    const std::string user_mp4 = (folder / "user.mp4").string();
+    const std::string user_thm = (folder / "user.thm").string();
+    const std::string both_mp4 = (folder / "both.mp4").string();
+    const std::string both_thm = (folder / "both.thm").string();
     struct Case {
         std::string profile;
         std::string output;
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"MPEG-1 Video Format", at("read-only.mpg"), "The file \"" + at("read-only.mpg") + "\" is read-only."},
-        {"MPEG-1 Video Format", at("folder.mpg"), "\"" + at("folder.mpg") + "\" is a folder."},
-        {"MPEG-1 Video Format", at("link.mpg"), "\"" + at("link.mpg") + "\" is a symbolic link."},
-        {"PSP Video Format", at("user.mp4"),
-         "The file \"" + at("user.thm") + "\" already exists. Give --overwrite to replace it."},
-        {"PSP Video Format", at("both.mp4"),
-         "The files \"" + at("both.mp4") + "\" and \"" + at("both.thm") +
-             "\" already exist. Give --overwrite to replace them."},
+        {"MPEG-1 Video Format", read_only, "The file \"" + read_only + "\" is read-only."},
+        {"MPEG-1 Video Format", folder_mpg, "\"" + folder_mpg + "\" is a folder."},
+        {"MPEG-1 Video Format", link, "\"" + link + "\" is a symbolic link."},
+        {"PSP Video Format", user_mp4, "The file \"" + user_thm + "\" already exists. Give --overwrite to replace it."},
+        {"PSP Video Format", both_mp4,
+         "The files \"" + both_mp4 + "\" and \"" + both_thm + "\" already exist. Give --overwrite to replace them."},
     };
     const std::vector<std::string> before = names_in(folder);
     for (const Case& c : cases) {

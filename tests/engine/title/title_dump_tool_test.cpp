@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string dump_tool() { return ::dump_tool(4); }  // tests/engine/title
+std::string quoted_tool() { return shell_quoted(::dump_tool(4)); }  // tests/engine/title
 
 // The command's standard output; its exit status in *status.
 std::string run(const std::string& command, int* status = nullptr) { return run_command(command, status); }
@@ -37,7 +37,7 @@ TEST_P(DumpDecode, PicturesAsFfprobeCountsThem)
     std::string source = c.source;
     for (size_t at; (at = source.find("@")) != std::string::npos;)
         source.replace(at, 1, dir);
-    const std::string json = run("'" + dump_tool() + "' decode " + source + " --frame-rate " + c.rate);
+    const std::string json = run(quoted_tool() + " decode " + source + " --frame-rate " + c.rate);
     const std::string probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                   "stream=nb_read_frames -of csv=p=0 '" + dir + c.probe + "'");
     const long want = std::strtol(probe.c_str(), nullptr, 10);
@@ -76,7 +76,7 @@ TEST_P(DumpDamaged, MessagesAndExitStatus)
     const BulkCase& c = GetParam();
     const std::string ifo = fixture_path(std::string("damaged/") + c.folder + "/VIDEO_TS/VTS_01_0.IFO").string();
     int status = -1;
-    const std::string json = run("'" + dump_tool() + "' decode --ifo '" + ifo + "' --title 1 " + c.options, &status);
+    const std::string json = run(quoted_tool() + " decode --ifo '" + ifo + "' --title 1 " + c.options, &status);
     EXPECT_EQ(status, c.status) << json;
     EXPECT_EQ(json_number(json, "pictures"), c.pictures) << json;
     EXPECT_EQ(json_number(json, "error_end"), c.status) << json;
@@ -101,7 +101,7 @@ TEST(DumpRawAc3, TrackEqualsFfmpegsStreamCopy)
     const std::string dir = fixture_dir().string() + "/";
     const std::string ours = test_temp_path("dump.ac3");
     const std::string want = test_temp_path("dump-ffmpeg.ac3");
-    const std::string json = run("'" + dump_tool() + "' decode --ifo '" + dir +
+    const std::string json = run(quoted_tool() + " decode --ifo '" + dir +
                                  "dvd1/VIDEO_TS/VTS_01_0.IFO' --title 2 --audio 1 --audio-format 0 "
                                  "--audio-output 2 --ac3-out '" + ours + "'");
     EXPECT_EQ(json_number(json, "pictures"), 50) << json;
@@ -116,7 +116,8 @@ TEST(DumpRawAc3, TrackEqualsFfmpegsStreamCopy)
 
 TEST(DumpScan, PrintsThePseudoTitle)
 {
-    const std::string json = run("'" + dump_tool() + "' scan '" + fixture_path("dvd1-a.mpg").string() + "'");
+    const std::string source = fixture_path("dvd1-a.mpg").string();
+    const std::string json = run(quoted_tool() + " scan '" + source + "'");
     EXPECT_NE(json.find("\"description\": \"[00] Duration  00:00:04\""), std::string::npos) << json;
     EXPECT_NE(json.find("{\"text\": \"[01] AC3 audio\", \"format\": 0, \"stream\": 1}"), std::string::npos);
     EXPECT_NE(json.find("\"loose_files\": 1"), std::string::npos);

@@ -24,6 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// ".STEM.part-", the private name before its six random letters.
+std::string private_prefix(const std::string& stem)
+{
+    std::string prefix = ".";
+    prefix += stem;
+    prefix += ".part-";
+    return prefix;
+}
+
 // The temporary name says whose it is and still fits the file system.
 TEST(OutputFiles, TemporaryNamesShowTheirOutput)
 {
@@ -38,10 +47,10 @@ TEST(OutputFiles, TemporaryNamesShowTheirOutput)
         std::string prefix;  // the temporary name without its six random letters
     } rows[] = {
         {"film.mp4", ".film.mp4.part-"},
-        {std::string(251, 'n') + ".mpg", "." + std::string(242, 'n') + ".part-"},
-        {accented, "." + std::string(242, 'a') + ".part-"},
-        {std::string(241, 'b') + "\xc3\xa9" + ".mp4", "." + std::string(241, 'b') + ".part-"},
-        {std::string(240, 'c') + "\xc3\xa9" + ".mp4", "." + std::string(240, 'c') + "\xc3\xa9" + ".part-"},
+        {std::string(251, 'n') + ".mpg", private_prefix(std::string(242, 'n'))},
+        {accented, private_prefix(std::string(242, 'a'))},
+        {std::string(241, 'b') + "\xc3\xa9" + ".mp4", private_prefix(std::string(241, 'b'))},
+        {std::string(240, 'c') + "\xc3\xa9" + ".mp4", private_prefix(std::string(240, 'c') + "\xc3\xa9")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.output.size());

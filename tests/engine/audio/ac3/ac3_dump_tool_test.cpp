@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "tests/engine/audio/ac3/ac3_oracle.h"
+#include "tests/support/dump_tool.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(Ac3DumpTool, WritesTheDecodersPcmWithTheGivenDownmix)
     const auto output = dir / "out.pcm";
     std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
                                                  static_cast<std::streamsize>(stream.size()));
-    const std::string command = "'" + dump_tool() + "' ac3 '" + input.string() +
+    const std::string command = shell_quoted(dump_tool()) + " ac3 '" + input.string() +
                                 "' --gain 2 --dolby 0 --pcm '" + output.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(output, std::ios::binary);
@@ -45,7 +46,7 @@ TEST(Ac3DumpTool, WritesTheDecodersPcmWithTheGivenDownmix)
     ASSERT_EQ(bytes.size(), expected.size() * 2);
     EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
     // Without --pcm the tool refuses.
-    EXPECT_NE(std::system(("'" + dump_tool() + "' ac3 '" + input.string() + "' 2> /dev/null").c_str()), 0);
+    EXPECT_NE(std::system((shell_quoted(dump_tool()) + " ac3 '" + input.string() + "' 2> /dev/null").c_str()), 0);
 }
 
 }  // namespace
