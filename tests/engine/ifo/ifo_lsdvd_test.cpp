@@ -11,6 +11,7 @@
 
 #include "engine/ifo/ifo.h"
 #include "tests/fixtures_check/lsdvd_report.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string dump_tool()
 // quote characters inside its texts, so swapping the quote style suffices.
 LsdvdValue dump_titles(const std::string& ifo)
 {
-    std::string json = run("'" + dump_tool() + "' titles '" + ifo + "'");
+    std::string json = run(shell_quoted(dump_tool()) + " titles '" + ifo + "'");
     for (char& c : json)
         if (c == '"')
             c = '\'';
@@ -221,10 +222,10 @@ TEST(TitleAspect, AgreesWithLsdvd)
 TEST(DumpTitles, FailureShowsTheEngineMessage)
 {
     int status = 0;
-    std::string out = run("'" + dump_tool() + "' titles '" + ::testing::TempDir() + "none.ifo' 2>&1", &status);
+    std::string out = run(shell_quoted(dump_tool()) + " titles '" + ::testing::TempDir() + "none.ifo' 2>&1", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("Failed to open IFO"), std::string::npos) << out;
-    run("'" + dump_tool() + "' titles 2>/dev/null", &status);
+    run(shell_quoted(dump_tool()) + " titles 2>/dev/null", &status);
     EXPECT_NE(status, 0);
 }
 

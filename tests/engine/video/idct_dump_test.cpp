@@ -22,7 +22,7 @@ std::string dump_tool()
 
 int run(const std::string& args, std::string* output)
 {
-    FILE* pipe = popen(("'" + dump_tool() + "' " + args + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((shell_quoted(dump_tool()) + " " + args + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return -1;
     char buffer[4096];

@@ -10,6 +10,7 @@
 
 #include "engine/video/idct.h"
 #include "tests/engine/video/decode/decode_support.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(EsDumpTool, WritesThePicturesOfTheDecoder)
 {
     const auto input = fixture_path("video-es/interlaced.m2v");
     const auto output = std::filesystem::temp_directory_path() / ("es_dump_" + std::to_string(::getpid()) + ".yuv");
-    const std::string summary = run("'" + dump_tool() + "' es '" + input.string() + "' --idct 2 --yuv '" +
+    const std::string summary = run(shell_quoted(dump_tool()) + " es '" + input.string() + "' --idct 2 --yuv '" +
                                     output.string() + "'");
     EXPECT_EQ(summary, "{\"width\": 720, \"height\": 576, \"frame_rate\": 25.00000, \"pictures\": 20, \"fault\": 101}\n");
     const auto written = read_file(output);
@@ -60,7 +61,7 @@ TEST(EsDumpTool, WritesThePicturesOfTheDecoder)
 TEST(EsDumpTool, RefusesAnIdctThatIsNoChoice)
 {
     const auto input = fixture_path("video-es/intra.m2v");
-    EXPECT_EQ(std::system(("'" + dump_tool() + "' es '" + input.string() + "' --idct 3 2> /dev/null").c_str()) >> 8, 2);
+    EXPECT_EQ(std::system((shell_quoted(dump_tool()) + " es '" + input.string() + "' --idct 3 2> /dev/null").c_str()) >> 8, 2);
 }
 
 }  // namespace
