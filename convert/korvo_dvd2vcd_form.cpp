@@ -205,33 +205,6 @@ private:
     TKorvoDVD2VCDForm& form_;
 };
 
-QSize ElidedLabel::sizeHint() const { return {minimumWidth(), QLabel::sizeHint().height()}; }
-
-QSize ElidedLabel::minimumSizeHint() const { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent* event)
-{
-    // The frame and the skin's ground as a label draws them; the text here.
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QFontMetrics metrics = fontMetrics();
-    QString shown = text();
-    if (metrics.horizontalAdvance(shown) > area.width()) {
-        // The words before a quoted name stay whole ("Convert stopped;
-        // saved as \""), the name loses its middle; without room for that,
-        // the whole text does.
-        const int quote = int(shown.indexOf('"'));
-        const QString head = shown.left(quote + 1);
-        const int room = area.width() - metrics.horizontalAdvance(head);
-        shown = quote >= 0 && room > 8 * metrics.averageCharWidth()
-                    ? head + metrics.elidedText(shown.mid(quote + 1), Qt::ElideMiddle, room)
-                    : metrics.elidedText(shown, Qt::ElideMiddle, area.width());
-    }
-    style()->drawItemText(&painter, area, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
-                          isEnabled(), shown, foregroundRole());
-}
-
 TKorvoDVD2VCDForm::TKorvoDVD2VCDForm(QWidget* owner, bool automatic, _VOB_INFO* source,
                                      WindowServices& services, TitleDecoder& decoder)
     : QDialog(owner), automatic(automatic), services_(services), decoder_(decoder), source_(source), owner_(owner)

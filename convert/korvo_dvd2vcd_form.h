@@ -24,6 +24,7 @@
 #include "convert/source_record.h"
 #include "convert/transcoder.h"
 #include "platform/manual_reset_event.h"
+#include "platform/qt_long_text.h"
 #include "platform/window_services.h"
 #include "platform/worker_thread.h"
 
@@ -72,20 +73,6 @@ protected:
 
 private:
     TKorvoDVD2VCDForm* form_;
-};
-
-// A status line that never widens its window: it asks for no width of its
-// own text, and a text longer than it is drawn elided in the middle (the
-// status at its start and the name's end stay readable); its text stays
-// whole.
-class ElidedLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // The conversion a worker runs: RunConversion, or a stand-in in tests.

@@ -31,6 +31,7 @@ extern "C" {
 #include "convert/transcoder_texts.h"
 #include "engine/callouts.h"
 #include "engine/engine_globals.h"
+#include "platform/qt_long_text.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_window_messages.h"
 
@@ -468,7 +469,7 @@ void TKorvoDVD2VCDForm::ShowRunEnd(const ConversionResult& result)
         const std::string name = fs::path(saved_as).filename().string();
         CapacityText->setText(saved_as.empty() ? QString::fromUtf8(status)
                                                : QString::asprintf(clip_text::kSavedAsFormat, status, name.c_str()));
-        CapacityText->setToolTip(QString::fromStdString(saved_as));
+        CapacityText->setToolTip(WrappedToolTip(QString::fromStdString(saved_as)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt_callout_host.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,7 +18,6 @@
 #include <QWindow>
 
 #include "platform/qt_box_text.h"
-#include "platform/qt_keys_down.h"
 
 QProgressBar* ScanGauge = nullptr;
 QLabel* ScanStatusPanel = nullptr;
@@ -141,18 +142,45 @@ QHash<quint32, quint32>& release_times()
     return times;
 }
 
+// How long after a box opens a key press answers nothing. A fast double
+// press of Return answered the replace question and then, 20-30 ms later,
+// the batch's summary that opened under the second press: the batch's only
+// record closed before anyone read it. A press made just before a box
+// appeared can reach it too. As browsers hold a dialog's buttons for a
+// moment, the box takes no key until it has been up this long; a click is
+// taken at once (a pointer is aimed at what it clicks).
+constexpr std::chrono::milliseconds kOpeningQuiet{500};
+
+// The time the key rule reads; a test's clock when one is set. GUI thread
+// only.
+std::function<std::chrono::milliseconds()>& box_clock()
+{
+    static std::function<std::chrono::milliseconds()> clock;
+    return clock;
+}
+
+std::chrono::milliseconds box_now()
+{
+    if (box_clock())
+        return box_clock()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 // Keeps a box from being answered by a key that was not pressed for it: a
-// key held down when the box opened would answer a box nobody saw -- Return
-// held over a question answered it, and then the batch's summary that
-// opened under it at its first repeat. The X server repeats a held key as
-// release/press pairs that Qt need not flag as repeats, so the rule does
-// not trust the flag alone: a press answers only when it is no repeat
-// (flagged, or the press of a release/press pair), and the key was not
-// down when the box opened (the keymap, where the platform gives one)
-// without a release since; a release answers only after such a press.
+// key pressed in the box's first moments (kOpeningQuiet), or held down
+// since, would answer a box nobody saw -- Return held over a question
+// answered it, and then the batch's summary that opened under it at its
+// first repeat. The X server repeats a held key as release/press pairs
+// that Qt need not flag as repeats, so the rule does not trust the flag
+// alone: a press answers only when it comes after the quiet moment and is
+// no repeat (flagged, or the press of a release/press pair); a release
+// answers only after such a press. A key held across the opening thus
+// answers nothing: its own press came before, and what it sends after is
+// repeats.
 class StaleKeyFilter final : public QObject {
 public:
-    explicit StaleKeyFilter(QWidget& box) : box_(box), down_at_open_(KeysDownNow())
+    explicit StaleKeyFilter(QWidget& box) : box_(box), opened_(box_now())
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -164,6 +192,11 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         const QEvent::Type kind = event->type();
+        // The quiet moment runs from when the box is shown, not made.
+        if (kind == QEvent::Show && receiver == &box_) {
+            opened_ = box_now();
+            return false;
+        }
         if (kind != QEvent::KeyPress && kind != QEvent::KeyRelease && kind != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -202,7 +235,6 @@ private:
             pressed_.insert(identity);
             return true;
         default:  // KeyRelease
-            released_.insert(identity);
             if (stamp != 0)
                 release_times().insert(identity, stamp);
             // A repeat flagged as one is not the key's last release: that
@@ -215,9 +247,7 @@ private:
 
     bool press_is_fresh(const QKeyEvent& key, quint32 identity, quint32 stamp) const
     {
-        if (key.isAutoRepeat())
-            return false;
-        if (down_at_open_.contains(identity) && !released_.contains(identity))
+        if (key.isAutoRepeat() || box_now() - opened_ < kOpeningQuiet)
             return false;
         const auto released = release_times().constFind(identity);
         return stamp == 0 || released == release_times().constEnd() || quint32(stamp - *released) > kRepeatPairMs;
@@ -233,8 +263,7 @@ private:
     };
 
     QWidget& box_;
-    const QSet<quint32> down_at_open_;  // keys the keyboard held when the box opened
-    QSet<quint32> released_;            // keys released since the box opened
+    std::chrono::milliseconds opened_;  // when the box was shown
     QSet<quint32> pressed_;             // keys pressed for the box, not yet released
     Seen last_;
     bool last_takes_ = false;
@@ -268,6 +297,8 @@ int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption
     const StaleKeyFilter stale_keys(*box);
     return answer_of(box->exec(), type);
 }
+
+void SetBoxClockForTesting(std::function<std::chrono::milliseconds()> now) { box_clock() = std::move(now); }
 
 bool EnginePumpActive() { return pump_depth > 0; }
 

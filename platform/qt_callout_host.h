@@ -3,6 +3,8 @@
 // thread.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "base/callout_host.h"
@@ -44,7 +46,9 @@ public:
 bool EnginePumpActive();
 
 // A modal box with the platform's box type (MB_* buttons and icon) on the
-// GUI thread; returns the platform's answer (IDOK, IDYES ...).
+// GUI thread; returns the platform's answer (IDOK, IDYES ...). Only a key
+// pressed for the box answers it: none in its first half second, none
+// held down since before it opened; a click answers at once.
 int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
 
 // The box ShowQtMessageBox runs, made but not shown: its buttons, the
@@ -52,3 +56,8 @@ int ShowQtMessageBox(QWidget* owner, const QString& text, const QString& caption
 // whatever names it holds.
 std::unique_ptr<QMessageBox> MakeQtMessageBox(QWidget* owner, const QString& text, const QString& caption,
                                               unsigned type);
+
+// The clock the boxes' key rule reads (the time since an arbitrary start),
+// so that a test says how long a box has been open; empty restores the
+// steady clock. GUI thread only.
+void SetBoxClockForTesting(std::function<std::chrono::milliseconds()> now);

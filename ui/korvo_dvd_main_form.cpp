@@ -411,7 +411,7 @@ void TKorvoDVDMainForm::build_status_bar()
 
 void TKorvoDVDMainForm::FormCreate()
 {
-    LoadWindowLanguage(language, this);
+    LoadWindowLanguage(language, services_.prompts, this);
     codec_log.clear();
     SetCodecLogTarget({&codec_log, &codec_log_lock});
     // FFmpeg has no getter for the installed callback; at this point the

@@ -282,20 +282,25 @@ void TKorvoDVDMainForm::ConvertWizBtnClick()
     if (busy_ || !runners_.convert)
         return;
     // The checked rows, taken once: their rows and the names the summary
-    // gives them.
+    // gives them, told apart from every row of the list.
     std::vector<int> checked_rows;
     std::vector<std::string> paths;
+    std::vector<std::string> unchecked_paths;
     const int rows = vob_list_->rowCount();
     for (int row = 0; row < rows; ++row) {
         const _VOB_INFO* record = vob_list_->record(row);
-        if (!record || !vob_list_->checked(row))
+        if (!record)
             continue;
+        if (!vob_list_->checked(row)) {
+            unchecked_paths.push_back(record->source_path);
+            continue;
+        }
         checked_rows.push_back(row);
         paths.push_back(record->source_path);
     }
     if (checked_rows.empty())
         return;
-    const std::vector<std::string> names = BatchSourceNames(paths);
+    const std::vector<std::string> names = BatchSourceNames(paths, unchecked_paths);
     std::vector<BatchEntry> entries;
     // Every file a run of this batch left (outputs and thumbnails), so that
     // no later run takes or replaces one of them.

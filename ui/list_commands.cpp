@@ -125,8 +125,11 @@ BatchReport SummariseBatch(const std::vector<BatchEntry>& entries)
     return {std::string(ui_text::kBatchNotAllConverted) + lines, ui_text::kCaptionWarning, MB_OK | MB_ICONWARNING};
 }
 
-std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths)
+std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths,
+                                          const std::vector<std::string>& others)
 {
+    std::vector<std::string> listed = paths;
+    listed.insert(listed.end(), others.begin(), others.end());
     std::vector<std::string> names;
     for (size_t i = 0; i < paths.size(); ++i) {
         // One more name at each step, up to all but the whole path: the
@@ -137,8 +140,8 @@ std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths)
         for (size_t count = 1; count < parts; ++count) {
             const std::string trailing = trailing_names(paths[i], count);
             bool shared = false;
-            for (size_t j = 0; j < paths.size() && !shared; ++j)
-                shared = j != i && trailing_names(paths[j], count) == trailing;
+            for (size_t j = 0; j < listed.size() && !shared; ++j)
+                shared = j != i && trailing_names(listed[j], count) == trailing;
             if (!shared) {
                 name = trailing;
                 break;

@@ -45,6 +45,9 @@ BatchReport SummariseBatch(const std::vector<BatchEntry>& entries);
 
 // The names a batch's summary gives its sources: for each path the
 // shortest trailing part (whole folder and file names, "/" or "\") that no
-// other path of the batch ends with, so that title sets of the same name in
-// different folders read differently; the whole path when none is shorter.
-std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths);
+// other path of the batch nor any of `others` (the list's rows outside the
+// batch) ends with, so that title sets of the same name in different
+// folders read differently -- "VTS_01_0.IFO: could not be opened" could
+// stand for any row of that name; the whole path when none is shorter.
+std::vector<std::string> BatchSourceNames(const std::vector<std::string>& paths,
+                                          const std::vector<std::string>& others = {});

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "base/callout_host.h"
+#include "platform/qt_long_text.h"
 #include "platform/qt_prompts.h"
 #include "platform/qt_volume_provider.h"
 #include "platform/volume_provider.h"
@@ -92,7 +93,9 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     OutputDirectoryButton->setObjectName("OutputDirectoryButton");
     OutputDirectoryButton->setText("...");
     OutputDirectoryButton->setToolTip(psp_text::kSelectFolder);
-    PSPDriveComboBox = new QComboBox(this);
+    // A root chosen by hand may have a name of any length: the box keeps
+    // its width.
+    PSPDriveComboBox = new ElidedComboBox(this);
     PSPDriveComboBox->setObjectName("PSPDriveComboBox");
     PSPFolderButton = new QToolButton(this);
     PSPFolderButton->setObjectName("PSPFolderButton");
@@ -118,7 +121,10 @@ TPSPVideoForm::TPSPVideoForm(QWidget* owner, WindowServices& services, VolumePro
     GenThumCheckBox = new QCheckBox(this);
     GenThumCheckBox->setObjectName("GenThumCheckBox");
     GenThumCheckBox->setChecked(true);
-    TextStatusStdLabel = new QLabel(this);
+    // The name being copied may be 255 bytes long: the line keeps the
+    // window's width and shows the name's end.
+    TextStatusStdLabel = new ElidedLabel(this);
+    TextStatusStdLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TextStatusStdLabel->setObjectName("TextStatusStdLabel");
     CopyGauge = new QProgressBar(this);
     CopyGauge->setObjectName("CopyGauge");
@@ -342,7 +348,10 @@ void TPSPVideoForm::end_copy()
 
 void TPSPVideoForm::show_copying(const std::string& source)
 {
-    TextStatusStdLabel->setText(QString::fromStdString(psp_text::kCopyPrefix + FileNameOf(source)));
+    const QString line =
+        source.empty() ? QString() : QString::fromStdString(psp_text::kCopyPrefix + FileNameOf(source));
+    TextStatusStdLabel->setText(line);
+    TextStatusStdLabel->setToolTip(WrappedToolTip(line));
     QCoreApplication::processEvents();
 }
 
@@ -429,6 +438,8 @@ void TPSPVideoForm::CopyFromBtnClick()
             continue;
         }
         if (decision.action == VideoCopyDecision::Action::Ask) {
+            // The line named the copy before, which is over.
+            show_copying({});
             const int answer = services_.prompts.message_box(this, decision.text, psp_text::kCaptionQuery,
                                                              MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)

@@ -86,6 +86,8 @@ private:
     void end_copy();
     bool CopyProgressRoutine(uint64_t done, uint64_t total);
     FileCopier::Progress progress_routine();
+    // The progress line names the file being copied; none when `source` is
+    // empty.
     void show_copying(const std::string& source);
     void report(const char* heading, const std::vector<std::string>& failures);
     void delete_selected(QListView* list, PspVideoListModel* model);

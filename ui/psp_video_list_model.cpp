@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "convert/psp_thumbnail.h"
+#include "platform/qt_long_text.h"
 #include "ui/psp_video_files.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr int kPictureOffset = 2;
 constexpr int kTextLeft = 70;
 constexpr int kNameTop = 2;
 constexpr int kLengthTop = 22;
+// The text a row asks room for: "Length: 00:00:00".
+constexpr int kRowTextCharacters = 16;
 
 QImage picture_image(const ThumbnailPicture& picture)
 {
@@ -48,6 +51,9 @@ QVariant PspVideoListModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(FileNameOf(video.path));
     case Qt::DecorationRole:
         return video.picture;
+    // A long name shows without its middle: the whole path is at hand.
+    case Qt::ToolTipRole:
+        return WrappedToolTip(QString::fromStdString(video.path));
     case kPspPathRole:
         return QString::fromStdString(video.path);
     case kPspDurationRole:
@@ -71,17 +77,21 @@ void PspVideoItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(option.font);
     const int line = option.fontMetrics.height();
     const int width = std::max(0, rect.width() - kTextLeft);
+    // A name too long for the row loses its middle, never its end.
     painter->drawText(QRect(rect.left() + kTextLeft, rect.top() + kNameTop, width, line),
-                      Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+                      Qt::AlignLeft | Qt::AlignTop,
+                      option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
     painter->drawText(QRect(rect.left() + kTextLeft, rect.top() + kLengthTop, width, line),
                       Qt::AlignLeft | Qt::AlignTop,
                       QString::fromStdString(PspDurationText(index.data(kPspDurationRole).toLongLong())));
     painter->restore();
 }
 
-QSize PspVideoItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+// A row asks for the picture's width and a little text, not its name's: a
+// long name is elided to the list's width and never scrolls it sideways.
+QSize PspVideoItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+    return {kTextLeft + option.fontMetrics.averageCharWidth() * kRowTextCharacters, kRowHeight};
 }
 
 QImage LoadPspThumbnail(const std::string& video, int width, int height)

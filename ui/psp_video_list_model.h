@@ -35,7 +35,8 @@ public:
     const PspVideoRow& row(int index) const { return *rows_[size_t(index)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // Display: the file name; decoration: the picture; plus the roles above.
+    // Display: the file name; decoration: the picture; tool tip: the whole
+    // path, wrapped to fit the screen; plus the roles above.
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:

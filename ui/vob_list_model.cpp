@@ -1,5 +1,6 @@
 #include "ui/vob_list_model.h"
 
+#include "platform/qt_long_text.h"
 #include "ui/ui_texts.h"
 
 VobListModel::VobListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -25,11 +26,12 @@ QVariant VobListModel::data(const QModelIndex& index, int role) const
     // Title sets of different folders (or discs) show the same file name,
     // and outputs of different folders the same destination: the whole
     // path tells the rows apart.
+    // A path of any length fits the screen.
     if (role == Qt::ToolTipRole && row.record) {
         if (index.column() == kFileName)
-            return QString::fromStdString(row.record->source_path);
+            return WrappedToolTip(QString::fromStdString(row.record->source_path));
         if (index.column() == kDestination && !row.record->job.output_path.empty())
-            return QString::fromStdString(row.record->job.output_path);
+            return WrappedToolTip(QString::fromStdString(row.record->job.output_path));
     }
     return {};
 }

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include "convert/clip_window_texts.h"
 #include "convert/korvo_dvd2vcd_form.h"
@@ -50,6 +51,7 @@
 // The convert window is shown over the tests' stand-in decoder: a title of
 // three cells with a flat picture, so no media is needed.
 #include "tests/support/fake_title_decoder.h"
+#include "tests/support/long_names.h"
 
 namespace {
 
@@ -81,19 +83,23 @@ private:
 // stand-ins (no length), each with a 160x120 JPEG of its own colour.
 void fill_psp_folders(const QString& computer, const QString& player)
 {
+    const std::string longest = longest_name(".mp4");
     const struct {
         const QString* folder;
         const char* name;
         QColor colour;
     } videos[] = {
         {&computer, "Holiday.mp4", QColor(40, 120, 200)}, {&computer, "Concert.mp4", QColor(200, 60, 40)},
-        {&computer, "Garden.psp", QColor(60, 160, 60)},   {&player, "M4V00001.MP4", QColor(220, 180, 40)},
-        {&player, "M4V00002.MP4", QColor(120, 60, 160)},
+        {&computer, "Garden.psp", QColor(60, 160, 60)},   {&computer, longest.c_str(), QColor(200, 200, 200)},
+        {&player, "M4V00001.MP4", QColor(220, 180, 40)},  {&player, "M4V00002.MP4", QColor(120, 60, 160)},
     };
     for (const auto& video : videos) {
         QDir().mkpath(*video.folder);
-        const QString base = *video.folder + "/" + QString(video.name).section('.', 0, 0);
-        QFile(*video.folder + "/" + video.name).open(QIODevice::WriteOnly);
+        const QString name = QString::fromUtf8(video.name);
+        const QString base = *video.folder + "/" + name.left(name.lastIndexOf('.'));
+        QFile file(*video.folder + "/" + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("a stand-in video");
         QImage thumbnail(160, 120, QImage::Format_RGB32);
         thumbnail.fill(video.colour);
         QPainter painter(&thumbnail);
@@ -102,6 +108,44 @@ void fill_psp_folders(const QString& computer, const QString& player)
         painter.end();
         thumbnail.save(base + ".thm", "JPEG");
     }
+}
+
+// The real copier, which saves a picture of `window` as its first copy
+// starts: the progress line then names the video being copied.
+class ShotCopier final : public FileCopier {
+public:
+    CopyOutcome copy_beside(const std::string& source, const std::string& target, const Progress& progress) override
+    {
+        return real_.copy_beside(source, target, [&](uint64_t done, uint64_t total) {
+            if (window && !path.isEmpty()) {
+                save(*window, path);
+                path.clear();
+            }
+            return progress(done, total);
+        });
+    }
+    QWidget* window = nullptr;
+    QString path;
+
+private:
+    PosixFileCopier real_;
+};
+
+// The tool tip `text` as the program shows it over `owner`, saved whole;
+// its size and place on the screen follow the name.
+void save_tool_tip(QWidget& owner, const QString& text, const QString& path)
+{
+    QToolTip::showText(owner.mapToGlobal(QPoint(owner.width() / 2, owner.height() / 2)), text, &owner);
+    QCoreApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QTipLabel") || !widget->isVisible())
+            continue;
+        std::printf("%s: %dx%d at %d,%d\n", qPrintable(path), widget->width(), widget->height(), widget->x(),
+                    widget->y());
+        if (!widget->grab().save(path))
+            std::fprintf(stderr, "window-shots: cannot write %s\n", qPrintable(path));
+    }
+    QToolTip::hideText();
 }
 
 // A source of two titles, as the wizard shows it.
@@ -118,17 +162,6 @@ void fill_sample_source(_VOB_INFO* item)
     item->titles.titles[1].description = ifo_copy_text("[02] Length:00:03:05");
     item->job.source_path = "/home/user/Videos/VTS_01_0.IFO";
     ApplyOutputProfile(FindOutputProfile("DivX Movie"), &item->job);
-}
-
-// A file name of the longest a file system allows (255 bytes) that ends
-// with `end`, without a space for a box to break the line at.
-std::string longest_name(const std::string& end)
-{
-    std::string name;
-    while (name.size() + end.size() < 255)
-        name += "Holiday_in_the_mountains_";
-    name.resize(255 - end.size());
-    return name + end;
 }
 
 void save_box(QWidget& owner, const std::string& text, const char* caption, unsigned type, const QString& path)
@@ -192,6 +225,7 @@ int main(int argc, char** argv)
     fill_psp_folders(computer, player + "MP_ROOT/100MNV01");
     ShotVolumes volumes(player.toStdString());
     PosixFileCopier copier;
+    ShotCopier shot_copier;
     const SkinTableRows table = FilledSkinTable();
     for (int row = 0; row < kSkinCount; ++row) {
         LoadSkinSheet(table[row].skin);
@@ -211,6 +245,30 @@ int main(int argc, char** argv)
         TPSPVideoForm psp(&main_window, services, volumes, copier, computer.toStdString());
         psp.PSPVideoListBox->selectionModel()->select(psp.PSPImageList->index(1), QItemSelectionModel::Select);
         save(psp, out.filePath(skin + "-psp.png"));
+        // The row of the longest name, and its tool tip: the whole path.
+        for (int row = 0; row < psp.PSPImageList->rowCount(); ++row) {
+            const bool longest = psp.PSPImageList->row(row).path.size() > 255;
+            psp.PSPVideoListBox->selectionModel()->select(
+                psp.PSPImageList->index(row), longest ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+            if (longest)
+                save_tool_tip(*psp.PSPVideoListBox,
+                              psp.PSPImageList->data(psp.PSPImageList->index(row), Qt::ToolTipRole).toString(),
+                              out.filePath(skin + "-psp-tooltip.png"));
+        }
+        // The longest name copied to the player: the window keeps its size
+        // while the progress line names it, and after.
+        shot_copier.path = out.filePath(skin + "-psp-copying.png");
+        TPSPVideoForm copying(&main_window, services, volumes, shot_copier, computer.toStdString());
+        psp.hide();
+        for (int row = 0; row < copying.PSPImageList->rowCount(); ++row)
+            if (copying.PSPImageList->row(row).path.size() > 255)
+                copying.PSPVideoListBox->selectionModel()->select(copying.PSPImageList->index(row),
+                                                                  QItemSelectionModel::Select);
+        shot_copier.window = &copying;
+        copying.show();
+        copying.CopyToBtnClick();
+        save(copying, out.filePath(skin + "-psp-copied.png"));
+        copying.hide();
         FakeTitleDecoder decoder;
         _VOB_INFO source;
         InitLooseSource(source, "clip.mpg");

@@ -1,11 +1,10 @@
-// held_key_boxes FILE [events-only]: the program's boxes on the display
+// held_key_boxes FILE: the program's boxes on the display
 // the environment names, opened when standard input says "open" and the
 // boxes, of "replace", "warning" and "summary", each opened as soon as the
 // one before is answered, as a batch does ("quit" ends). It prints
 // "ready" once its window has the keyboard, "shown NAME" once a box has it,
 // and "answer NAME CODE" when the box is answered. Yes to the replace
-// question replaces FILE, as the program's run would. With "events-only"
-// the boxes do not ask the window system which keys are down.
+// question replaces FILE, as the program's run would.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,7 +21,6 @@
 #include "base/callout_host.h"
 #include "convert/clip_window_texts.h"
 #include "convert/transcoder_texts.h"
-#include "platform/qt_keys_down.h"
 #include "platform/qt_prompts.h"
 #include "ui/list_commands.h"
 #include "ui/text_format.h"
@@ -70,13 +68,11 @@ int open_box(QtPrompts& prompts, QWidget& window, const std::string& name, const
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: held_key_boxes FILE [events-only]\n");
+        std::fprintf(stderr, "usage: held_key_boxes FILE\n");
         return 2;
     }
     QApplication application(argc, argv);
     const std::string file = argv[1];
-    if (argc > 2 && std::string(argv[2]) == "events-only")
-        SetKeysDownQueryForTesting(false);
     QtPrompts prompts;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Lumadra"));

@@ -46,6 +46,8 @@ constexpr unsigned kRepeatDelayMs = 660;
 constexpr unsigned kRepeatIntervalMs = 40;
 // Held long enough for the first repeat and a run of pairs after it.
 constexpr auto kHeld = 1200ms;
+// A box's first moments, in which it takes no key.
+constexpr auto kOpeningQuiet = 500ms;
 
 bool on_path(const char* program)
 {
@@ -235,35 +237,102 @@ const HeldKey kHeldKeys[] = {
 
 const char* const kBoxes[] = {"replace", "warning", "summary"};
 
-void hold_keys_across_every_box(bool events_only)
+// The boxes' program on an X server of this test's own, with the server's
+// keyboard, showing its window and ready for "open" commands.
+class BoxesOnAnXServer {
+public:
+    explicit BoxesOnAnXServer(const std::string& scratch_name) : folder_(scratch_name)
+    {
+        if (!on_path("Xvfb"))
+            return;
+        server_.emplace();
+        if (server_->display().empty())
+            return;
+        keyboard_.emplace(server_->display());
+        if (!keyboard_->open())
+            return;
+        // The program's leaks are still found, but not what libdbus keeps
+        // for the process's life once the xcb platform has connected to the
+        // bus. libxkbcommon-x11 takes the server's key names with strndup,
+        // which reads no further than the length it is given: a string
+        // check that reads on to a terminating zero calls that an overflow.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        program_.emplace(std::vector<std::string>{LUMADRA_HELD_KEY_BOXES, output().string()},
+                         std::vector<std::string>{
+                             "DISPLAY=" + server_->display(), "QT_QPA_PLATFORM=xcb",
+                             std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LUMADRA_HELD_KEY_LSAN,
+                             std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":strict_string_checks=0"});
+    }
+
+    // Why the boxes cannot be driven here; empty when they can.
+    std::string unusable()
+    {
+        if (!server_)
+            return "Xvfb is not installed";
+        if (server_->display().empty())
+            return "Xvfb did not say its display";
+        if (!keyboard_->open())
+            return "the test cannot open the X display";
+        if (keyboard_->repeat_rate() != std::make_pair(kRepeatDelayMs, kRepeatIntervalMs))
+            return "the server did not take a desktop's auto-repeat rate";
+        if (!program_->started())
+            return "held_key_boxes did not start";
+        if (program_->line(30s) != std::optional<std::string>("ready"))
+            return "held_key_boxes did not say it was ready";
+        return {};
+    }
+
+    Child& program() { return *program_; }
+    Keyboard& keyboard() { return *keyboard_; }
+    std::filesystem::path output() const { return folder_ / "film.mp4"; }
+
+    // A press and release made for a box.
+    void tap(KeySym key)
+    {
+        keyboard_->down(key);
+        std::this_thread::sleep_for(60ms);
+        keyboard_->up(key);
+    }
+
+    void quit()
+    {
+        program_->send("quit");
+        const int status = program_->finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+private:
+    const ScratchFolder folder_;
+    std::optional<OwnXServer> server_;
+    std::optional<Keyboard> keyboard_;
+    std::optional<Child> program_;
+};
+
+// Skips the test, saying so, where Xvfb is missing; fails it where the
+// boxes cannot be driven for another reason.
+void require_usable(BoxesOnAnXServer& boxes)
 {
+    const std::string why = boxes.unusable();
+    if (why.empty())
+        return;
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed: the boxes cannot be driven by real X key events here";
-    HangGuard guard(std::chrono::seconds(240));
-    OwnXServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not say its display";
-    Keyboard keyboard(server.display());
-    ASSERT_TRUE(keyboard.open());
-    ASSERT_EQ(keyboard.repeat_rate(), std::make_pair(kRepeatDelayMs, kRepeatIntervalMs));
+    FAIL() << why;
+}
 
-    const ScratchFolder folder(events_only ? "held_keys_events" : "held_keys_keymap");
-    const std::filesystem::path output = folder / "film.mp4";
+std::string answer_line(const char* box, int answer) { return std::string("answer ") + box + " " + std::to_string(answer); }
+
+TEST(HeldKeys, AnswerNoBoxOnARealXServer)
+{
+    HangGuard guard(std::chrono::seconds(240));
+    BoxesOnAnXServer boxes("held_keys");
+    require_usable(boxes);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Child& program = boxes.program();
+    Keyboard& keyboard = boxes.keyboard();
+    const std::filesystem::path output = boxes.output();
     const std::string earlier = "the user's earlier film";
-    std::vector<std::string> arguments = {LUMADRA_HELD_KEY_BOXES, output.string()};
-    if (events_only)
-        arguments.push_back("events-only");
-    // The program's leaks are still found, but not what libdbus keeps for
-    // the process's life once the xcb platform has connected to the bus.
-    // libxkbcommon-x11 takes the server's key names with strndup, which
-    // reads no further than the length it is given: a string check that
-    // reads on to a terminating zero calls that an overflow.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    Child program(arguments,
-                  {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
-                   std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + LUMADRA_HELD_KEY_LSAN,
-                   std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":strict_string_checks=0"});
-    ASSERT_TRUE(program.started());
-    ASSERT_EQ(program.line(30s), std::optional<std::string>("ready"));
 
     // The box just shown stays open while `key` is held on through the
     // server's repeats and when it is released, and the file is untouched.
@@ -274,12 +343,6 @@ void hold_keys_across_every_box(bool events_only)
         std::this_thread::sleep_for(200ms);
         EXPECT_EQ(program.line(0ms), std::nullopt) << "answered by the held key's release";
         EXPECT_EQ(read_file(output), earlier);
-    };
-    // A press and release made for the box.
-    const auto tap = [&](KeySym key) {
-        keyboard.down(key);
-        std::this_thread::sleep_for(60ms);
-        keyboard.up(key);
     };
     for (const HeldKey& held : kHeldKeys) {
         for (const char* box : kBoxes) {
@@ -294,10 +357,9 @@ void hold_keys_across_every_box(bool events_only)
             released_unanswered(held.key);
             // A press and release made for the box answers it.
             const bool question = std::string(box) == "replace";
-            tap(question ? held.key : held.answers_ok);
+            boxes.tap(question ? held.key : held.answers_ok);
             const int answer = question ? held.question_answer : IDOK;
-            ASSERT_EQ(program.line(10s), std::optional<std::string>(std::string("answer ") + box + " " +
-                                                                    std::to_string(answer)));
+            ASSERT_EQ(program.line(10s), std::optional<std::string>(answer_line(box, answer)));
             EXPECT_EQ(read_file(output), answer == IDYES ? "replaced" : earlier);
         }
     }
@@ -312,22 +374,79 @@ void hold_keys_across_every_box(bool events_only)
         { std::ofstream(output, std::ios::binary | std::ios::trunc) << earlier; }
         program.send("open replace summary");
         ASSERT_EQ(program.line(10s), std::optional<std::string>("shown replace"));
+        // Past the question's first half second, in which it takes no key.
+        std::this_thread::sleep_for(kOpeningQuiet);
         keyboard.down(held.key);
-        ASSERT_EQ(program.line(5s), std::optional<std::string>("answer replace " + std::to_string(IDNO)));
+        ASSERT_EQ(program.line(5s), std::optional<std::string>(answer_line("replace", IDNO)));
         ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
         released_unanswered(held.key);
-        tap(held.key);
-        ASSERT_EQ(program.line(10s), std::optional<std::string>("answer summary " + std::to_string(IDOK)));
+        boxes.tap(held.key);
+        ASSERT_EQ(program.line(10s), std::optional<std::string>(answer_line("summary", IDOK)));
     }
-    program.send("quit");
-    const int status = program.finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    boxes.quit();
 }
 
-TEST(HeldKeys, AnswerNoBoxOnARealXServer) { hold_keys_across_every_box(false); }
-
-// The same without asking the server which keys are down: the rule holds
-// on the key events alone.
-TEST(HeldKeys, AnswerNoBoxOnKeyEventsAlone) { hold_keys_across_every_box(true); }
+// A box takes no key in its first half second, as a browser holds a
+// dialog's buttons: a fast double press of Return, whose first press
+// answers the replace question, leaves the batch's summary that opens
+// under the second press open to be read; a press after the summary's
+// first half second answers it.
+TEST(BoxKeys, ADoublePressAcrossTheSummarysOpeningLeavesItOpen)
+{
+    HangGuard guard(std::chrono::seconds(120));
+    BoxesOnAnXServer boxes("double_press");
+    require_usable(boxes);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Child& program = boxes.program();
+    Keyboard& keyboard = boxes.keyboard();
+    struct Row {
+        const char* name;
+        KeySym key;
+        // The second press 50 ms after the first, as a person double
+        // presses; else the moment the summary is seen to have opened, so
+        // that it surely lands on the summary.
+        bool fixed_gap;
+    };
+    const Row rows[] = {
+        {"Return twice 50 ms apart", XK_Return, true},
+        {"KP_Enter twice 50 ms apart", XK_KP_Enter, true},
+        {"Return, and again as the summary opens", XK_Return, false},
+        {"KP_Enter, and again as the summary opens", XK_KP_Enter, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        program.send("open replace summary");
+        ASSERT_EQ(program.line(10s), std::optional<std::string>("shown replace"));
+        std::this_thread::sleep_for(kOpeningQuiet);
+        keyboard.down(row.key);
+        std::this_thread::sleep_for(25ms);
+        keyboard.up(row.key);
+        if (row.fixed_gap) {
+            std::this_thread::sleep_for(25ms);
+            keyboard.down(row.key);
+            std::this_thread::sleep_for(25ms);
+            keyboard.up(row.key);
+            ASSERT_EQ(program.line(5s), std::optional<std::string>(answer_line("replace", IDNO)));
+            ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
+        } else {
+            ASSERT_EQ(program.line(5s), std::optional<std::string>(answer_line("replace", IDNO)));
+            ASSERT_EQ(program.line(10s), std::optional<std::string>("shown summary"));
+            keyboard.down(row.key);
+            std::this_thread::sleep_for(25ms);
+            keyboard.up(row.key);
+        }
+        // Well past the second press: the summary is still open.
+        std::this_thread::sleep_for(kOpeningQuiet + 200ms);
+        const std::optional<std::string> closed = program.line(0ms);
+        EXPECT_EQ(closed, std::nullopt) << "the second press closed the summary";
+        if (closed)
+            continue;
+        // Its first half second over, a press answers it.
+        boxes.tap(row.key);
+        ASSERT_EQ(program.line(10s), std::optional<std::string>(answer_line("summary", IDOK)));
+    }
+    boxes.quit();
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Qt call-out host, offscreen: boxes, progress, pumping.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -60,15 +61,20 @@ void answer_next_box(QMessageBox::StandardButton button, SeenBox& seen)
     timer->start();
 }
 
+// The boxes' clock, which only a test moves.
+std::chrono::milliseconds box_time{1000000};
+
 class QtCallouts : public testing::Test {
 protected:
     void SetUp() override
     {
         previous_ = SetCalloutHost(&host_);
         LastErrorText.clear();
+        SetBoxClockForTesting([] { return box_time; });
     }
     void TearDown() override
     {
+        SetBoxClockForTesting({});
         SetCalloutHost(previous_);
         ScanGauge = nullptr;
         ScanStatusPanel = nullptr;
@@ -132,6 +138,21 @@ void act_on_next_box(std::function<void(QMessageBox&)> act)
     timer->start();
 }
 
+// Whether the keys sent left the box open; one left open is closed by
+// clicking `closer`, so that the next row runs. A button's key clicks it
+// after a short animation.
+bool left_open_then_closed(QMessageBox& box, QAbstractButton* closer)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (box.isVisible() && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool left_open = box.isVisible();
+    if (left_open)
+        closer->click();
+    return left_open;
+}
+
 // A key answers a box only when it was pressed for it: the auto-repeat of
 // a key held when the box opened, and the release of a key pressed before,
 // are dropped, so a held Return cannot answer box after box unseen. Enter
@@ -176,6 +197,8 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
         bool open_after_stale_keys = false;
         bool left_open = false;
         act_on_next_box([&](QMessageBox& box) {
+            // Past the box's first half second, in which it takes no key.
+            box_time += std::chrono::milliseconds(500);
             // First repeat 660 ms after the press, then every 40 ms.
             ulong stamp = 100000;
             if (c.stale_key && c.unflagged_pairs) {
@@ -198,20 +221,71 @@ TEST_F(QtCallouts, OnlyAKeyPressedForABoxAnswersItAndEnterGoesOnLeast)
                 send_key(box, c.key, true, QEvent::KeyPress);
             }
             send_key(box, c.key, false, QEvent::KeyRelease, stamp ? stamp + 80 : 0);
-            // A box the keys left open fails the row, and is closed so that
-            // the next row runs. A button's key clicks it after a short
-            // animation.
-            QElapsedTimer waited;
-            waited.start();
-            while (box.isVisible() && waited.elapsed() < 1000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            left_open = box.isVisible();
-            if (left_open)
-                box.buttons().front()->click();
+            // A box the keys left open fails the row.
+            left_open = left_open_then_closed(box, box.buttons().front());
         });
         EXPECT_EQ(EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", c.type), c.answer);
         EXPECT_TRUE(open_after_stale_keys);
         EXPECT_FALSE(left_open) << "the key pressed for the box did not answer it";
+    }
+}
+
+// A box takes no key in its first half second after it is shown, so that a
+// key pressed for the box before (the second press of a fast double press)
+// or just before it appeared never answers it unseen; a key pressed then
+// and held answers nothing later either. A click answers at once.
+TEST_F(QtCallouts, ABoxTakesNoKeyInItsFirstHalfSecond)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int key;
+        milliseconds pressed;         // after the box was shown
+        milliseconds released;        // after the box was shown
+        int repeats = 0;              // flagged repeats while held
+        bool clicked = false;         // the default button clicked instead
+        std::optional<int> answer;    // nothing: the box stays open
+    };
+    const Case cases[] = {
+        {"Return at once", Qt::Key_Return, milliseconds(0), milliseconds(60), 0, false, std::nullopt},
+        {"Return at 250 ms", Qt::Key_Return, milliseconds(250), milliseconds(310), 0, false, std::nullopt},
+        {"Return at 499 ms", Qt::Key_Return, milliseconds(499), milliseconds(559), 0, false, std::nullopt},
+        {"Return at 500 ms", Qt::Key_Return, milliseconds(500), milliseconds(560), 0, false, IDNO},
+        {"Return at 2 s", Qt::Key_Return, milliseconds(2000), milliseconds(2060), 0, false, IDNO},
+        {"the key of Yes at 30 ms", Qt::Key_Y, milliseconds(30), milliseconds(90), 0, false, std::nullopt},
+        {"the key of Yes at 500 ms", Qt::Key_Y, milliseconds(500), milliseconds(560), 0, false, IDYES},
+        {"Escape at 100 ms", Qt::Key_Escape, milliseconds(100), milliseconds(160), 0, false, std::nullopt},
+        // Released after the quiet moment: its press came within it.
+        {"Return pressed at 400 ms, released at 700 ms", Qt::Key_Return, milliseconds(400), milliseconds(700), 0,
+         false, std::nullopt},
+        {"Space pressed at 300 ms, held, released at 1.5 s", Qt::Key_Space, milliseconds(300), milliseconds(1500), 5,
+         false, std::nullopt},
+        {"Space pressed at 600 ms", Qt::Key_Space, milliseconds(600), milliseconds(660), 0, false, IDNO},
+        {"a click at once", 0, milliseconds(0), milliseconds(0), 0, true, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool left_open = false;
+        act_on_next_box([&](QMessageBox& box) {
+            const milliseconds shown = box_time;
+            if (c.clicked) {
+                box.defaultButton()->click();
+            } else {
+                box_time = shown + c.pressed;
+                send_key(box, c.key);
+                for (int i = 0; i < c.repeats; ++i) {
+                    box_time += milliseconds(40);
+                    send_key(box, c.key, true, QEvent::KeyRelease);
+                    send_key(box, c.key, true, QEvent::KeyPress);
+                }
+                box_time = shown + c.released;
+                send_key(box, c.key, false, QEvent::KeyRelease);
+            }
+            left_open = left_open_then_closed(box, box.button(QMessageBox::Yes));
+        });
+        const int answer = EngineMessageBox(nullptr, "The file exists. Replace it?", "QUERY", MB_YESNO | MB_ICONQUESTION);
+        EXPECT_EQ(left_open, !c.answer.has_value());
+        EXPECT_EQ(answer, c.answer.value_or(IDYES));
     }
 }
 

@@ -435,6 +435,55 @@ TEST_F(PspForm, CopyFromThePlayerAsksBeforeReplacing)
                                                                   "film.mp4", "plain.mp4", "nothing.psp"}));
 }
 
+// Answers every box Yes and notes what the window's progress line said
+// while each was open.
+class LineNotingPrompts final : public Prompts {
+public:
+    int message_box(QWidget*, const std::string&, const std::string&, unsigned) override
+    {
+        lines.push_back(line->text().toStdString() + " | " + line->toolTip().toStdString());
+        return IDYES;
+    }
+    std::optional<std::string> open_file(QWidget*, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> save_file(QWidget*, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> choose_folder(QWidget*, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    const QLabel* line = nullptr;
+    std::vector<std::string> lines;
+};
+
+// While the question about replacing a file is open, no copy runs: the
+// progress line names none, not the copy before it; the copy after Yes is
+// named again.
+TEST_F(PspForm, TheProgressLineNamesNoCopyWhileTheReplaceQuestionIsOpen)
+{
+    touch(computer_ + "/M4V00005.MP4", "my own video");
+    LineNotingPrompts prompts;
+    WindowServices services{prompts, services_.settings, services_.shell, services_.ticks};
+    form_ = std::make_unique<TPSPVideoForm>(nullptr, services, volumes_, copier_, computer_);
+    TPSPVideoForm& form = *form_;
+    form.show();
+    prompts.line = form.TextStatusStdLabel;
+    std::vector<std::string> during;
+    copier_.on_progress = [&](int) {
+        const std::string line = form.TextStatusStdLabel->text().toStdString() + " | " +
+                                 form.TextStatusStdLabel->toolTip().toStdString();
+        if (during.empty() || during.back() != line)
+            during.push_back(line);
+    };
+    select_rows(form.OnPSPListBox, {0, 1});
+    form.CopyFromBtn->click();
+    EXPECT_EQ(prompts.lines, std::vector<std::string>{" | "});
+    EXPECT_EQ(during, (std::vector<std::string>{"Copy M4V00001.MP4 | Copy M4V00001.MP4",
+                                                "Copy M4V00005.MP4 | Copy M4V00005.MP4"}));
+    EXPECT_EQ(read_file(computer_ + "/M4V00005.MP4"), read_file(film_));
+}
+
 // A video's thumbnail at the target is named in the question even when the
 // video is not there, and is replaced or removed only with the video after
 // Yes; No keeps both as they were. A source without a thumbnail takes the
@@ -806,15 +855,25 @@ TEST(PspVideoDelegate, DrawsThePictureTheNameAndTheLength)
     PspVideoListModel model;
     QImage picture(64, 36, QImage::Format_RGB32);
     picture.fill(Qt::red);
+    std::string longest;
+    while (longest.size() < 251)
+        longest += "Holiday_in_the_mountains_";
+    longest.resize(251);
+    longest += ".mp4";
     model.set_rows({{"/media/psp/MP_ROOT/100MNV01/M4V00001.MP4", picture, 3723},
-                    {"/home/me/film.mp4", picture, 0}});
+                    {"/home/me/film.mp4", picture, 0},
+                    {"/home/me/" + longest, picture, 0}});
     PspVideoItemDelegate delegate;
     QStyleOptionViewItem option;
     option.rect = QRect(10, 50, 300, 40);
     option.font = QApplication::font();
     option.fontMetrics = QFontMetrics(option.font);
     EXPECT_EQ(delegate.sizeHint(option, model.index(0)).height(), 40);
-    for (int row : {0, 1}) {
+    // A row asks no more width for a longer name: the list never scrolls
+    // sideways.
+    EXPECT_EQ(delegate.sizeHint(option, model.index(2)), delegate.sizeHint(option, model.index(1)));
+    EXPECT_LT(delegate.sizeHint(option, model.index(2)).width(), 300);
+    for (int row : {0, 1, 2}) {
         RecordingDevice device;
         {
             QPainter painter(&device);
@@ -824,8 +883,21 @@ TEST(PspVideoDelegate, DrawsThePictureTheNameAndTheLength)
         EXPECT_EQ(device.engine.images[0].first, QRect(12, 52, 64, 36));
         EXPECT_EQ(device.engine.images[0].second, picture);
         ASSERT_EQ(device.engine.texts.size(), 2u);
-        EXPECT_EQ(device.engine.texts[0].second, row == 0 ? "M4V00001.MP4" : "film.mp4");
+        // A name too long for the row's 230 pixels loses its middle: its
+        // start and its end show.
+        const QString name = device.engine.texts[0].second;
+        if (row == 2) {
+            EXPECT_TRUE(name.startsWith("Holiday_in") && name.contains(QChar(0x2026)) &&
+                        name.endsWith("mountains_H.mp4"))
+                << name.toStdString();
+            EXPECT_LE(option.fontMetrics.horizontalAdvance(name), 230);
+        } else {
+            EXPECT_EQ(name, row == 0 ? "M4V00001.MP4" : "film.mp4");
+        }
         EXPECT_EQ(device.engine.texts[1].second, row == 0 ? "Length: 01:02:03" : "Length: N/A");
+        // The whole path is the row's tool tip.
+        EXPECT_EQ(model.data(model.index(row), Qt::ToolTipRole).toString().remove('\n').toStdString(),
+                  model.row(row).path);
         EXPECT_EQ(device.engine.texts[0].first.x(), 80);
         EXPECT_EQ(device.engine.texts[1].first.x(), 80);
         EXPECT_EQ(device.engine.texts[1].first.y() - device.engine.texts[0].first.y(), 20);

@@ -791,6 +791,30 @@ TEST_F(SourceList, TheBatchSummaryTellsSourcesOfTheSameNameApart)
               "other/a/VIDEO_TS/VTS_01_0.IFO (/other): could not be opened");
 }
 
+// A checked source shares its name with rows left out of the batch: the
+// summary names its folder too, else its line could stand for any of them.
+TEST_F(SourceList, TheBatchSummaryTellsASourceApartFromUncheckedRowsOfItsName)
+{
+    const HangGuard guard;
+    const std::pair<const char*, bool> sources[] = {{"/films/a/VIDEO_TS/VTS_01_0.IFO", false},
+                                                    {"/films/b/VIDEO_TS/VTS_01_0.IFO", true},
+                                                    {"/films/c/VIDEO_TS/VTS_01_0.IFO", false},
+                                                    {"/films/c/VIDEO_TS/VTS_02_0.IFO", true}};
+    for (const auto& [source, checked] : sources) {
+        list()->add_row(record_with_streams(source), {"", "", "", ""});
+        list()->setData(list()->index(list()->rowCount() - 1, 0), checked ? Qt::Checked : Qt::Unchecked,
+                        Qt::CheckStateRole);
+    }
+    convert.outcomes = {ConversionEnd::NotOpened, ConversionEnd::Complete};
+    window->ConvertWizBtn->click();
+    EXPECT_EQ(convert.runs, (std::vector<std::string>{"/films/b/VIDEO_TS/VTS_01_0.IFO", "/films/c/VIDEO_TS/VTS_02_0.IFO"}));
+    ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+    EXPECT_EQ(fakes.prompts.asked[0].text,
+              "Not every source was converted:\n"
+              "b/VIDEO_TS/VTS_01_0.IFO: could not be opened\n"
+              "VTS_02_0.IFO: complete");
+}
+
 TEST_F(SourceList, ClipAndConvertNeedsASelectedSource)
 {
     window->ClipBtn->click();

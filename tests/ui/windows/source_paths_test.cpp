@@ -1,5 +1,7 @@
 // The path rules and command rules of the source list, without a window.
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +215,89 @@ TEST(ListCommands, BatchSourceNamesAreTheShortestTrailingPathsThatDiffer)
     // twice stays its whole path; "\" separates too.
     EXPECT_EQ(BatchSourceNames({"/x/y/f.vob", "/y/f.vob", "/m/f.vob", "/m/f.vob", "C:\\v\\f.vob", "g.vob"}),
               (std::vector<std::string>{"x/y/f.vob", "/y/f.vob", "/m/f.vob", "/m/f.vob", "v\\f.vob", "g.vob"}));
+}
+
+// A source of the batch is told apart from every row of the list, checked
+// or not: "VTS_01_0.IFO: could not be opened" must not stand for any of
+// three rows.
+TEST(ListCommands, BatchSourceNamesAreToldApartFromEveryRowOfTheList)
+{
+    const HangGuard guard;
+    struct Case {
+        std::vector<std::string> batch;
+        std::vector<std::string> others;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"/b/VIDEO_TS/VTS_01_0.IFO"},
+         {"/a/VIDEO_TS/VTS_01_0.IFO", "/c/VIDEO_TS/VTS_01_0.IFO"},
+         {"b/VIDEO_TS/VTS_01_0.IFO"}},
+        {{"/b/VIDEO_TS/VTS_01_0.IFO", "/b/VIDEO_TS/VTS_02_0.IFO"},
+         {"/a/VIDEO_TS/VTS_01_0.IFO"},
+         {"b/VIDEO_TS/VTS_01_0.IFO", "VTS_02_0.IFO"}},
+        // Rows of other names change nothing.
+        {{"/b/VIDEO_TS/VTS_01_0.IFO"}, {"/b/VIDEO_TS/VTS_02_0.IFO", "/a/clip.mpg"}, {"VTS_01_0.IFO"}},
+        // As much of the path as no row ends with.
+        {{"/x/films/VIDEO_TS/VTS_01_0.IFO"}, {"/y/films/VIDEO_TS/VTS_01_0.IFO"}, {"x/films/VIDEO_TS/VTS_01_0.IFO"}},
+        // A row of the same source outside the batch: the whole path.
+        {{"/m/f.vob"}, {"/m/f.vob"}, {"/m/f.vob"}},
+        {{"C:\\v\\f.vob"}, {"/w/f.vob"}, {"v\\f.vob"}},
+        {{}, {"/a/VIDEO_TS/VTS_01_0.IFO"}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BatchSourceNames(c.batch, c.others), c.names);
+}
+
+// Over lists of any shape (a fixed seed): each source's name is a trailing
+// part of its path that no other row of the list ends with, and one name
+// shorter would be shared; the whole path only when every shorter part is
+// shared.
+TEST(ListCommands, BatchSourceNamesHoldOverRandomLists)
+{
+    const HangGuard guard;
+    const char* const folders[] = {"a", "b", "VIDEO_TS", "films"};
+    const char* const files[] = {"VTS_01_0.IFO", "VTS_02_0.IFO", "f.vob"};
+    std::mt19937 draw(60);
+    // The path's last `count` names, or nothing when it has fewer.
+    const auto last_names = [](const std::string& path, size_t count) -> std::optional<std::string> {
+        size_t at = path.size();
+        for (size_t taken = 0; taken < count; ++taken) {
+            if (at == 0)
+                return std::nullopt;
+            at = path.find_last_of('/', at - 1);
+            if (at == std::string::npos)
+                return std::nullopt;
+        }
+        return path.substr(at + 1);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> batch, others;
+        const size_t rows = 1 + draw() % 6;
+        for (size_t row = 0; row < rows; ++row) {
+            std::string path;
+            for (size_t depth = 1 + draw() % 3; depth > 0; --depth)
+                path += std::string("/") + folders[draw() % std::size(folders)];
+            path += std::string("/") + files[draw() % std::size(files)];
+            (draw() % 2 ? batch : others).push_back(path);
+        }
+        SCOPED_TRACE(testing::PrintToString(batch) + " beside " + testing::PrintToString(others));
+        std::vector<std::string> listed = batch;
+        listed.insert(listed.end(), others.begin(), others.end());
+        const std::vector<std::string> names = BatchSourceNames(batch, others);
+        ASSERT_EQ(names.size(), batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) {
+            // The count of names the shortest unshared trailing part has.
+            std::optional<size_t> unshared;
+            for (size_t count = 1; last_names(batch[i], count) && !unshared; ++count) {
+                bool shared = false;
+                for (size_t j = 0; j < listed.size(); ++j)
+                    shared = shared || (j != i && last_names(listed[j], count) == last_names(batch[i], count));
+                if (!shared)
+                    unshared = count;
+            }
+            EXPECT_EQ(names[i], unshared ? *last_names(batch[i], *unshared) : batch[i]) << batch[i];
+        }
+    }
 }
 
 TEST(ListCommands, SetOutputCopiesOnlyItsValue)

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +17,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHelpEvent>
+#include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,22 +34,29 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include "convert/korvo_dvd2vcd_form.h"
 #include "convert/output_profiles.h"
 #include "platform/file_copier.h"
+#include "platform/qt_long_text.h"
 #include "tests/support/fake_title_decoder.h"
 #include "tests/support/fake_volume_provider.h"
 #include "tests/support/fake_window_services.h"
+#include "tests/support/long_names.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/scratch_home.h"
 #include "tests/ui/windows/skinned_main_window.h"
 #include "ui/korvo_dvd_main_form.h"
 #include "ui/korvo_iso_output_option_form.h"
 #include "ui/psp_video_form.h"
+#include "ui/psp_video_list_model.h"
 #include "ui/skin_loader.h"
 #include "ui/skin_table.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -305,6 +320,185 @@ TEST(WindowLayout, EveryTextIsWholeAt1024x768InEverySkin)
         EXPECT_EQ(cut, "") << table[row].name;
         for (const std::string& name : expected_measured)
             EXPECT_EQ(result.measured.count(name), 1u) << table[row].name << ": " << name << " was not measured";
+    }
+}
+
+// The real copier, with a look at the window while each copy runs.
+class LookingCopier final : public FileCopier {
+public:
+    CopyOutcome copy_beside(const std::string& source, const std::string& target, const Progress& progress) override
+    {
+        bool looked = false;
+        return real_.copy_beside(source, target, [&](uint64_t done, uint64_t total) {
+            if (!looked && look)
+                look();
+            looked = true;
+            return progress(done, total);
+        });
+    }
+    std::function<void()> look;
+
+private:
+    PosixFileCopier real_;
+};
+
+// Where a control of the window is on the screen, and whether all of it is.
+std::string off_screen(const QWidget* control)
+{
+    const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QRect screen = control->screen()->availableGeometry();
+    return screen.contains(at) ? std::string() : name_of(control) + " reaches off the screen; ";
+}
+
+// The tool tip shown, as the mouse resting on `widget` asks for it, and
+// hidden again; empty when none shows.
+QString shown_tool_tip(QWidget& widget)
+{
+    const QPoint at(widget.width() / 2, widget.height() / 2);
+    QHelpEvent asked(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QCoreApplication::sendEvent(&widget, &asked);
+    QCoreApplication::processEvents();
+    QString text;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->inherits("QTipLabel") && shown->isVisible())
+            text = qobject_cast<QLabel*>(shown)->text();
+    QToolTip::hideText();
+    QCoreApplication::processEvents();
+    return text;
+}
+
+// The PSP window with names of 255 bytes everywhere it shows one: the
+// computer's videos, the player's, the player's root (a folder chosen by
+// hand may have such a name) and the line that names the video being
+// copied, both ways. Under every skin the window keeps the width it opened
+// with, within the 1024-pixel screen, every control stays on it, and each
+// long name shows its end: its middle is what goes.
+TEST(WindowLayout, ThePspWindowKeepsItsWidthWithLongestNamesInEverySkin)
+{
+    const std::string video = longest_name(".mp4");
+    const SkinTableRows table = FilledSkinTable();
+    for (int row = 0; row < kSkinCount; ++row) {
+        SCOPED_TRACE(table[row].name);
+        ASSERT_TRUE(LoadSkinSheet(table[row].skin));
+        const ScratchFolder scratch("psp-longest-names");
+        const fs::path computer = scratch / "computer";
+        const std::string root = (scratch / longest_name("")).string() + "/";
+        const fs::path player = fs::path(root) / "MP_ROOT" / "100MNV01";
+        fs::create_directories(computer);
+        fs::create_directories(player);
+        touch(computer / video, "the computer's video");
+        touch(player / video, "the player's video");
+        touch(computer / "short.mp4", "a short name");
+        FakeWindowServices fakes;
+        fakes.prompts.answers = {IDYES};  // replace the computer's video of that name
+        FakeVolumeProvider volumes;
+        volumes.list = {{root, true, "SONY    ", "PSP             "}};
+        LookingCopier copier;
+        TPSPVideoForm psp(nullptr, fakes.services, volumes, copier, computer.string());
+        psp.show();
+        QCoreApplication::processEvents();
+        const int width = psp.frameGeometry().width();
+        EXPECT_LE(width, kScreenWidth);
+        EXPECT_EQ(psp.psp_root(), root);
+        auto* combo = dynamic_cast<ElidedComboBox*>(psp.PSPDriveComboBox);
+        ASSERT_NE(combo, nullptr);
+        // The root's start and end show; its middle goes.
+        const QString root_shown = combo->shown_text();
+        EXPECT_TRUE(root_shown.startsWith(QString::fromStdString(root.substr(0, 5))) &&
+                    root_shown.contains(QChar(0x2026)) &&
+                    root_shown.endsWith(QString::fromStdString(root.substr(root.size() - 6))))
+            << root_shown.toStdString();
+        EXPECT_EQ(shown_tool_tip(*combo).remove('\n'), QString::fromStdString(root));
+        auto* line = dynamic_cast<ElidedLabel*>(psp.TextStatusStdLabel);
+        ASSERT_NE(line, nullptr);
+
+        std::vector<std::string> seen;
+        copier.look = [&] {
+            QCoreApplication::processEvents();
+            std::string faults;
+            if (psp.frameGeometry().width() != width)
+                faults += "the window is " + std::to_string(psp.frameGeometry().width()) + " wide; ";
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     psp.PSPVideoListBox, psp.OnPSPListBox, psp.CopyToBtn, psp.CopyFromBtn, psp.CancelBtn,
+                     psp.bsSkinButton1, psp.PSPDriveComboBox, psp.CopyGauge, line})
+                faults += off_screen(control);
+            const QString shown = line->shown_text();
+            if (!shown.startsWith("Copy Holiday_in") || !shown.contains(QChar(0x2026)) ||
+                !shown.endsWith(QString::fromStdString(video.substr(video.size() - 12))))
+                faults += "the line shows \"" + shown.toStdString() + "\"; ";
+            if (line->fontMetrics().horizontalAdvance(shown) > line->contentsRect().width())
+                faults += "the line's text is wider than the line; ";
+            if (line->toolTip().remove('\n') != QString::fromStdString("Copy " + video))
+                faults += "the line's tool tip is \"" + line->toolTip().toStdString() + "\"; ";
+            seen.push_back(faults);
+        };
+        // "->": the computer's long-named video to the player.
+        psp.PSPVideoListBox->selectionModel()->select(psp.PSPImageList->index(0), QItemSelectionModel::Select);
+        ASSERT_EQ(psp.PSPImageList->data(psp.PSPImageList->index(0), Qt::DisplayRole).toString().toStdString(), video);
+        psp.CopyToBtn->click();
+        // "<-": the player's long-named video onto the computer's.
+        ASSERT_EQ(psp.OnPSPImageList->rowCount(), 2);
+        const int long_row =
+            psp.OnPSPImageList->data(psp.OnPSPImageList->index(0), Qt::DisplayRole).toString().toStdString() == video
+                ? 0
+                : 1;
+        psp.OnPSPListBox->selectionModel()->select(psp.OnPSPImageList->index(long_row), QItemSelectionModel::Select);
+        psp.CopyFromBtn->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(psp.frameGeometry().width(), width);
+        EXPECT_EQ(read_file(computer / video), "the player's video");
+        ASSERT_EQ(fakes.prompts.asked.size(), 1u);
+        EXPECT_EQ(fakes.prompts.asked[0].caption, "Query");
+        psp.hide();
+    }
+}
+
+// A tool tip with a path of any length fits the 1024-pixel screen: it is
+// broken into lines (at separators and spaces where it can), each
+// character kept in order. Rows: the longest names, and paths drawn from a
+// fixed seed.
+TEST(WindowLayout, ToolTipsOfLongPathsFitTheScreen)
+{
+    std::vector<QString> texts = {
+        QString::fromStdString("/home/user/Videos/" + longest_name("") + "/VIDEO_TS/VTS_01_0.IFO"),
+        QString::fromStdString("/home/user/Videos/" + longest_name(" (2).mp4")),
+        QString::fromStdString("Copy " + longest_name(".mp4")),
+        QString::fromStdString("/media/user/PSP/MP_ROOT/100MNV01/M4V00001.MP4"),
+    };
+    std::mt19937 draw(60);
+    const char* const pieces[] = {"a", "Q", "z", "7", "_", "-", ".", " ", "/", "\xc3\xa9", "\xe6\x97\xa5"};
+    for (int row = 0; row < 20; ++row) {
+        std::string text;
+        for (size_t bytes = 1 + draw() % 600; text.size() < bytes;)
+            text += pieces[draw() % std::size(pieces)];
+        texts.push_back(QString::fromStdString(text));
+    }
+    QWidget owner;
+    owner.setGeometry(900, 700, 100, 50);
+    owner.show();
+    // A window's activation hides a tool tip: it comes first.
+    QCoreApplication::processEvents();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString wrapped = WrappedToolTip(text);
+        EXPECT_EQ(QString(wrapped).remove('\n'), text);
+        QToolTip::showText(QPoint(950, 720), wrapped, &owner);
+        QCoreApplication::processEvents();
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        ASSERT_NE(tip, nullptr);
+        const QRect at = tip->frameGeometry();
+        EXPECT_TRUE(QRect(0, 0, kScreenWidth, kScreenHeight).contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        // Nothing is broken that fits on one line.
+        if (QFontMetrics(QToolTip::font()).horizontalAdvance(text) <= 600) {
+            EXPECT_EQ(wrapped, text);
+        }
+        QToolTip::hideText();
+        QCoreApplication::processEvents();
     }
 }
 
