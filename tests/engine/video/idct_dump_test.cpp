@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/dump_tool.h"
+
 namespace {
 
 // LUMADRA_TOOLS names the tools folder; without it (CTest does not always
