@@ -117,6 +117,9 @@ public:
             tail_ = {};
             head_ = {};
             if (!seek(range)) {
+                // A seek broken off by a Stop ends the run as stopped.
+                if (run_.reporter->stop_requested())
+                    return ConversionEnd::Stopped;
                 run_.missing_seconds += range.end_second - range.start_second;
                 continue;
             }
@@ -171,15 +174,22 @@ private:
             return seconds;
         bool unreadable = false;
         bool lost = ended_by_error;
+        // A gap in the range's data that its time map places past the
+        // range's end (a loose file's lost tail) still says data was lost.
+        bool gap_in_data = false;
         ReadGap gap;
         for (int32_t i = 0; dvd_read_gap(i, &gap); ++i) {
+            gap_in_data = gap_in_data || gap.end_sector < 0 || gap.end_sector > range.start_sector;
             double from = 0;
             if (gap_seconds(gap, range, &from) <= 0)
                 continue;
             lost = true;
             unreadable = unreadable || gap.unreadable;
         }
-        lost = lost || (cut_short && navigation_says_more(picture));
+        // The navigation's end counts only where data was lost: an intact
+        // title's last VOBU may end with its sound, well after its last
+        // picture.
+        lost = lost || (cut_short && gap_in_data && navigation_says_more(picture));
         double missing = holes_.last - holes_.first + lost_head(range);
         // What could not be read at all has shown the read-error box: it
         // costs a picture at least. Its bytes' share of the cells' time is
@@ -295,7 +305,7 @@ private:
         if (!open) {
             // The title decoder shows its seek error unless it showed the
             // same text last; then the run says it.
-            if (LastErrorText == shown_before)
+            if (LastErrorText == shown_before && !run_.reporter->stop_requested())
                 RunError(run_, GetEngineMessage(kMsgSeekError));
             return false;
         }

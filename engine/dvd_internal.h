@@ -77,3 +77,6 @@ double dvd_frames_to_seconds(int64_t frames, double rate);
 // dvd_close_title's work, with the gap log kept for its user to read what
 // the reading missed.
 void dvd_close_title_keeping_gaps();
+// Shows the numbered error text once, unless a stop was asked for: a read
+// or seek broken off by the stop is no error of the source.
+void dvd_show_error_unless_stopped(int message);

@@ -30,7 +30,7 @@ constexpr double kTimeTie = 1e-9;
 int32_t end_with(int message)
 {
     if (message >= 0) {
-        ShowErrorOnce(GetEngineMessage(message));
+        dvd_show_error_unless_stopped(message);
         g_title.session.error_end = 1;
     }
     dvd_close_title_keeping_gaps();
@@ -73,7 +73,7 @@ void recover_from_read_error()
     const bool can_land = !dvd_read_data_missing() &&
         int64_t(dvd_read_bad_sector()) + kSkipStepSectors <= g_title.session.last_sector;
     if (!can_land) {
-        ShowErrorOnce(GetEngineMessage(kMsgReadError));
+        dvd_show_error_unless_stopped(kMsgReadError);
         g_title.session.error_end = 1;
     }
     begin_drain();

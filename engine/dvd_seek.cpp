@@ -41,6 +41,12 @@ int32_t dvd_start_at_i_picture()
     return g_fault < kFaultFatal ? 1 : 0;
 }
 
+void dvd_show_error_unless_stopped(int message)
+{
+    if (!g_abort_read)
+        ShowErrorOnce(GetEngineMessage(message));
+}
+
 int32_t dvd_resync(int32_t sector, int32_t show_message)
 {
     if (!g_title.session.open)
@@ -56,7 +62,7 @@ int32_t dvd_resync(int32_t sector, int32_t show_message)
     dvd_input_restart();
     const int32_t ok = dvd_read_seek(sector) >= 0 && dvd_start_at_i_picture();
     if (!ok && show_message)
-        ShowErrorOnce(GetEngineMessage(kMsgSeekError));
+        dvd_show_error_unless_stopped(kMsgSeekError);
     return ok ? 1 : 0;
 }
 
@@ -103,6 +109,6 @@ int32_t dvd_seek_sector(int32_t sector)
             break;
         back = back == 0 ? kSeekBackSectors : back * 2;
     }
-    ShowErrorOnce(GetEngineMessage(kMsgSeekError));
+    dvd_show_error_unless_stopped(kMsgSeekError);
     return 0;
 }

@@ -49,8 +49,10 @@ inline std::string dvd1_title_arguments()
 }
 
 // Waits (up to ten seconds) until the run's temporary file for the output
-// named `output_name` in `folder` holds something: the run is writing.
-inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name)
+// named `output_name` in `folder` holds more than `header_bytes`: the run
+// is writing (past the container's header, it is writing pictures).
+inline bool wait_until_writing(const std::filesystem::path& folder, const std::string& output_name,
+                               std::uintmax_t header_bytes = 0)
 {
     // The writer cuts a name to leave room for its suffix (".part-" and six
     // characters) within the 255 bytes a name may have. Where the file
@@ -61,9 +63,9 @@ inline bool wait_until_writing(const std::filesystem::path& folder, const std::s
     prefix += ".part-";
     const std::string unnamed = folder.string() + "/#";
     namespace fs = std::filesystem;
-    const auto written = [](const fs::path& path) {
+    const auto written = [header_bytes](const fs::path& path) {
         std::error_code error;
-        return fs::file_size(path, error) > 0 && !error;
+        return fs::file_size(path, error) > header_bytes && !error;
     };
     for (int i = 0; i < 20000; ++i) {
         for (const auto& entry : fs::directory_iterator(folder)) {

@@ -196,8 +196,9 @@ TEST(ConvertTool, SignalsStopTheRun)
         ASSERT_GT(child, 0);
         // The signal goes once the run has written pictures into its
         // temporary file, whose name shows its output (1500 pictures take
-        // about a second).
-        EXPECT_TRUE(wait_until_writing(folder, "film.mp4"));
+        // about a second): more than FFmpeg's 32 KiB write buffer, which
+        // the header alone does not fill.
+        EXPECT_TRUE(wait_until_writing(folder, "film.mp4", 64 * 1024));
         kill(child, signal_number);
         const ChildEnd end = wait_for_child(child);
         ASSERT_TRUE(end.exited) << end.signal;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -580,6 +581,10 @@ TEST(ConversionOutcome, OnlyADeliberateYesAnswersTheRealReplaceQuestion)
          },
          true},
     };
+    // The box takes no key in its first half second: each answer comes a
+    // second after the box opened, by the boxes' clock.
+    std::chrono::milliseconds box_time{0};
+    SetBoxClockForTesting([&box_time] { return box_time; });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder scratch("real-question");
@@ -604,6 +609,7 @@ TEST(ConversionOutcome, OnlyADeliberateYesAnswersTheRealReplaceQuestion)
                 return;
             watch.stop();
             asked = box->text().toStdString();
+            box_time += std::chrono::seconds(1);
             row.answer(*box);
         });
         watch.start();
@@ -614,6 +620,7 @@ TEST(ConversionOutcome, OnlyADeliberateYesAnswersTheRealReplaceQuestion)
         EXPECT_EQ(read_file(output), row.replaced ? "new output" : "earlier output");
         EXPECT_EQ(names_in(scratch), std::vector<std::string>{"clip.mp4"});
     }
+    SetBoxClockForTesting({});
 }
 
 // A title set laid out in a temporary folder: IFO, BUP, VOB parts 1 and 3
