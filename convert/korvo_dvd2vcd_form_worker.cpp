@@ -550,11 +550,12 @@ void TKorvoDVD2VCDForm::HandleWorkerMessage(unsigned message, intptr_t wparam, i
             }
             // The window stays where the run ended: its picture, slider,
             // time box and gauge. The run may have left the title closed
-            // (its data ended, or could not be read): it is opened again,
-            // so that the window can go on (the worker's thread is done
-            // with the decoder), without showing its first picture.
+            // (its data ended, or could not be read), or open but with no
+            // place to read from (a seek a Stop broke off): it is opened
+            // again, so that the window can go on (the worker's thread is
+            // done with the decoder), without showing its first picture.
             JoinWorker();
-            if (!decoder_.is_open())
+            if (!decoder_.is_open() || !source_open)
                 ReopenAfterRun();
             return;
         }

@@ -105,7 +105,10 @@ int32_t dvd_seek_sector(int32_t sector)
         const int32_t at = std::max(lowest, sector - back);
         if (dvd_resync(at, 0))
             return 1;
-        if (g_fault != kFaultEndOfData || at <= lowest || !g_title.session.open)
+        // Only data that simply ended sends the seek back: a block that
+        // could not be read is lost data, and stepping back from it would
+        // hand out pictures from before the place asked for.
+        if (g_fault != kFaultEndOfData || dvd_read_bad_block_met() || at <= lowest || !g_title.session.open)
             break;
         back = back == 0 ? kSeekBackSectors : back * 2;
     }

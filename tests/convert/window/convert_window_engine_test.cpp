@@ -281,18 +281,21 @@ TEST(ConvertWindowEngine, ATitleShorterThanASecond)
     EXPECT_EQ(w.form->TotalTimeLabel->text(), "/ 00:00:00");
     EXPECT_FALSE(w.form->VideoShow->picture().isNull());
     EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
-    // Half way there is no picture to start from.
+    // Half way no I picture follows: the seek starts at the one before,
+    // the title's only one, and shows a picture.
+    w.form->VideoShow->clear_picture();
     w.form->TrackBar1->setValue(250);
-    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{GetEngineMessage(kMsgSeekError)});
-    // The title stays open, and back at the start it reads again.
+    EXPECT_EQ(box_texts(callouts), std::vector<std::string>{});
     EXPECT_TRUE(w.form->source_open);
+    EXPECT_FALSE(w.form->VideoShow->picture().isNull());
     EXPECT_EQ(w.form->JumpToTimeEdit->text(), "00:00:00");
+    // Back at the start it reads again.
     w.form->VideoShow->clear_picture();
     w.form->JumpToTimeEdit->setText("00:00:00");
     w.form->JumpToBtn->click();
     EXPECT_TRUE(w.form->source_open);
     EXPECT_FALSE(w.form->VideoShow->picture().isNull());
-    EXPECT_EQ(callouts.boxes.size(), 1u);
+    EXPECT_EQ(callouts.boxes.size(), 0u);
     w.form->show();
     EXPECT_TRUE(w.form->close());
 }
