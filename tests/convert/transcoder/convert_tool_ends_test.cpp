@@ -346,7 +346,9 @@ TEST(ConvertToolEnds, AStoppedRunIsStoppedWhateverTheName)
                                             "PSP Video Format", "--overwrite", output},
                                            summary);
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(wait_until_writing(folder, fs::path(output).filename().string()));
+    // Past the header's buffer the run is writing pictures: a stop before
+    // any would keep nothing for its own reason.
+    EXPECT_TRUE(wait_until_writing(folder, fs::path(output).filename().string(), 64 * 1024));
     kill(child, SIGINT);
     const ChildEnd end = wait_for_child(child);
     ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
