@@ -19,12 +19,16 @@ cmake --build "$build" -j "$jobs"
 # The program in scripts/run.sh's configuration, warnings as errors: the
 # users' build must not warn (a release build's optimiser warns where the
 # sanitizer builds do not). A tree of its own, so that run.sh's is never
-# reconfigured; only the program, as run.sh builds it.
+# reconfigured. The tests, benches and tools are built there too (not run):
+# they must not warn at release optimisation either. The test switches add
+# targets only, so the program's files compile there as in run.sh's tree and
+# are compiled once for both.
 # shellcheck source=program-build-options.sh source-path=SCRIPTDIR
 source "$top/scripts/program-build-options.sh"
 release="$top/build-release-check"
-cmake -S "$top" -B "$release" "${program_build_options[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$release" -j "$jobs" --target lumadra
+cmake -S "$top" -B "$release" "${program_build_options[@]}" -DLUMADRA_TESTS=ON -DLUMADRA_BENCH=ON \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$release" -j "$jobs"
 # Every test, in scratch folders of the build tree; a test that wrote in the
 # checkout, in its working folder or in the home folder fails the run.
 "$top/scripts/ctest-in-scratch.sh" "$build" --output-on-failure -j "$jobs" | tee "$build/ctest.log"

@@ -1,5 +1,6 @@
 #include "tests/engine/ifo/ifo_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -73,9 +74,10 @@ std::vector<uint8_t> build_ifo(const IfoSpec& spec)
         pgci.insert(pgci.end(), pgc.begin(), pgc.end());
     }
     put_be32(&pgci[4], uint32_t(pgci.size() - 1));
-    std::vector<uint8_t> ifo = vtsi;
-    ifo.insert(ifo.end(), pgci.begin(), pgci.end());
-    ifo.resize((ifo.size() + 2047) / 2048 * 2048, 0);
+    // The file at its whole size (the tables padded to a sector), filled in
+    // place: GCC 12 warns falsely on an insert after a copy of the header.
+    std::vector<uint8_t> ifo((vtsi.size() + pgci.size() + 2047) / 2048 * 2048, 0);
+    std::copy(pgci.begin(), pgci.end(), std::copy(vtsi.begin(), vtsi.end(), ifo.begin()));
     return ifo;
 }
 

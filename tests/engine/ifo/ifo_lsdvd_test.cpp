@@ -155,8 +155,10 @@ TEST_P(LsdvdAgreement, DumpAgreesWithLsdvdAndFfprobe)
             while (!format.empty() && format.back() == ' ')
                 format.pop_back();
             EXPECT_EQ(format_name(title["audio"][a]["format"].as_int()), format);
-            EXPECT_NE(text.find(" " + std::to_string(audio[a]["channels"].as_int()) + "ch "),
-                      std::string::npos) << text;
+            std::string channels = " ";
+            channels += std::to_string(audio[a]["channels"].as_int());
+            channels += "ch ";
+            EXPECT_NE(text.find(channels), std::string::npos) << text;
             our_ids.insert(stream_id_of(text));
         }
 

@@ -2,6 +2,7 @@
 // run-length codes and a unit layout helper.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -134,22 +135,26 @@ inline std::vector<uint8_t> spu_build(const SpuLayout& layout)
     const int second = control + 4 + static_cast<int>(first.size());
     const int size = layout.stop_delay >= 0 ? second + 6 : second;
     const int next = layout.stop_delay >= 0 ? second : control;
-    std::vector<uint8_t> unit = {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size),
-                                 static_cast<uint8_t>(control >> 8), static_cast<uint8_t>(control)};
-    unit.insert(unit.end(), layout.top.begin(), layout.top.end());
-    unit.insert(unit.end(), layout.bottom.begin(), layout.bottom.end());
-    unit.push_back(static_cast<uint8_t>(layout.start_delay >> 8));
-    unit.push_back(static_cast<uint8_t>(layout.start_delay));
-    unit.push_back(static_cast<uint8_t>(next >> 8));
-    unit.push_back(static_cast<uint8_t>(next));
-    unit.insert(unit.end(), first.begin(), first.end());
+    // Made at its size and filled in place: GCC 12 warns falsely on an
+    // insert into the four-byte header's vector at -O3.
+    std::vector<uint8_t> unit(static_cast<size_t>(size));
+    auto at = unit.begin();
+    const auto put_word = [&at](int word) {
+        *at++ = static_cast<uint8_t>(word >> 8);
+        *at++ = static_cast<uint8_t>(word);
+    };
+    put_word(size);
+    put_word(control);
+    at = std::copy(layout.top.begin(), layout.top.end(), at);
+    at = std::copy(layout.bottom.begin(), layout.bottom.end(), at);
+    put_word(layout.start_delay);
+    put_word(next);
+    at = std::copy(first.begin(), first.end(), at);
     if (layout.stop_delay >= 0) {
-        unit.push_back(static_cast<uint8_t>(layout.stop_delay >> 8));
-        unit.push_back(static_cast<uint8_t>(layout.stop_delay));
-        unit.push_back(static_cast<uint8_t>(second >> 8));
-        unit.push_back(static_cast<uint8_t>(second));
-        unit.push_back(0x02);
-        unit.push_back(0xFF);
+        put_word(layout.stop_delay);
+        put_word(second);
+        *at++ = 0x02;
+        *at++ = 0xFF;
     }
     return unit;
 }

@@ -1,6 +1,7 @@
 // Hand-built broken units: each is fed whole, byte by byte and in random
 // pieces; none may read or write outside its buffers (the sanitizers watch),
 // and a good unit after it is decoded again.
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -29,9 +30,10 @@ void put_word(Bytes& bytes, size_t at, int value)
 // wrote, knowing the control data starts at 4 + rle.size()).
 Bytes unit_of(const Bytes& rle, const Bytes& control)
 {
-    Bytes unit = {0, 0, 0, 0};
-    unit.insert(unit.end(), rle.begin(), rle.end());
-    unit.insert(unit.end(), control.begin(), control.end());
+    // At its size, filled in place: GCC 12 warns falsely on an insert into
+    // a vector made from a short list.
+    Bytes unit(4 + rle.size() + control.size());
+    std::copy(control.begin(), control.end(), std::copy(rle.begin(), rle.end(), unit.begin() + 4));
     put_word(unit, 0, static_cast<int>(unit.size()));
     put_word(unit, 2, static_cast<int>(4 + rle.size()));
     return unit;
@@ -48,9 +50,10 @@ Bytes two_lines()
 // One sequence at `at` pointing to itself, with `commands` and 0xFF.
 Bytes sequence_at(int at, const Bytes& commands)
 {
-    Bytes s = {0, 0, static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at)};
-    s.insert(s.end(), commands.begin(), commands.end());
-    s.push_back(0xFF);
+    Bytes s(4 + commands.size() + 1);
+    put_word(s, 2, at);
+    std::copy(commands.begin(), commands.end(), s.begin() + 4);
+    s.back() = 0xFF;
     return s;
 }
 
@@ -129,9 +132,9 @@ const MalformedCase kCases[] = {
     {"SequencesPointingBackwards",
      [] {
          // Three sequences each pointing to the first.
-         Bytes control;
-         for (int i = 0; i < 3; ++i)
-             control.insert(control.end(), {0x00, static_cast<uint8_t>(i), 0x00, 0x06, 0x01, 0xFF});
+         Bytes control = {0x00, 0x00, 0x00, 0x06, 0x01, 0xFF,
+                          0x00, 0x01, 0x00, 0x06, 0x01, 0xFF,
+                          0x00, 0x02, 0x00, 0x06, 0x01, 0xFF};
          return unit_of(two_lines(), control);
      }, 1, 1},
     {"ThousandsOfEmptySequences",

@@ -28,7 +28,9 @@ std::string index_palette()
     for (int i = 0; i < 16; ++i) {
         char entry[8];
         std::snprintf(entry, sizeof entry, "%06x", i * 0x111111);
-        text += (i ? "," : "") + std::string(entry);
+        if (i)
+            text += ",";
+        text += entry;
     }
     return text;
 }

@@ -26,18 +26,25 @@ std::string dump(const KorvoMultiObj& node)
         if (child->node) {
             if (dynamic_cast<const KorvoMultiColumns*>(child))
                 out += "C";
-            out += "{" + dump(*static_cast<const KorvoMultiObj*>(child)) + "}";
+            out += "{";
+            out += dump(*static_cast<const KorvoMultiObj*>(child));
+            out += "}";
             continue;
         }
         const LangValue& v = child->value;
-        if (std::holds_alternative<std::string>(v))
-            out += "='" + std::get<std::string>(v) + "'";
-        else if (std::holds_alternative<std::int32_t>(v))
-            out += "=i" + std::to_string(std::get<std::int32_t>(v));
-        else if (std::holds_alternative<double>(v))
-            out += "=d" + LangValueText(v);
-        else
+        if (std::holds_alternative<std::string>(v)) {
+            out += "='";
+            out += std::get<std::string>(v);
+            out += "'";
+        } else if (std::holds_alternative<std::int32_t>(v)) {
+            out += "=i";
+            out += std::to_string(std::get<std::int32_t>(v));
+        } else if (std::holds_alternative<double>(v)) {
+            out += "=d";
+            out += LangValueText(v);
+        } else {
             out += "=empty";
+        }
         out += ";";
     }
     return out;
@@ -148,7 +155,9 @@ TEST(LanguageFile, UnclosedSectionIsAccepted)
 TEST(LanguageFile, LineOf4096CharactersIsAcceptedAnd4097Fails)
 {
     for (size_t length : {4096u, 4097u}) {
-        std::string line = "x = '" + std::string(length - 6, 'a') + "'";
+        std::string line = "x = '";
+        line.append(length - 6, 'a');
+        line += "'";
         ASSERT_EQ(line.size(), length);
         KorvoMultiLanguage language;
         const bool ok = load(language, "; first\r\n" + line + "\r\ny = 1");
