@@ -284,7 +284,10 @@ void note_losses(int64_t pack_clock)
 // stamp, never at a clock restart. Its place stays in the hole counted
 // across the loss: shown after the pictures past the loss, it is not where
 // the output needs it (the rate conversion counts it among pictures that
-// came later).
+// came later). It comes out that late only because the reference decoded
+// before the first pictures past the loss was lost (those B-pictures are
+// shown before it): the pictures after it, shown after that lost
+// reference, go on from the latest end plus its place.
 void stamp_frame(_FRAME_INFO& frame)
 {
     auto& stamps = g_frame_queue.stamps;
@@ -292,11 +295,13 @@ void stamp_frame(_FRAME_INFO& frame)
     double stamp = handed.stamp;
     const double duration = handed.duration;
     note_losses(handed.pack_clock);
+    bool behind = false;
     if (stamp < 0)
         stamp = stamps.end;
     else if (stamps.end >= 0) {
         const double step = stamp - stamps.end;
         const bool held_back = step < 0 && handed.reference && stamp >= stamps.reference_floor - duration / 2;
+        behind = held_back && step < -duration / 2;
         if (step < -kClockRestartSeconds && !held_back) {
             stamps.end = -1;
         } else if (step > duration / 2 && (stamps.loss_pending || stamps.loss_unplaced)) {
@@ -311,6 +316,9 @@ void stamp_frame(_FRAME_INFO& frame)
     frame.missing_before = stamps.holes;
     if (stamp >= 0)
         stamps.end = std::max(stamps.end, stamp + duration);
+    // The lost reference's place, taken to last as long as this one.
+    if (behind)
+        stamps.end += duration;
     if (handed.reference)
         stamps.reference_floor = stamps.end;
 }

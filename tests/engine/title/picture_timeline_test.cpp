@@ -71,18 +71,11 @@ Delivered deliver(const Stretch& row, const fs::path& vob)
     source.names = {vob.string()};
     TitleOpenArgs args;
     source.fill(args);
-    Delivered out;
     EXPECT_EQ(dvd_open_title(args, nullptr), 1) << LastErrorText;
     dvd_set_bulk_read(1);
-    _FRAME_INFO frame;
-    int32_t w = 0, h = 0, count = 0;
-    const int16_t* pcm = nullptr;
-    while (dvd_get_next_frame(&frame, &w, &h, &pcm, &count)) {
-        out.stamps.push_back(frame.own_stamp);
-        out.missing = frame.missing_before;
-    }
+    const TitleRun run = take_frames(0);
     dvd_close_title();
-    return out;
+    return Delivered{run.own_stamps, run.missing};
 }
 
 std::vector<Stretch> rows()

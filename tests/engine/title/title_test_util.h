@@ -90,6 +90,9 @@ struct TitleRun {
     std::vector<OraclePicture> kept;       // the first `keep` pictures
     std::vector<int16_t> pcm;
     std::vector<int32_t> counts;           // values per frame
+    std::vector<double> own_stamps;        // each frame's own time (_FRAME_INFO::own_stamp)
+    std::vector<double> stamps;            // and its time in the title, as the window shows it
+    double missing = 0;                    // the holes before the last frame
 };
 
 inline TitleRun take_frames(int keep, int limit = -1)
@@ -102,6 +105,9 @@ inline TitleRun take_frames(int keep, int limit = -1)
         ++run.pictures;
         run.numbers.push_back(frame.picture);
         run.counts.push_back(count);
+        run.own_stamps.push_back(frame.own_stamp);
+        run.stamps.push_back(frame.stamp);
+        run.missing = frame.missing_before;
         run.pcm.insert(run.pcm.end(), pcm, pcm + count);
         if (int(run.kept.size()) < keep && frame.y) {
             const size_t luma = size_t(w) * size_t(h);
