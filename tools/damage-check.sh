@@ -104,7 +104,11 @@ row() {  # row SOURCE COPY INTACT_OUTPUT ARGS...
   if [ "$copy" = intact ] && [ "$status" = complete ]; then cp "$output" "$intact"; fi
 }
 
-copies=(intact $(cd "$odd/disc" && ls | grep -v '^intact$'))
+copies=(intact)
+for copy in "$odd/disc"/*/; do
+  copy=$(basename "$copy")
+  [ "$copy" = intact ] || copies+=("$copy")
+done
 for title in "${titles[@]}"; do
   for copy in "${copies[@]}"; do
     row "ifo-t$title" "$copy" "$odd/intact-ifo-$title.mp4" --ifo "$odd/disc/$copy/VIDEO_TS/VTS_01_0.IFO" --title "$title"
