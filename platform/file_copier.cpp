@@ -17,6 +17,10 @@ namespace {
 // enough that Cancel answers at once even on a slow memory stick.
 constexpr size_t kChunk = 1 << 20;
 
+// The reason for a source that is neither a file nor a folder (a fifo, a
+// device), said as the system says its reasons.
+constexpr const char* kNotARegularFile = "Not a regular file";
+
 FileFaultHook& write_fault_hook()
 {
     static FileFaultHook hook;
@@ -43,14 +47,19 @@ CopyOutcome copy_failure(int error)
 
 CopyOutcome PosixFileCopier::copy_beside(const std::string& source, const std::string& target, const Progress& progress)
 {
-    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a fifo put at the name (a thumbnail's, or a
+    // video's after the list was read) would hold the window until some
+    // writer came. Only a regular file is read, so the flag changes no read.
+    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.is_open())
         return copy_failure(errno);
     struct stat status;
     if (::fstat(in.get(), &status) != 0)
         return copy_failure(errno);
-    if (!S_ISREG(status.st_mode))
+    if (S_ISDIR(status.st_mode))
         return copy_failure(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return {CopyStatus::Failed, kNotARegularFile, {}};
     const uint64_t total = uint64_t(status.st_size);
     auto file = std::make_shared<PrivateFile>(PrivateFile::Beside(target));
     if (!file->is_open())

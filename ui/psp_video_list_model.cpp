@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QImageReader>
 #include <QPainter>
 
 #include "convert/psp_thumbnail.h"
+#include "platform/owned_descriptor.h"
 #include "platform/qt_long_text.h"
 #include "ui/psp_video_files.h"
 
@@ -96,9 +102,20 @@ QSize PspVideoItemDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 QImage LoadPspThumbnail(const std::string& video, int width, int height)
 {
-    QImage image;
+    // Opened without waiting and read only when a regular file: a fifo at
+    // the name (a shared folder, a player's stick) would hold the window
+    // until some writer came.
+    const OwnedDescriptor thumbnail(
+        ::open(PspThumbnailPath(video).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    QFile file;
+    if (!thumbnail.is_open() || ::fstat(thumbnail.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(thumbnail.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
     // ".thm" is no suffix Qt knows: the format is named.
-    if (!image.load(QString::fromStdString(PspThumbnailPath(video)), "JPEG"))
+    QImageReader reader(&file, "JPEG");
+    QImage image;
+    if (!reader.read(&image))
         return {};
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "platform/file_copier.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/refused_renames.h"
 #include "tests/support/scratch_folder.h"
 
@@ -232,6 +234,29 @@ TEST_F(FileCopierTest, AMissingOrFolderSourceFailsWithTheReason)
         {to_.string(), "Is a directory"},
     };
     for (const auto& [source, reason] : cases) {
+        const CopyOutcome outcome = copier_.copy_beside(source, target_, {});
+        EXPECT_EQ(outcome.status, CopyStatus::Failed) << source;
+        EXPECT_EQ(outcome.error, reason) << source;
+    }
+    EXPECT_EQ(names_in(to_), std::vector<std::string>{});
+}
+
+// A fifo nobody writes (a thumbnail's name in a shared folder, or a video's
+// swapped after the list was read) is refused at once: opening it to read
+// would wait for a writer, and the window that copies with it.
+TEST_F(FileCopierTest, ASourceThatIsNoFileFailsAtOnceWithoutWaitingForAWriter)
+{
+    const std::string fifo = (scratch_ / "fifo.thm").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string link = (scratch_ / "link.thm").string();
+    fs::create_symlink(fifo, link);
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "Not a regular file"},
+        {link, "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+    };
+    for (const auto& [source, reason] : cases) {
+        const HangGuard guard(std::chrono::seconds(10));
         const CopyOutcome outcome = copier_.copy_beside(source, target_, {});
         EXPECT_EQ(outcome.status, CopyStatus::Failed) << source;
         EXPECT_EQ(outcome.error, reason) << source;

@@ -557,6 +557,28 @@ TEST_F(PspForm, CopyFromThePlayerAsksAboutTheVideoAndItsThumbnail)
     }
 }
 
+// A fifo at a video's thumbnail name (a shared folder, a stick) holds
+// neither the list nor the copy: the list shows the video's own first
+// picture, and the copy is refused with the reason, nothing placed.
+TEST_F(PspForm, AFifoAtAThumbnailsNameHoldsNeitherTheListNorTheCopy)
+{
+    const HangGuard guard(std::chrono::seconds(20));
+    const std::string fifo = computer_ + "/plain.thm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto player = tree(root_);
+    TPSPVideoForm& form = open();
+    EXPECT_EQ(names(form.PSPImageList),
+              (std::vector<std::string>{"broken.mp4", "film.mp4", "plain.mp4", "nothing.psp"}));
+    EXPECT_EQ(colours(form.PSPImageList), (std::vector<std::string>{"red", "red", "blue", "black"}));
+    select_rows(form.PSPVideoListBox, {2});
+    form.CopyToBtn->click();
+    ASSERT_EQ(asked().size(), 1u);
+    EXPECT_EQ(asked()[0].text, "These files could not be copied:\nplain.thm: M4V00002.thm: Not a regular file");
+    EXPECT_EQ(asked()[0].type, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(tree(root_), player);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
 // A link or a fifo at a copy's video or thumbnail name is said at once: no
 // question (a Yes would be waiting), nothing copied, and the link, what it
 // leads to and the fifo stay as they were.
