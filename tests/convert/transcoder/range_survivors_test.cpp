@@ -4,11 +4,13 @@
 // lost: the frame queue counts holes from each range's seek), a range
 // shorter than one picture after a damaged one and in an intact title (it
 // has no picture to lack), a range past a cut between intact ones (it
-// lacks its whole length), and a clip ending at the end of a VOBU whose
-// VOB copy stops a few pictures before that end. There the cells'
-// sector-to-time map places the cut past the clip's end (the title's
-// busy seconds come first), so only the VOBU's navigation says that
-// pictures are lost. The truth is the output: the pictures libavformat
+// lacks its whole length), clips to a VOBU's end whose VOB copy stops a
+// few pictures before it, and clips of a title whose VOB is zeroed from a
+// few pictures before its navigation's end. There the cells'
+// sector-to-time map places the zeroed sectors past the clip's end (the
+// title's busy seconds come first) and the zeros end the title without a
+// read error, so only the navigation says that pictures are lost. The
+// truth is the output: the pictures libavformat
 // counts in the damaged copy's output against the intact title's,
 // converted with the same ranges and options; the run's missing time is
 // that many pictures.
@@ -40,6 +42,7 @@ enum class Damage {
     Zeroed,           // the VOBUs starting in [from, to) seconds zeroed
     CutAtNavigation,  // the VOB cut at the navigation pack of the VOBU starting at `from` seconds
     CutBeforeVobuEnd, // the VOB cut where VOBU `vobu` has `pictures` pictures left to show
+    ZeroedBeforeVobuEnd,  // the VOB zeroed from there to its end, as a rescue copy fills what it could not read
 };
 
 struct Range {
@@ -59,6 +62,7 @@ struct Row {
     int lacks = 0;             // the pictures the output lacks (the truth, checked too)
     bool alone = false;        // each range alone misses what it misses among the others
     double period = 0.04;      // the title's picture period
+    bool loose = false;        // the VOB opened as a loose file, not through the IFO
 };
 
 struct Outcome {
@@ -69,13 +73,14 @@ struct Outcome {
 
 fs::path vob_of(const fs::path& set) { return set / "VIDEO_TS/VTS_01_1.VOB"; }
 
-Outcome convert(const fs::path& set, const std::vector<Range>& ranges, const fs::path& output)
+Outcome convert(const fs::path& set, bool loose, const std::vector<Range>& ranges, const fs::path& output)
 {
     Outcome outcome;
     ConversionSource source;
     dvd_set_decode_mode(kDecodeAudioVideo);
     source.open.audio_format = -1;
-    const bool open = source.open_ifo((set / "VIDEO_TS/VTS_01_0.IFO").string(), 0);
+    const bool open =
+        loose ? source.open_file(vob_of(set).string()) : source.open_ifo((set / "VIDEO_TS/VTS_01_0.IFO").string(), 0);
     EXPECT_TRUE(open) << LastErrorText;
     if (!open)
         return outcome;
@@ -129,9 +134,15 @@ std::vector<Vobu> vobus_of(const fs::path& vob, const std::vector<ProbedVideoPac
 int64_t cut_before_vobu_end(const std::vector<ProbedVideoPacket>& packets, const std::vector<Vobu>& vobus,
                             double first, double period, size_t index, int left)
 {
-    if (index + 1 >= vobus.size())
+    if (index >= vobus.size())
         return -1;
-    const double shown_last = vobus[index + 1].start - (left + 1) * period;
+    // The last VOBU ends with the VOB's last picture.
+    double end = 0;
+    for (const ProbedVideoPacket& packet : packets)
+        end = std::max(end, packet.pts - first + period);
+    if (index + 1 < vobus.size())
+        end = vobus[index + 1].start;
+    const double shown_last = end - (left + 1) * period;
     double latest = -1;
     for (const ProbedVideoPacket& packet : packets) {
         const bool reference = packet.key || packet.pts > packet.dts + 1e-6;
@@ -176,13 +187,21 @@ fs::path damaged_copy(const Row& row, const fs::path& folder)
         break;
     }
     case Damage::CutAtNavigation:
-    case Damage::CutBeforeVobuEnd: {
+    case Damage::CutBeforeVobuEnd:
+    case Damage::ZeroedBeforeVobuEnd: {
         const int64_t at = row.damage == Damage::CutAtNavigation
                                ? vobu_at(row.from)
                                : cut_before_vobu_end(packets, vobus, first, row.period, size_t(row.vobu), row.pictures);
         EXPECT_GT(at, 0);
         EXPECT_LT(at, sectors);
-        fs::resize_file(vob, uint64_t(std::clamp<int64_t>(at, 0, sectors) * kSector));
+        if (row.damage != Damage::ZeroedBeforeVobuEnd) {
+            fs::resize_file(vob, uint64_t(std::clamp<int64_t>(at, 0, sectors) * kSector));
+            break;
+        }
+        std::fstream file(vob, std::ios::in | std::ios::out | std::ios::binary);
+        const std::vector<char> zeros(size_t(std::max<int64_t>(sectors - at, 0) * kSector), 0);
+        file.seekp(std::max<int64_t>(at, 0) * kSector);
+        file.write(zeros.data(), std::streamsize(zeros.size()));
         break;
     }
     }
@@ -209,18 +228,27 @@ std::vector<Row> rows()
         {"range_past_a_cut_between_intact_ones", pal, {{1, 3}, {9, 11}, {4, 6}}, Damage::CutAtNavigation, 7.2, 0, 0,
          0, 50},
         // Clips to a VOBU's end, the VOB cut at a reference picture a few
-        // pictures before it (its last VOBU partly there): the output
-        // lacks 4 to 7 pictures.
-        {"cut_4_pictures_before_the_navigation_end_pal", busy_pal, {{0, 0.8}}, Damage::CutBeforeVobuEnd, 0, 0, 1, 3,
+        // pictures before it: the output lacks 4 to 7 pictures (the cut's
+        // read error ends the title).
+        {"clip_to_a_vobu_end_cut_4_pictures_before_it_pal", busy_pal, {{0, 0.8}}, Damage::CutBeforeVobuEnd, 0, 0, 1, 3,
          4},
-        {"cut_7_pictures_before_the_navigation_end_pal", busy_pal, {{0, 0.8}}, Damage::CutBeforeVobuEnd, 0, 0, 1, 6,
+        {"clip_to_a_vobu_end_cut_7_pictures_before_it_pal", busy_pal, {{0, 0.8}}, Damage::CutBeforeVobuEnd, 0, 0, 1, 6,
          7},
-        {"cut_7_pictures_before_the_second_navigation_end_pal", busy_pal, {{0, 1.2}}, Damage::CutBeforeVobuEnd, 0, 0,
+        {"clip_to_the_second_vobu_end_cut_7_pictures_before_it_pal", busy_pal, {{0, 1.2}}, Damage::CutBeforeVobuEnd, 0, 0,
          2, 6, 7},
-        {"cut_4_pictures_before_the_navigation_end_ntsc", busy_ntsc, {{0, 0.5005}}, Damage::CutBeforeVobuEnd, 0, 0, 0,
+        {"clip_to_a_vobu_end_cut_4_pictures_before_it_ntsc", busy_ntsc, {{0, 0.5005}}, Damage::CutBeforeVobuEnd, 0, 0, 0,
          5, 4, false, kNtscPicture},
-        {"cut_7_pictures_before_the_navigation_end_ntsc", busy_ntsc, {{0, 0.5005}}, Damage::CutBeforeVobuEnd, 0, 0, 0,
+        {"clip_to_a_vobu_end_cut_7_pictures_before_it_ntsc", busy_ntsc, {{0, 0.5005}}, Damage::CutBeforeVobuEnd, 0, 0, 0,
          8, 7, false, kNtscPicture},
+        // The VOB zeroed from 7 pictures before its navigation's end (its
+        // last VOBU partly there), and clips ending 2 and 3 pictures past
+        // the last picture left: the cells' map places the zeroed sectors
+        // past the clips' ends and nothing ends the title by an error, so
+        // only the navigation says that the pictures are lost.
+        {"tail_zeroed_7_pictures_before_the_navigation_end_clip_lacks_2", busy_pal, {{0, 3.84}},
+         Damage::ZeroedBeforeVobuEnd, 0, 0, 9, 6, 2},
+        {"tail_zeroed_7_pictures_before_the_navigation_end_clip_lacks_3", busy_pal, {{0, 3.88}},
+         Damage::ZeroedBeforeVobuEnd, 0, 0, 9, 6, 3},
     };
 }
 
@@ -233,10 +261,10 @@ TEST_P(RangeSurvivors, MissingIsWhatTheOutputLacks)
     const Row& row = GetParam();
     const ScratchFolder scratch("range-survivors");
     const fs::path intact_set = fixture_dir() / row.set;
-    const Outcome intact = convert(intact_set, row.ranges, scratch / "intact.mpg");
+    const Outcome intact = convert(intact_set, row.loose, row.ranges, scratch / "intact.mpg");
     ASSERT_GT(intact.pictures, 0);
     const fs::path set = damaged_copy(row, scratch / "copy");
-    const Outcome damaged = convert(set, row.ranges, scratch / "damaged.mpg");
+    const Outcome damaged = convert(set, row.loose, row.ranges, scratch / "damaged.mpg");
     const int lacks = intact.pictures - damaged.pictures;
     const double reported = damaged.result.missing_seconds;
     std::printf("%s: intact %d, damaged %d, lacks %d (%.3f s); reported %.4f s, end %d\n", row.name.c_str(),
@@ -250,7 +278,7 @@ TEST_P(RangeSurvivors, MissingIsWhatTheOutputLacks)
     // missing is its own, whatever the range before it lost.
     double alone = 0;
     for (const Range& range : row.ranges) {
-        const Outcome one = convert(set, {range}, scratch / "alone.mpg");
+        const Outcome one = convert(set, row.loose, {range}, scratch / "alone.mpg");
         std::printf("  range %.2f-%.2f alone: %.4f s, end %d\n", range.start, range.end, one.result.missing_seconds,
                     int(one.result.end));
         alone += one.result.missing_seconds;
