@@ -25,15 +25,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/convert/transcoder/output_probe.h"
-#include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/convert/transcoder/clip_conversion.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProfile = "MPEG-1 Video Format";
-constexpr const char* kFrameSize = "160x112";
 constexpr int64_t kSector = 2048;
 constexpr double kNtscPicture = 1001.0 / 30000;
 
@@ -45,10 +42,7 @@ enum class Damage {
     ZeroedBeforeVobuEnd,  // the VOB zeroed from there to its end, as a rescue copy fills what it could not read
 };
 
-struct Range {
-    double start;
-    double end;
-};
+using Range = ClipSeconds;
 
 struct Row {
     std::string name;
@@ -65,11 +59,7 @@ struct Row {
     bool loose = false;        // the VOB opened as a loose file, not through the IFO
 };
 
-struct Outcome {
-    ConversionResult result;
-    int pictures = 0;
-    double period = 0;
-};
+using Outcome = ClipsOutcome;
 
 fs::path vob_of(const fs::path& set) { return set / "VIDEO_TS/VTS_01_1.VOB"; }
 
@@ -84,20 +74,7 @@ Outcome convert(const fs::path& set, bool loose, const std::vector<Range>& range
     EXPECT_TRUE(open) << LastErrorText;
     if (!open)
         return outcome;
-    _JOB_OPTIONS job = profile_job(kProfile, output.string());
-    OptSetFrameSize(&job, kFrameSize);
-    std::vector<ConversionClip> clips;
-    for (const Range& range : ranges)
-        clips.push_back(source.clip(range.start, range.end));
-    ConversionInput input = source.input(&job, clips);
-    input.replace_existing = true;
-    RecordingReporter reporter;
-    outcome.result = RunConversion(input, reporter);
-    source.close();
-    const std::vector<ProbedVideoPacket> packets = probe_video_packets(outcome.result.output_path);
-    outcome.pictures = int(packets.size());
-    outcome.period = packets.empty() ? 0 : packets[0].duration;
-    return outcome;
+    return convert_clips(source, ranges, output.string());
 }
 
 // A VOBU: where its navigation pack lies, and when its first picture is
