@@ -113,7 +113,7 @@ public:
                 frames_before_ += range_frames_;
             range_frames_ = frames;
             passed_ = {};
-            holes_ = {};
+            holes_ = 0;
             tail_ = {};
             head_ = {};
             if (!seek(range)) {
@@ -159,19 +159,20 @@ private:
     // time stamps: a gap's pictures and those that could not be decoded
     // without what it held. A range cut short by lost data also lacks every
     // picture it did not get (its tail, its head); one whose data simply
-    // ends a picture or two before its nominal time (rate conversion, cell
-    // times) is whole. Less than two pictures of the source on the whole
-    // range is no loss (the decoder bridges it); but a stretch that could
-    // not be read at all has shown the read-error box (as has a decoding
-    // fault that ended the title), counts a picture at least, and one
-    // picture is then enough.
+    // ends before its nominal time with nothing lost (rate conversion, cells
+    // longer than their pictures) is whole. Less than two pictures of the
+    // source on the whole range is no loss (the decoder bridges it); but a
+    // stretch that could not be read at all has shown the read-error box
+    // (as has a decoding fault that ended the title), counts a picture at
+    // least, and one picture is then enough. (A range the seek could not
+    // reach lacks its whole length, counted where the seek fails; one
+    // reached always gets a picture unless it is shorter than one, and then
+    // it has none to lack.)
     double missing_in(const ConversionClip& range, int expected, int delivered, bool cut_short,
                       bool ended_by_error) const
     {
         const double seconds = range.end_second - range.start_second;
         const double picture = 1.0 / (g_source_frame_rate > 0 ? g_source_frame_rate : 25.0);
-        if (delivered == 0)
-            return seconds;
         bool unreadable = false;
         bool lost = ended_by_error;
         // A gap in the range's data that its time map places past the
@@ -190,7 +191,7 @@ private:
         // title's last VOBU may end with its sound, well after its last
         // picture.
         lost = lost || (cut_short && gap_in_data && navigation_says_more(picture));
-        double missing = holes_.last - holes_.first + lost_head(range);
+        double missing = holes_ + lost_head(range);
         // What could not be read at all has shown the read-error box: it
         // costs a picture at least. Its bytes' share of the cells' time is
         // no measure of what it held (still and busy stretches differ), so
@@ -329,24 +330,24 @@ private:
         // closed the title; the range ends there.
         if (!delivered)
             return Step::SourceEnded;
-        if (holes_.first < 0) {
-            holes_.first = holes_.last = frame.missing_before;
+        if (!head_.delivered) {
+            head_.delivered = true;
             head_.first_stamp = frame.own_stamp;
         }
         // A range ends where its own pictures end: a picture that a hole
         // has carried past the range's end belongs to the next range, and
         // so does the part of the hole past that end. (The title's last
         // range ends with its data.)
-        const double hole = frame.missing_before - holes_.last;
+        const double hole = frame.missing_before - holes_;
         if (hole > 0 && frame.stamp >= 0 && frame.stamp >= range.end_second &&
             range.end_second < input.title_seconds) {
-            holes_.last += std::clamp(range.end_second - (frame.stamp - hole), 0.0, hole);
+            holes_ += std::clamp(range.end_second - (frame.stamp - hole), 0.0, hole);
             return Step::RangeEnded;
         }
         if (head_.vob_start < 0)
             if (const VobTimes vob = ps_first_vob_times(); vob.start_ms >= 0)
                 head_.vob_start = ps_elapsed_seconds() + double(vob.start_ms) * 1e-3;
-        holes_.last = frame.missing_before;
+        holes_ = frame.missing_before;
         // Read while the title is open: the navigation's end with the
         // seconds of the cells before its VOB, on the pictures' clock.
         if (frame.own_stamp >= 0)
@@ -401,11 +402,11 @@ private:
         int32_t next = 0;       // the first gap of the log the pictures have not got past
         double seconds = 0;     // what the gaps got past took
     } passed_;
+    // The holes before the range's last picture delivered: the frame queue
+    // counts them from the range's seek, which empties its count.
+    double holes_ = 0;
     struct {
-        double first = -1;      // the holes before the range's first picture delivered
-        double last = 0;        // and before its last
-    } holes_;
-    struct {
+        bool delivered = false;     // the range has delivered a picture
         double first_stamp = -1;    // of the range's first picture delivered
         double vob_start = -1;      // where the first VOB read says its video starts
     } head_;

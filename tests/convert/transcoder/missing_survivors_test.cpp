@@ -24,15 +24,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/convert/transcoder/output_probe.h"
-#include "tests/convert/transcoder/transcoder_test_util.h"
+#include "tests/convert/transcoder/clip_conversion.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kProfile = "MPEG-1 Video Format";
-constexpr const char* kFrameSize = "160x112";
 constexpr int64_t kSector = 2048;
 
 // The sector a read must not get past: reads of this file (device and
@@ -83,10 +80,7 @@ enum class Damage {
     UnreadableAtLastRange,  // `picture` sectors after the one the last range's seek lands on cannot be read
 };
 
-struct Range {
-    double start;
-    double end;      // below 0: the title's end
-};
+using Range = ClipSeconds;
 
 struct Row {
     std::string name;
@@ -100,11 +94,7 @@ struct Row {
     bool alone = false;       // each range converted alone misses what it misses among the others
 };
 
-struct Outcome {
-    ConversionResult result;
-    int pictures = 0;
-    double period = 0;
-};
+using Outcome = ClipsOutcome;
 
 fs::path vob_of(const fs::path& set) { return set / "VIDEO_TS/VTS_01_1.VOB"; }
 
@@ -120,20 +110,7 @@ Outcome convert(const Row& row, const fs::path& set, const fs::path& output)
     EXPECT_TRUE(open) << LastErrorText;
     if (!open)
         return outcome;
-    _JOB_OPTIONS job = profile_job(kProfile, output.string());
-    OptSetFrameSize(&job, kFrameSize);
-    std::vector<ConversionClip> clips;
-    for (const Range& range : row.ranges)
-        clips.push_back(source.clip(range.start, range.end));
-    ConversionInput input = source.input(&job, clips);
-    input.replace_existing = true;
-    RecordingReporter reporter;
-    outcome.result = RunConversion(input, reporter);
-    source.close();
-    const std::vector<ProbedVideoPacket> packets = probe_video_packets(outcome.result.output_path);
-    outcome.pictures = int(packets.size());
-    outcome.period = packets.empty() ? 0 : packets[0].duration;
-    return outcome;
+    return convert_clips(source, row.ranges, output.string());
 }
 
 // The sector where the first picture from `index` on (in reading order,

@@ -300,7 +300,8 @@ std::vector<ProbedVideoPacket> probe_video_packets(const std::string& path)
         if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
             const double base = av_q2d(format->streams[video]->time_base);
             packets.push_back({packet->pos, double(packet->dts) * base, double(packet->duration) * base,
-                               (packet->flags & AV_PKT_FLAG_KEY) != 0});
+                               (packet->flags & AV_PKT_FLAG_KEY) != 0,
+                               packet->pts == AV_NOPTS_VALUE ? -1.0 : double(packet->pts) * base});
         }
         av_packet_unref(packet);
     }

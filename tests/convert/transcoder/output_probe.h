@@ -74,5 +74,6 @@ struct ProbedVideoPacket {
     double dts = 0;
     double duration = 0;
     bool key = false;        // libavformat flags it a key frame (an I-picture)
+    double pts = -1;         // its presentation time in seconds; -1 where the packet has none
 };
 std::vector<ProbedVideoPacket> probe_video_packets(const std::string& path);
