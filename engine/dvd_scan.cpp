@@ -41,9 +41,6 @@ constexpr int64_t kClockRestartMs = 1000;
 // stamped up to three pictures (two B-pictures and itself, at 24 a second)
 // beyond the step.
 constexpr int64_t kReorderMs = 125;
-// How far a pack's clock reference runs ahead of the time stamps of the
-// pictures it carries (the decoder's buffer delay, under a second on a DVD).
-constexpr int64_t kBufferDelayMs = 1000;
 
 // A lost stretch of the file (zeroed, garbled or unreadable sectors)
 // between pictures stamped `from_ms` and `to_ms`: a gap of the reader's log
@@ -135,6 +132,7 @@ private:
 
 enum class ScanEnd { Done, Failed, Stopped, NoSequence };
 
+
 // Restores the decode mode and closes the session on every way out; a
 // failed scan leaves the list empty.
 class ScanGuard {
@@ -177,6 +175,16 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     int32_t film_left = 0;
     int32_t film = 0;
     ClockSpan span(ps_video_pts_ms());
+    // MPEG-1 packets' stamps: each picture's own, carried on to the
+    // pictures its packet holds after it.
+    int64_t carried_ms = ps_video_pts_ms();
+    // The first GOP header's time code, then the stamp of the first
+    // picture of that GOP with one of its own, less its place in display
+    // order (a multiplexer may stamp the reference pictures' packets
+    // alone, or the others').
+    enum { NoGop, GopRead, GopPlaced } gop = NoGop;
+    uint32_t time_code = 0;
+    double gop_stamp = -1;
     ps_set_program_stream(0);
     ps_init_bits();
     while (g_fault < kFaultFatal) {
@@ -190,14 +198,26 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
                 if (g_abort_read)
                     return ScanEnd::Stopped;
             }
+            // The packet its start code begins in, read before the header.
+            const double own = ps_picture_stamp();
+            if (own >= 0)
+                carried_ms = int64_t(own * 1000);
+            if (gop == GopRead && own >= 0 && dvd_sequence_frame_rate() > 0) {
+                gop = GopPlaced;
+                const uint32_t temporal_reference = ps_show_bits(10);
+                gop_stamp = own - temporal_reference / dvd_sequence_frame_rate();
+            }
             mpeg2_picture_header();
             const int32_t picture_fields = g_mpeg2.picture_structure == kFramePicture ? 2 : 1;
             fields += picture_fields;
-            span.picture(ps_video_pts_ms(), picture_fields);
+            span.picture(g_ps.streams.has_video_pts ? ps_video_pts_ms() : carried_ms, picture_fields);
             if (film_left > 0 && !film) {
                 --film_left;
                 film = g_mpeg2.repeat_first_field ? 1 : 0;
             }
+        } else if (code == kGroupStartCode && gop != GopPlaced && sequence_seen) {
+            time_code = ps_show_bits(25);
+            gop = GopRead;
         } else if (code == kSequenceHeaderCode && !sequence_seen) {
             mpeg2_sequence_header();
             sequence_seen = true;
@@ -213,10 +233,15 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
             if (dvd_read_seek(0) < 0)
                 return ScanEnd::Failed;
             ps_init_bits();
+            gop = NoGop;
         }
     }
     if (!sequence_seen || out->rate <= 0)
         return ScanEnd::NoSequence;
+    if (gop_stamp >= 0) {
+        out->first_gop_code_ms = mpeg_time_code_ms(time_code, out->rate);
+        out->first_gop_stamp_ms = std::llround(gop_stamp * 1000);
+    }
     if (film)
         out->rate = FrameRateTable[0].value();
     out->frames = (fields + 1) / 2;
@@ -385,6 +410,7 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
         cell.angle = 1;
         cell.program = i;
         cell.seconds = extent.seconds;
+        g_title.scan.heads.push_back({cell.first_sector, extent.head_sectors, extent.head_seconds});
         sectors_before += file_sectors[size_t(i)];
         total_seconds += extent.seconds;
     }
@@ -396,3 +422,15 @@ int32_t dvd_scan_files(int32_t count, const char* const* names, int32_t use_aspi
 }
 
 int32_t dvd_scan_found_no_video() { return g_title.scan.no_video; }
+
+bool dvd_scan_cell_head(uint32_t first_sector, int64_t* sectors, double* seconds)
+{
+    for (const ScanOutcome::Head& head : g_title.scan.heads) {
+        if (head.first_sector == first_sector && head.sectors > 0) {
+            *sectors = head.sectors;
+            *seconds = head.seconds;
+            return true;
+        }
+    }
+    return false;
+}

@@ -61,7 +61,14 @@ double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, doubl
         // whole: its VOB goes on in the part after it, which was not given.
         if (data_to_end && file.sectors >= kVobPartSectors - kVobPartSlackSectors)
             return 0;
-        lost = double(file.last_vob.end_ms) / 1000.0 - found_end;
+        // Where nothing was lost after the last picture and the file's own
+        // sound runs to the VOB's end, that end is the sound's, not the
+        // pictures': an authoring tool ends the VOB with whichever stream
+        // ends last.
+        const double sound_end = file.last_stamp_ms >= 0 && file.gap_sectors_after_last_picture <= 0
+                                     ? double(file.last_stamp_ms) / 1000.0
+                                     : found_end;
+        lost = double(file.last_vob.end_ms) / 1000.0 - std::max(found_end, sound_end);
     }
     return lost > 2 * picture ? lost : 0;
 }
@@ -78,12 +85,52 @@ double lost_before_last_stamp(const LooseFileFacts& file, double picture)
     return lost > 2 * picture ? lost : 0;
 }
 
+// A lost head's seconds by the file's own time code, up to the first GOP
+// found; -1 where it does not measure it. An encoder's time code counts
+// from its first picture, and a multiplexer's clock from about its first
+// pack: where the two agree that the first picture was stamped within the
+// decoder's buffer delay of the clock's start, the GOP's time code is the
+// time its data lost before it. A time code of the day, or a clock taken
+// from a broadcast, agrees with nothing, and the sectors' share is all
+// there is to go by.
+double head_by_time_code(const LooseFileFacts& file, double picture)
+{
+    if (file.first_gop_code_ms < 0 || file.first_gop_stamp_ms < 0 || file.first_picture_ms < 0)
+        return -1;
+    const int64_t origin_ms = file.first_gop_stamp_ms - file.first_gop_code_ms;
+    if (double(origin_ms) < -picture * 500 || origin_ms > kBufferDelayMs)
+        return -1;
+    return double(file.first_gop_code_ms) / 1000.0;
+}
+
 }  // namespace
+
+// The 25 bits: drop-frame flag, hours, minutes, marker, seconds, pictures.
+// Time codes count whole pictures at the
+// nominal rate (30 for 29.97); a drop-frame one skips two picture numbers
+// a minute (four at 60), but not every tenth minute.
+int64_t mpeg_time_code_ms(uint32_t code, double rate)
+{
+    const int64_t nominal = std::llround(rate);
+    const bool drop = (code >> 24) & 1;
+    const int64_t hours = (code >> 19) & 31, minutes = (code >> 13) & 63, seconds = (code >> 6) & 63;
+    const int64_t pictures = code & 63;
+    const bool marker = (code >> 12) & 1;
+    if (nominal <= 0 || !marker || hours > 23 || minutes > 59 || seconds > 59 || pictures >= nominal)
+        return -1;
+    const int64_t all_minutes = hours * 60 + minutes;
+    int64_t count = (all_minutes * 60 + seconds) * nominal + pictures;
+    if (drop && nominal % 30 == 0)
+        count -= nominal / 15 * (all_minutes - all_minutes / 10);
+    return std::llround(double(count) * 1000.0 / rate);
+}
 
 // The pictures found count only those the damage left; where their time
 // stamps span more than two pictures beyond them, the span is the file's
-// time, and sectors before its first pack (a zeroed or garbage head) hold
-// the share of it the rest of the data holds per sector. The cell ends a
+// time. Sectors before its first pack (a zeroed or garbage head) hold the
+// time the first GOP found says came before it, where the file's clock
+// agrees; else the share of the file's time the rest of its data holds
+// per sector. The cell ends a
 // sector past the last one holding a start code, which a 2324-byte MPEG-1
 // pack may spill into, unless the file's VOB says its video goes on (or
 // its own sound stamped past a lost stretch after the last picture): then
@@ -105,8 +152,22 @@ LooseFileExtent loose_file_extent(const LooseFileFacts& file, const LooseFileFac
     const double clocked = double(file.clock_ms) / 1000.0;
     if (clocked > out.seconds + 2 * picture)
         out.seconds = clocked;
-    if (file.first_pack > 0 && data_end > file.first_pack)
-        out.seconds += out.seconds * double(file.first_pack) / double(data_end - file.first_pack);
+    if (file.first_pack > 0 && data_end > file.first_pack) {
+        // A time code of zero says the first GOP found is the file's first:
+        // what lies before it held no pictures.
+        const double head = head_by_time_code(file, picture);
+        if (head >= 0) {
+            // Pictures found before that GOP (the tail of one whose start
+            // was lost) lie after the lost sectors.
+            const double before_gop =
+                std::max(double(file.first_gop_stamp_ms - file.first_picture_ms) / 1000.0, 0.0);
+            out.seconds += std::max(head - before_gop, 0.0);
+            out.head_sectors = file.first_pack;
+            out.head_seconds = head;
+        } else {
+            out.seconds += out.seconds * double(file.first_pack) / double(data_end - file.first_pack);
+        }
+    }
     double lost = lost_at_end(file, next, picture, data_end >= out.cell_sectors);
     if (lost <= 0)
         lost = lost_before_last_stamp(file, picture);

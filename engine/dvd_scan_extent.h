@@ -14,6 +14,10 @@ constexpr int64_t kVobPartSectors = 524288;
 // (authoring tools stop a little short of the limit).
 constexpr int64_t kVobPartSlackSectors = 1024;
 
+// How far a pack's clock reference runs ahead of the time stamps of the
+// pictures it carries (the decoder's buffer delay, under a second on a DVD).
+constexpr int64_t kBufferDelayMs = 1000;
+
 // What the scan of one file found.
 struct LooseFileFacts {
     double rate = 0;                  // the pictures' rate (after film detection)
@@ -32,6 +36,11 @@ struct LooseFileFacts {
     int64_t gap_sectors_after_last_picture = 0;
     VobTimes first_vob;               // the first and the last DSI's word
     VobTimes last_vob;
+    // The first GOP header found: where its time code places its first
+    // picture from the encode's first (-1 none), and that picture's time
+    // stamp by the reference picture after the header (-1 unstamped).
+    int64_t first_gop_code_ms = -1;
+    int64_t first_gop_stamp_ms = -1;
 };
 
 struct LooseFileExtent {
@@ -43,8 +52,22 @@ struct LooseFileExtent {
     double seconds = 0;
     // Of `seconds`, the time at the file's end whose data is lost.
     double lost_tail_seconds = 0;
+    // A lost head the file's time code measures: its sectors (those before
+    // the first pack) hold these seconds, the rest of the cell the others;
+    // 0 sectors where the cell's time spreads evenly over its sectors.
+    int64_t head_sectors = 0;
+    double head_seconds = 0;
 };
 
 // The cell of `file`; `next` is the file after it in the title (null for
 // the last), which may carry on the same VOB.
 LooseFileExtent loose_file_extent(const LooseFileFacts& file, const LooseFileFacts* next);
+
+// Where a GOP header's time code (the 25 bits after its start code) places
+// the GOP's first picture from the encode's first, in milliseconds at the
+// sequence's `rate`; -1 for one no encoder writes.
+int64_t mpeg_time_code_ms(uint32_t code, double rate);
+
+// The lost head of the loose title's cell that begins at `first_sector`, as
+// the last scan measured it (false where the cell's time spreads evenly).
+bool dvd_scan_cell_head(uint32_t first_sector, int64_t* sectors, double* seconds);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/dvd_title.h"
 
@@ -50,6 +51,14 @@ struct TitleSession {
 // What the last loose-file scan found; reset by every scan.
 struct ScanOutcome {
     int32_t no_video = 0;             // a file held no MPEG video sequence
+    // Per cell of the loose title: its first sector, and the sectors and
+    // seconds of a lost head its file's time code measured (none: 0 sectors).
+    struct Head {
+        uint32_t first_sector = 0;
+        int64_t sectors = 0;
+        double seconds = 0;
+    };
+    std::vector<Head> heads;
 };
 
 struct TitleState {

@@ -310,6 +310,7 @@ bool handle_video(uint32_t length)
                                       st.has_scr ? st.scr : -1};
     if (header.mpeg2 && header.has_pts) {
         st.video_pts = header.pts;
+        st.has_video_pts = 1;
         if (!st.audio_enabled) {
             st.video_ref_pts = header.pts;
             st.has_video_ref_pts = 1;

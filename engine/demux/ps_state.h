@@ -140,6 +140,7 @@ struct PsStreams {
     int64_t video_pts = 0;
     int64_t video_ref_pts = 0;
     int32_t has_audio_pts = 0;
+    int32_t has_video_pts = 0;        // video_pts came from an MPEG-2 PES header
     int32_t has_video_ref_pts = 0;
     // The last two video packets' time stamps: a picture start code read
     // near a payload's end may have made the reader fetch the next packet.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/dvd_scan_extent.h"
 #include "engine/io/read_gaps_state.h"
 #include "engine/io/reading_session.h"
 #include "engine/io/reading_session_state.h"
@@ -97,6 +98,22 @@ void note_data_at(int32_t sector)
     g_read_gaps.last_data_sector = std::max(g_read_gaps.last_data_sector, sector);
 }
 
+// The seconds into `cell` at which its sector `at` (of `count`) begins: a
+// loose file's lost head holds the time its time code measured, the rest
+// of the cell the rest, each spread evenly.
+double cell_time(const _CELL_INFO& cell, int64_t at, int64_t count)
+{
+    int64_t head = 0;
+    double head_seconds = 0;
+    const _TITLE_INFO* title = dvd_read_open_title();
+    if (!title || !title->loose_files || !dvd_scan_cell_head(cell.first_sector, &head, &head_seconds) ||
+        head >= count || head_seconds > cell.seconds)
+        return cell.seconds * double(at) / double(count);
+    if (at < head)
+        return head_seconds * double(at) / double(head);
+    return head_seconds + (cell.seconds - head_seconds) * double(at - head) / double(count - head);
+}
+
 }  // namespace
 
 void dvd_read_gaps_clear()
@@ -142,7 +159,7 @@ double dvd_read_map_time(int32_t sector)
             const int64_t at = int64_t(sector) - cell.first_sector;
             const int64_t count = int64_t(cell.last_sector) - cell.first_sector + 1;
             if (at >= 0 && at < count)
-                return start + cell.seconds * double(at) / double(count);
+                return start + cell_time(cell, at, count);
             if (at < 0 && cell.first_sector < next_first) {
                 next_first = cell.first_sector;
                 next_start = start;

@@ -605,16 +605,6 @@ std::vector<Row> table()
             rows.push_back(row);
         }
     }
-    // Rows a loose program stream's scan cannot measure yet, named: their
-    // damage shortens the title the scan finds. Four lose their head, where
-    // the README's limit holds (the file reads as starting where its data
-    // starts); the VideoCD's garbled middle third shortens its length.
-    const std::string unmeasured[] = {"varyntsc_mpg_block_at_0_fr4", "varypal_mpg_block_at_0_fr2",
-                                      "bpal_mpg_block_at_0_fr3",     "varyntsc_mpg_head_third_fr2",
-                                      "varypal_mpg_head_third_fr0",  "vcd_mpg_middle_third_garbage_fr1"};
-    std::erase_if(rows, [&unmeasured](const Row& row) {
-        return std::find(std::begin(unmeasured), std::end(unmeasured), row.name) != std::end(unmeasured);
-    });
     return rows;
 }
 

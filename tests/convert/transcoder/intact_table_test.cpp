@@ -39,7 +39,6 @@ constexpr int kChoices = 5;
 constexpr double kNtscPicture = 1001.0 / 30000;
 constexpr double kFilmPicture = 1001.0 / 24000;
 constexpr double kPalPicture = 1.0 / 25;
-constexpr double kPalGop = 12 * kPalPicture;
 
 enum class Via { Ifo, File };
 
@@ -215,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, LooseLength,
 
 // The copy of the program stream without navigation packs with its first
 // third of sectors zeroed: the first picture handed out is stamped where
-// the data begins by the title's sector map (the file's share of its
-// clock), not at 0. That place lies before the first whole I-picture
-// after the lost sectors (libavformat's decoding time of it from the
-// file's first picture), by the pictures of the GOP cut there that cannot
-// be decoded and by as much again at most for the map's reading of a
-// program stream of even rate.
+// the data begins by the title's sector map, not at 0. The lost sectors
+// hold the time the first GOP left says came before it (its time code,
+// which the file's clock agrees started with the file), so that place is
+// the first whole I-picture after them (libavformat's decoding time of it
+// from the file's first picture). Its packet carries no time stamp; the
+// GOP's pictures after it do.
 TEST(LooseHead, TheFirstPictureIsStampedWhereTheDataBegins)
 {
     const fs::path intact = fixture_path("intact-table/plain.mpg");
@@ -259,8 +258,7 @@ TEST(LooseHead, TheFirstPictureIsStampedWhereTheDataBegins)
     ASSERT_TRUE(dvd_get_next_frame(&frame, &width, &height, &pcm, &count));
     source.close();
     std::printf("first picture stamped %.3f s; the intact file's I-picture there at %.3f s\n", frame.stamp, truth);
-    EXPECT_LE(frame.stamp, truth + 0.0015);
-    EXPECT_GE(frame.stamp, truth - 2 * kPalGop);
+    EXPECT_NEAR(frame.stamp, truth, 0.0015);
 }
 
 }  // namespace

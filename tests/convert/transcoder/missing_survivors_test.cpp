@@ -204,6 +204,7 @@ std::vector<Row> rows()
         // ... authored: its last VOBU's navigation says where its sound
         // ends, not its pictures.
         {"intact_sound_longer_ifo", "audio-longer", Via::Ifo, whole, Damage::None, 0, 0},
+        {"intact_sound_longer_vob", "audio-longer", Via::Vob, whole, Damage::None, 0, 0},
         // An intact title whose cell says 3.4 s of its 3 s of pictures.
         {"intact_cells_longer_ifo", "long-cells", Via::Ifo, whole, Damage::None, 0, 0},
         // Two ranges, the second's first sector unreadable: it gets no

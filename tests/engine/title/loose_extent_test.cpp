@@ -41,6 +41,8 @@ struct ExtentCase {
     int64_t cell_sectors;
     double seconds;
     double lost;
+    int64_t head_sectors = 0;
+    double head_seconds = 0;
 };
 
 class LooseExtent : public ::testing::TestWithParam<ExtentCase> {};
@@ -52,11 +54,30 @@ TEST_P(LooseExtent, CellAndTime)
     EXPECT_EQ(got.cell_sectors, c.cell_sectors);
     EXPECT_NEAR(got.seconds, c.seconds, 1e-9);
     EXPECT_NEAR(got.lost_tail_seconds, c.lost, 1e-9);
+    EXPECT_EQ(got.head_sectors, c.head_sectors);
+    EXPECT_NEAR(got.head_seconds, c.head_seconds, 1e-9);
 }
 
 LooseFileFacts with(LooseFileFacts f, void (*change)(LooseFileFacts&))
 {
     change(f);
+    return f;
+}
+
+// The program stream of `vob` with its first 300 sectors lost: 100
+// pictures found from 4.54 s, the first GOP header found there, its time
+// code saying `code_ms`.
+LooseFileFacts head_lost(int64_t code_ms)
+{
+    LooseFileFacts f = vob(-1, 0);
+    f.first_vob = f.last_vob = {};
+    f.frames = 100;
+    f.clock_ms = 4000;
+    f.first_picture_ms = f.last_base_first_ms = 4540;
+    f.last_base_frames = 100;
+    f.first_pack = 300;
+    f.first_gop_code_ms = code_ms;
+    f.first_gop_stamp_ms = 4540;
     return f;
 }
 
@@ -128,9 +149,103 @@ const ExtentCase kCases[] = {
          f.last_stamp_ms = 12540;
      }),
      false, {}, 1000, 8, 0},
+    // A lost head: the first GOP found says 4 s of pictures came before
+    // it, and its stamp agrees that the first was stamped 0.54 s into the
+    // clock. The lost sectors hold those 4 s.
+    {"program stream, head lost", head_lost(4000), false, {}, 1000, 8, 0, 300, 4},
+    // Six pictures of a GOP whose start was lost come before the first
+    // found: they lie after the lost sectors.
+    {"program stream, head lost inside a GOP", with(head_lost(4000), [](LooseFileFacts& f) {
+         f.frames = 106;
+         f.clock_ms = 4240;
+         f.first_picture_ms = f.last_base_first_ms = 4300;
+         f.last_base_frames = 106;
+     }),
+     false, {}, 1000, 8, 0, 300, 4},
+    // Zeros before a file's first GOP: no pictures were lost there.
+    {"program stream, zeros before its first GOP", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.first_pack = 300;
+         f.first_gop_code_ms = 0;
+         f.first_gop_stamp_ms = 540;
+     }),
+     false, {}, 1000, 8, 0, 300, 0},
+    // A time code of the day (10:00:04:00), or one a clock from a
+    // broadcast does not agree with: the sectors' share (4 s found in 700
+    // sectors, so 300 more hold 12/7 s).
+    {"program stream, head lost, time code of the day", head_lost(36004000), false, {}, 1000, 4 + 12.0 / 7, 0},
+    {"program stream, head lost, clock from elsewhere",
+     with(head_lost(4000), [](LooseFileFacts& f) { f.first_gop_stamp_ms = 3604540; }), false, {}, 1000,
+     4 + 12.0 / 7, 0},
+    // Its first picture stamped half a picture before the clock's start:
+    // rounding of the stamps, which still agree.
+    {"program stream, head lost, clock from half a picture before",
+     with(head_lost(4000), [](LooseFileFacts& f) { f.first_gop_stamp_ms = 3980; }), false, {}, 1000, 8, 0, 300, 4},
+    {"program stream, head lost, clock from two pictures before",
+     with(head_lost(4000), [](LooseFileFacts& f) { f.first_gop_stamp_ms = 3920; }), false, {}, 1000, 4 + 12.0 / 7,
+     0},
+    // A VOB whose sound runs on to the end its navigation packs say,
+    // 0.6 s past its last picture: whole. Cut short, the sound stops with
+    // the pictures, and what the navigation says more is lost.
+    {"VOB, sound to its end", with(vob(9140), [](LooseFileFacts& f) { f.last_stamp_ms = 9108; }), false, {}, 1000, 8,
+     0},
+    // Its tail zeroed, its last sectors' sound stamped a little before
+    // the end: the navigation's end holds.
+    {"VOB, tail lost, sound near its end", with(vob(12540), [](LooseFileFacts& f) {
+         f.last_stamp_ms = 12500;
+         f.gap_sectors_after_last_picture = 400;
+     }),
+     false, {}, 1000, 12, 4},
+    {"VOB cut, sound to the cut", with(vob(12540), [](LooseFileFacts& f) { f.last_stamp_ms = 8300; }), false, {},
+     1500, 12, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Facts, LooseExtent, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return param_name(info.param.name); });
+
+// A GOP header's time code from the encode's first picture, at the
+// sequence's rate: 25 bits of drop-frame flag, hours, minutes, marker,
+// seconds and pictures.
+struct TimeCodeCase {
+    const char* name;
+    bool drop;
+    uint32_t hours, minutes, seconds, pictures;
+    bool marker;
+    double rate;
+    int64_t ms;
+};
+
+class TimeCode : public ::testing::TestWithParam<TimeCodeCase> {};
+
+TEST_P(TimeCode, PlacesTheGopsFirstPicture)
+{
+    const TimeCodeCase& c = GetParam();
+    const uint32_t code = uint32_t(c.drop) << 24 | c.hours << 19 | c.minutes << 13 | uint32_t(c.marker) << 12 |
+                          c.seconds << 6 | c.pictures;
+    EXPECT_EQ(mpeg_time_code_ms(code, c.rate), c.ms);
+}
+
+const TimeCodeCase kTimeCodes[] = {
+    {"start", false, 0, 0, 0, 0, true, 25, 0},
+    {"pal 3 s 15", false, 0, 0, 3, 15, true, 25, 3600},
+    // 30 picture numbers a second at 30000/1001: 30 pictures of 1001/30 ms.
+    {"ntsc 1 s", false, 0, 0, 1, 0, true, 30000.0 / 1001, 1001},
+    {"ntsc 3 s 18", false, 0, 0, 3, 18, true, 30000.0 / 1001, 3604},
+    // Drop frame: 00:01:00;02 is the 1800th picture (0 and 1 skipped)...
+    {"drop frame, first minute", true, 0, 1, 0, 2, true, 30000.0 / 1001, 60060},
+    // ... but not at the tenth minute: 17982 pictures.
+    {"drop frame, tenth minute", true, 0, 10, 0, 0, true, 30000.0 / 1001, 599999},
+    {"one hour", false, 1, 0, 0, 0, true, 25, 3600000},
+    {"film", false, 0, 0, 2, 12, true, 24000.0 / 1001, 2503},
+    // What no encoder writes.
+    {"no marker", false, 0, 0, 1, 0, false, 25, -1},
+    {"picture past the second", false, 0, 0, 1, 25, true, 25, -1},
+    {"minute 60", false, 0, 60, 0, 0, true, 25, -1},
+    {"hour 24", false, 24, 0, 0, 0, true, 25, -1},
+    {"no rate", false, 0, 0, 1, 0, true, 0, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, TimeCode, ::testing::ValuesIn(kTimeCodes),
                          [](const auto& info) { return param_name(info.param.name); });
 
 }  // namespace
