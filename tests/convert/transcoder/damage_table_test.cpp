@@ -483,13 +483,13 @@ void add_named_damage(Source source, int& choice, std::mt19937& random, std::vec
     }
 }
 
-// Single sectors lost all over a title made as DVDs are, as a rescue copy
-// of a scratched disc leaves them: one of every four (and of every five
-// on the NTSC title), one of every ten, and 16 of every 160. Each loss that
-// takes a reference leaves the one decoded before it to come out late,
-// behind the pictures past the loss; with hundreds of them a late
-// reference taken for anything but its own place (a clock restart, a
-// second step across the loss) shows as seconds.
+// Sectors lost all over a title made as DVDs are, as a rescue copy of a
+// scratched disc leaves them: one of every three or four, two of every
+// eight (one of every four or five on the NTSC title), one of every ten,
+// and 16 of every 160. Each loss that takes a reference leaves the one
+// decoded before it to come out late, behind the pictures past the loss;
+// with hundreds of them a late reference taken for anything but its own
+// place (a clock restart, a second step across the loss) shows as seconds.
 void add_scattered_sectors(std::vector<Row>* rows)
 {
     int choice = 0;
@@ -498,8 +498,9 @@ void add_scattered_sectors(std::vector<Row>* rows)
         int64_t length;
         int every;
     };
-    const Scatter scatters[] = {{Source::BusyPal, 1, 4},  {Source::BusyPal, 1, 10}, {Source::BusyPal, 16, 160},
-                                {Source::BNtsc, 1, 5},    {Source::BNtsc, 1, 4}};
+    const Scatter scatters[] = {{Source::BusyPal, 1, 3},    {Source::BusyPal, 1, 4}, {Source::BusyPal, 2, 8},
+                                {Source::BusyPal, 1, 10},   {Source::BusyPal, 16, 160}, {Source::BNtsc, 1, 5},
+                                {Source::BNtsc, 1, 4}};
     for (const Scatter& scatter : scatters) {
         for (Via via : {Via::Ifo, Via::Vob, Via::Mpg}) {
             RunsDrawn d;
