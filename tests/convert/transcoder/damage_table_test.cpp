@@ -8,12 +8,13 @@
 // inside an I-picture and at seeded places; runs of 1 to 64 sectors over
 // 1 % to 25 %, periodic or at random places, zeros or garbage; whole
 // thirds; a VOB cut short; clips ending where a zeroed stretch begins and
-// starting where it ends. Sources: a minute at about 4 Mbit/s, a title
+// starting where it ends; single sectors lost all over a title of busy
+// pictures with B-pictures. Sources: a minute at about 4 Mbit/s, a title
 // whose rate swings between still and busy seconds (NTSC and PAL), titles
 // made as DVDs are (two B-pictures between references, GOPs of 15 and 12,
-// open and closed), a VideoCD program stream; each read through the title
-// set's IFO, the VOB as a loose file and the program stream as a loose
-// file, and a profile without video counted on its sound. Intact titles
+// open and closed, one of them busy in every picture), a VideoCD program
+// stream; each read through the title set's IFO, the VOB as a loose file
+// and the program stream as a loose file, and a profile without video counted on its sound. Intact titles
 // stay complete at every frame-rate choice, and so does every chapter and
 // cell of a chaptered title. Rows are named or drawn from a fixed seed;
 // each row is its own test, so that the rows run in parallel and a
@@ -53,7 +54,7 @@ constexpr int64_t kSector = 2048;
 constexpr uint32_t kSeed = 52052;
 constexpr int kChoices = 5;
 
-enum class Source { FourMegabit, VaryingNtsc, VaryingPal, BNtsc, BPal, VideoCd, Chaptered, Other };
+enum class Source { FourMegabit, VaryingNtsc, VaryingPal, BNtsc, BPal, BusyPal, VideoCd, Chaptered, Other };
 enum class Via { Ifo, Vob, Mpg };
 
 struct SectorRun {
@@ -102,6 +103,7 @@ const char* source_name(Source source)
     case Source::VaryingPal: return "varypal";
     case Source::BNtsc: return "bntsc";
     case Source::BPal: return "bpal";
+    case Source::BusyPal: return "busypal";
     case Source::VideoCd: return "vcd";
     case Source::Chaptered: return "chaptered";
     default: return "other";
@@ -123,6 +125,7 @@ fs::path set_folder(Source source)
     case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/dvd";
     case Source::BNtsc: return fixture_dir() / "dvd-b-pictures/ntsc/dvd";
     case Source::BPal: return fixture_dir() / "dvd-b-pictures/pal/dvd";
+    case Source::BusyPal: return fixture_dir() / "dvd-busy/pal/dvd";
     default: return fixture_dir() / "damaged/base";
     }
 }
@@ -135,6 +138,7 @@ fs::path program_stream(Source source)
     case Source::VaryingPal: return fixture_dir() / "varying-rate/pal/title.mpg";
     case Source::BNtsc: return fixture_dir() / "dvd-b-pictures/ntsc/title.mpg";
     case Source::BPal: return fixture_dir() / "dvd-b-pictures/pal/title.mpg";
+    case Source::BusyPal: return fixture_dir() / "dvd-busy/pal/title.mpg";
     default: return fixture_dir() / "vcd.mpg";
     }
 }
@@ -479,6 +483,40 @@ void add_named_damage(Source source, int& choice, std::mt19937& random, std::vec
     }
 }
 
+// Sectors lost all over a title made as DVDs are, as a rescue copy of a
+// scratched disc leaves them: one of every three or four, two of every
+// eight (one of every four or five on the NTSC title), one of every ten,
+// and 16 of every 160. Each loss that takes a reference leaves the one
+// decoded before it to come out late, behind the pictures past the loss;
+// with hundreds of them a late reference taken for anything but its own
+// place (a clock restart, a second step across the loss) shows as seconds.
+void add_scattered_sectors(std::vector<Row>* rows)
+{
+    int choice = 0;
+    struct Scatter {
+        Source source;
+        int64_t length;
+        int every;
+    };
+    const Scatter scatters[] = {{Source::BusyPal, 1, 3},    {Source::BusyPal, 1, 4}, {Source::BusyPal, 2, 8},
+                                {Source::BusyPal, 1, 10},   {Source::BusyPal, 16, 160}, {Source::BNtsc, 1, 5},
+                                {Source::BNtsc, 1, 4}};
+    for (const Scatter& scatter : scatters) {
+        for (Via via : {Via::Ifo, Via::Vob, Via::Mpg}) {
+            RunsDrawn d;
+            d.length = scatter.length;
+            d.share = double(scatter.length) / scatter.every;
+            d.region = 2;
+            d.seed = uint32_t(scatter.every * 3 + int(via));
+            char what[64];
+            std::snprintf(what, sizeof what, "scatter_%d_of_%d", int(scatter.length), scatter.every);
+            Row row = named(scatter.source, via, Damage::Runs, what, choice++ % kChoices, via == Via::Ifo);
+            row.drawn = d;
+            rows->push_back(row);
+        }
+    }
+}
+
 template <size_t N>
 // Seeded runs: each length periodic and at random places, over 1 % to
 // 25 % of the head, middle or whole title of one of `sources`.
@@ -593,6 +631,7 @@ std::vector<Row> table()
     for (Source source : b_sources)
         add_named_damage(source, choice, drawn, &rows);
     add_seeded_runs(b_sources, drawn, &rows);
+    add_scattered_sectors(&rows);
     // Clips of a title whose middle third is zeroed: one ending where the
     // damage begins and one starting where it ends lack only their own
     // pictures.
@@ -621,7 +660,8 @@ TEST_P(DamageTable, MissingIsWhatTheOutputLacks)
     Row row = GetParam();
     const ScratchFolder scratch("damage-table");
     const double source_picture = row.source == Source::VaryingPal || row.source == Source::BPal ||
-                                          row.source == Source::VideoCd || row.source == Source::Chaptered
+                                          row.source == Source::BusyPal || row.source == Source::VideoCd ||
+                                          row.source == Source::Chaptered
                                       ? 1.0 / 25
                                       : 1001.0 / 30000;
     int64_t cut_to = -1;
