@@ -196,6 +196,11 @@ struct SeekRow {
     double picture;
 };
 
+void PrintTo(const SeekRow& row, std::ostream* out)
+{
+    *out << row.source << (row.via == Via::Ifo ? " through the title set" : " as a loose file");
+}
+
 class SeekToATime : public testing::TestWithParam<SeekRow> {};
 
 TEST_P(SeekToATime, HandsOutThePictureShownThenFirst)
