@@ -118,27 +118,24 @@ bool queue_empty()
     return g_frame_queue.count == 0;
 }
 
-// Chooses the picture of output frame n: the one shown when the frame
-// begins, at n / target (the source's first picture begins the first, and
-// its last is shown to its end); 0 when none is left.
+// Chooses the picture of output frame n; 0 when none is left. The times
+// count from the first picture a seek kept.
 int32_t choose_picture(_FRAME_INFO* frame)
 {
     FrameQueue& fq = g_frame_queue;
     const FrameRate target = FrameRateTable[g_title.settings.target_rate];
-    const double t = double(fq.delivered) * target.den / target.num;
+    const double t = double(fq.delivered + 1) * target.den / target.num;
     if (dvd_fps_equals(target.value())) {
         if (queue_empty())
             return 0;
         dvd_pop_frame(frame);
         return 1;
     }
-    const double picture_time = 1.0 / g_source_frame_rate;
     if (target.value() > g_source_frame_rate) {
         // Faster target: the current picture is given again until the
-        // head's time is reached, and at the end until its own time is over.
-        if (fq.current.y && (queue_empty() || fq.slots[0].time - fq.time_origin > t + kTimeTie)) {
-            if (queue_empty() && g_title.session.draining &&
-                fq.current.time - fq.time_origin + picture_time <= t + kTimeTie)
+        // head's time is reached.
+        if (fq.current.y && (queue_empty() || fq.slots[0].time - fq.time_origin >= t - kTimeTie)) {
+            if (queue_empty() && g_title.session.draining)
                 return 0;
             *frame = fq.current;
             return 1;
@@ -150,6 +147,7 @@ int32_t choose_picture(_FRAME_INFO* frame)
     }
     // Slower target: pictures whose successor is due already are dropped,
     // as many as it takes for a fast source to keep pace.
+    const double picture_time = 1.0 / g_source_frame_rate;
     while (!queue_empty() && t + kTimeTie >= fq.slots[0].time - fq.time_origin + picture_time) {
         dvd_pop_frame(nullptr);
         if (!decode_while_needed(1))

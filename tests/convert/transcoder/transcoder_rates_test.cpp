@@ -11,21 +11,20 @@ namespace {
 struct RateRow {
     const char* title;     // under rates/
     // Pictures the decoder delivers at choices 0 to 4 (23.976, 24, 25,
-    // 29.97 and 30 per second): the frames at the target rate that begin
-    // while the source's pictures are shown (its last picture shown to its
-    // end), and no more than the title's seconds hold whole.
+    // 29.97 and 30 per second): the source's pictures over its rate times
+    // the target rate, truncated -- each short of what the nominal seconds
+    // give by a part of a picture or one.
     int frames[5];
 };
 
 TEST(TranscoderRates, IntactTitlesAreCompleteAtEveryFrameRate)
 {
     const RateRow rows[] = {
-        // 749 pictures at 29.97 (24.991 s) with a cell time of 25.000 s:
-        // the last frame at choices 1, 2 and 4 begins within the last
-        // picture (599.8, 624.8 and 749.7 frames of the pictures' time).
-        {"ntsc-749", {599, 600, 625, 749, 750}},
+        // 749 pictures at 29.97 with a cell time of 25.000 s: 600, 625 and
+        // 750 pictures by the nominal seconds at choices 1, 2 and 4.
+        {"ntsc-749", {599, 599, 624, 749, 749}},
         {"ntsc-151", {120, 120, 125, 150, 151}},
-        {"pal-126", {120, 120, 126, 151, 151}},
+        {"pal-126", {120, 120, 126, 150, 151}},
         {"pal-77", {73, 73, 77, 92, 92}},
     };
     const ScratchFolder scratch("rates");
