@@ -286,7 +286,9 @@ private:
     }
 
     // The decoder closes the title at the end of its data and after read
-    // errors; a later range opens it again before seeking.
+    // errors; a later range opens it again before seeking. The range's
+    // first picture is the one shown at its start, wherever its group of
+    // pictures begins.
     bool seek(const ConversionClip& range)
     {
         if (!dvd_title_is_open()) {
@@ -301,7 +303,7 @@ private:
             }
         }
         const std::string shown_before = LastErrorText;
-        const bool open = dvd_seek_sector(range.start_sector) != 0;
+        const bool open = dvd_seek_time(range.start_sector, range.start_second) != 0;
         report_source(open);
         if (!open) {
             // The title decoder shows its seek error unless it showed the

@@ -3,6 +3,7 @@
 // and on hand-out (subtitle overlay); PCM arrives from the demultiplexer
 // and the resampler.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -449,6 +450,28 @@ void dvd_ready_head()
         blend_subtitle(fq.slots[0], fq.subtitles[0]);
 }
 
+void dvd_drop_head(double* shown)
+{
+    FrameQueue& fq = g_frame_queue;
+    if (fq.count == 0)
+        return;
+    give_back_block(fq, fq.slots[0].y);
+    std::move(fq.slots + 1, fq.slots + fq.count, fq.slots);
+    std::move(fq.subtitles + 1, fq.subtitles + fq.count, fq.subtitles);
+    --fq.count;
+    fq.slots[fq.count] = _FRAME_INFO{};
+    fq.subtitles[fq.count] = PendingSubtitle{};
+    // The sound decoded with the pictures goes with them: the PCM queue
+    // starts where the first picture kept does, as after a seek there.
+    PcmQueue& q = g_pcm_queue;
+    *shown += 1.0 / g_source_frame_rate;
+    const int64_t samples = std::llround(*shown * dvd_pcm_rate());
+    const int32_t values = int32_t(std::min<int64_t>(q.count, 2 * samples)) & ~1;
+    std::copy(q.values.begin() + values, q.values.begin() + q.count, q.values.begin());
+    q.count -= values;
+    *shown -= double(values / 2) / dvd_pcm_rate();
+}
+
 void dvd_move_pcm(const int16_t** pcm, int32_t* count)
 {
     PcmQueue& q = g_pcm_queue;
@@ -468,6 +491,7 @@ void dvd_reset_queues()
 {
     FrameQueue& fq = g_frame_queue;
     fq.delivered = 0;
+    fq.time_origin = 0;
     fq.stamps = {};
     g_pcm_queue.count = 0;
     g_pcm_queue.handed_out = 0;

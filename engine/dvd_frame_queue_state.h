@@ -51,6 +51,9 @@ struct FrameQueue {
     int32_t count = 0;
     _FRAME_INFO current = {};         // the picture handed out last (owned)
     int32_t delivered = 0;            // frames handed out since open or seek (n)
+    // The time of the first picture to hand out: a seek to a time drops
+    // the pictures before it, and the rate conversion counts from there.
+    double time_origin = 0;
     // The stored pictures' time, since open or seek: where the latest
     // shown ends on the title's clock (-1: no stamp yet), and the holes
     // between them so far.

@@ -33,6 +33,10 @@ void dvd_pop_frame(_FRAME_INFO* frame);
 int32_t dvd_subtitle_waiting();
 // Blends the head's subtitle when its packets have been read (for a peek).
 void dvd_ready_head();
+// Drops the head of the frame queue unseen, and the PCM of its time with
+// it: `shown` is the time of the pictures dropped whose PCM the queue did
+// not hold yet (0 before the first), kept up to date.
+void dvd_drop_head(double* shown);
 // Hands the samples due out of the PCM queue.
 void dvd_move_pcm(const int16_t** pcm, int32_t* count);
 // Copies every second line (from `first_line`) of a plane.
@@ -80,3 +84,8 @@ void dvd_close_title_keeping_gaps();
 // Shows the numbered error text once, unless a stop was asked for: a read
 // or seek broken off by the stop is no error of the source.
 void dvd_show_error_unless_stopped(int message);
+// Drops the pictures before the one nearest to `seconds` of the title
+// (stamps counted as the window shows them) after a resync, with their
+// sound; the rate conversion starts at the first picture kept. Pictures
+// without a stamp stop the dropping. 1, or 0 when the title was closed.
+int32_t dvd_skip_to(double seconds);

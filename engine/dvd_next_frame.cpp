@@ -1,6 +1,8 @@
 // Handing out one picture per call at the target frame rate with the PCM
-// that belongs to it, and recovering from read errors by skipping ahead.
+// that belongs to it, from the time a seek asked for; recovering from read
+// errors by skipping ahead, and the error boxes of reading and seeking.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/resample.h"
 #include "engine/callouts.h"
@@ -25,6 +27,8 @@ constexpr int32_t kSkipStepSectors = 512;
 // pictures last as long as 5 NTSC frames); in doubles such a tie may land
 // either side, so times this close count as equal.
 constexpr double kTimeTie = 1e-9;
+// The pictures' stamps are read in whole milliseconds.
+constexpr double kStampRounding = 1e-3;
 
 // Closes the title; with a message the title ended by an error.
 int32_t end_with(int message)
@@ -114,7 +118,8 @@ bool queue_empty()
     return g_frame_queue.count == 0;
 }
 
-// Chooses the picture of output frame n; 0 when none is left.
+// Chooses the picture of output frame n; 0 when none is left. The times
+// count from the first picture a seek kept.
 int32_t choose_picture(_FRAME_INFO* frame)
 {
     FrameQueue& fq = g_frame_queue;
@@ -129,7 +134,7 @@ int32_t choose_picture(_FRAME_INFO* frame)
     if (target.value() > g_source_frame_rate) {
         // Faster target: the current picture is given again until the
         // head's time is reached.
-        if (fq.current.y && (queue_empty() || fq.slots[0].time >= t - kTimeTie)) {
+        if (fq.current.y && (queue_empty() || fq.slots[0].time - fq.time_origin >= t - kTimeTie)) {
             if (queue_empty() && g_title.session.draining)
                 return 0;
             *frame = fq.current;
@@ -143,7 +148,7 @@ int32_t choose_picture(_FRAME_INFO* frame)
     // Slower target: pictures whose successor is due already are dropped,
     // as many as it takes for a fast source to keep pace.
     const double picture_time = 1.0 / g_source_frame_rate;
-    while (!queue_empty() && t + kTimeTie >= fq.slots[0].time + picture_time) {
+    while (!queue_empty() && t + kTimeTie >= fq.slots[0].time - fq.time_origin + picture_time) {
         dvd_pop_frame(nullptr);
         if (!decode_while_needed(1))
             return -1;
@@ -155,6 +160,39 @@ int32_t choose_picture(_FRAME_INFO* frame)
 }
 
 }  // namespace
+
+void dvd_show_error_unless_stopped(int message)
+{
+    if (!g_abort_read)
+        ShowErrorOnce(GetEngineMessage(message));
+}
+
+int32_t dvd_skip_to(double seconds)
+{
+    FrameQueue& fq = g_frame_queue;
+    if (fq.count == 0 || g_source_frame_rate <= 0)
+        return 1;
+    // The picture nearest to `seconds` is the first (the earlier on a tie,
+    // the stamps being whole milliseconds): the cells' times and the
+    // pictures' stamps round each their own way.
+    const double picture = 1.0 / g_source_frame_rate;
+    const double from = seconds - picture / 2 - kStampRounding;
+    auto early = [&fq, from] { return fq.count > 0 && fq.slots[0].stamp >= 0 && fq.slots[0].stamp < from; };
+    if (!early())
+        return 1;
+    // Never more pictures than lie between the first and `seconds`: a clock
+    // that steps back on the way is no reason to drop what follows.
+    int64_t left = std::llround(std::ceil((from - fq.slots[0].stamp) / picture)) + 1;
+    double unmatched = 0;
+    while (left-- > 0 && early()) {
+        dvd_drop_head(&unmatched);
+        if (fq.count == 0 && !g_title.session.draining && !decode_while_needed(1))
+            return 0;
+    }
+    if (fq.count > 0)
+        fq.time_origin = fq.slots[0].time;
+    return 1;
+}
 
 int32_t dvd_pcm_rate()
 {

@@ -6,6 +6,7 @@
 #include "engine/callouts.h"
 #include "engine/demux/bit_reader.h"
 #include "engine/demux/demux.h"
+#include "engine/dvd_frame_queue_state.h"
 #include "engine/dvd_internal.h"
 #include "engine/dvd_title.h"
 #include "engine/dvd_title_state.h"
@@ -41,12 +42,6 @@ int32_t dvd_start_at_i_picture()
     return g_fault < kFaultFatal ? 1 : 0;
 }
 
-void dvd_show_error_unless_stopped(int message)
-{
-    if (!g_abort_read)
-        ShowErrorOnce(GetEngineMessage(message));
-}
-
 int32_t dvd_resync(int32_t sector, int32_t show_message)
 {
     if (!g_title.session.open)
@@ -68,8 +63,13 @@ int32_t dvd_resync(int32_t sector, int32_t show_message)
 
 namespace {
 
-// The first step back when a seek finds no I picture before the data ends.
+// The first step back when a seek finds no I picture before the data ends,
+// or none at or before the time asked for.
 constexpr int32_t kSeekBackSectors = 16;
+// A group of pictures shows a second at most: a first picture further past
+// the time asked for is on another clock than the title's map (a loose
+// file's clock that restarts), and the seek stays where it landed.
+constexpr double kLatestFirstPicture = 1.0;
 
 // The lowest sector of the open title's cells of this angle: a seek goes
 // back no further.
@@ -85,33 +85,71 @@ int32_t title_first_sector(int32_t sector)
     return int32_t(first);
 }
 
-}  // namespace
+// Whether the first picture of the resync just made comes after the one
+// nearest to `seconds` (by half a picture), on the same clock.
+bool starts_late(double seconds)
+{
+    const FrameQueue& fq = g_frame_queue;
+    if (fq.count == 0 || fq.slots[0].stamp < 0 || g_source_frame_rate <= 0)
+        return false;
+    const double late = fq.slots[0].stamp - seconds;
+    return late > 0.5 / g_source_frame_rate && late <= kLatestFirstPicture;
+}
 
-int32_t dvd_seek_sector(int32_t sector)
+// Resynchronises at or before `sector`; with `seconds` (not below 0) at an
+// I picture at or before the picture shown then, handing out nothing
+// before that picture.
+int32_t seek(int32_t sector, double seconds)
 {
     if (!g_title.session.open)
         return 0;
     g_bulk_read = 0;
     const int32_t lowest = title_first_sector(sector);
     // A place in the title's last group of pictures has no I picture after
-    // it: the seek starts at the last one before it, found by stepping
-    // back (each step twice the one before) until an I picture lies
-    // between the place tried and the data's end.
+    // it, and a place inside a group has its own I picture before it: the
+    // seek starts further back (each step twice the one before) until an I
+    // picture lies between the place tried and the data's end, and at or
+    // before the picture asked for.
     int32_t back = 0;
+    int32_t late = -1;   // the place tried last, whose first picture came too late
     for (;;) {
         // What is missing is counted from here; the decoder's own resyncs
         // (the skip-ahead after a read error) keep the log.
         dvd_read_gaps_clear();
         const int32_t at = std::max(lowest, sector - back);
-        if (dvd_resync(at, 0))
-            return 1;
-        // Only data that simply ended sends the seek back: a block that
-        // could not be read is lost data, and stepping back from it would
-        // hand out pictures from before the place asked for.
-        if (g_fault != kFaultEndOfData || dvd_read_bad_block_met() || at <= lowest || !g_title.session.open)
+        const bool landed = dvd_resync(at, 0) != 0;
+        // A block that could not be read is lost data: stepping back from it
+        // would start at pictures from before the place asked for, or from
+        // before the loss.
+        const bool bad = dvd_read_bad_block_met() != 0;
+        if (landed && !(bad && late >= 0)) {
+            if (seconds < 0 || bad || at <= lowest || !starts_late(seconds))
+                return seconds < 0 || dvd_skip_to(seconds) ? 1 : 0;
+            late = at;
+        } else if (late >= 0) {
+            // The step back met what the place tried before did not.
+            dvd_read_gaps_clear();
+            if (dvd_resync(late, 0))
+                return 1;
             break;
+        } else if (g_fault != kFaultEndOfData || bad || at <= lowest || !g_title.session.open) {
+            // Only data that simply ended sends the seek back.
+            break;
+        }
         back = back == 0 ? kSeekBackSectors : back * 2;
     }
     dvd_show_error_unless_stopped(kMsgSeekError);
     return 0;
+}
+
+}  // namespace
+
+int32_t dvd_seek_sector(int32_t sector)
+{
+    return seek(sector, -1);
+}
+
+int32_t dvd_seek_time(int32_t sector, double seconds)
+{
+    return seek(sector, std::max(seconds, 0.0));
 }

@@ -78,6 +78,11 @@ int32_t dvd_open_title(const TitleOpenArgs& args, TitleOpenResult* result);
 // Clears g_bulk_read and resynchronises at `sector` (over the whole file
 // list) with message 6 on failure. 0 without an open title.
 int32_t dvd_seek_sector(int32_t sector);
+// Seeks to the picture shown at `seconds` of the title, from `sector`, where
+// the title's map places that time: decoding starts at an I picture at or
+// before it and the pictures before it are not handed out. 1, or 0 as
+// dvd_seek_sector.
+int32_t dvd_seek_time(int32_t sector, double seconds);
 // Restarts decoding at the first I picture from `sector`; 1 or 0.
 int32_t dvd_resync(int32_t sector, int32_t show_message);
 // Frees the queues, the reading session and the decoder, and empties the

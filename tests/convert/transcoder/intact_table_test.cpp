@@ -122,12 +122,12 @@ std::vector<Row> table()
     // second.
     add("bf2", kNtscPicture, true, false, 0, 1.433, kFrameRateDefault, "chapter1");
     add("bf2", kNtscPicture, true, false, 1.433, 2.933, kFrameRateDefault, "chapter2");
-    // (The third chapter, and the last half second of the PAL and still
-    // titles, are left out: a seek there lands on the first I picture
-    // after the range's first sector, so their outputs start late.)
+    add("bf2", kNtscPicture, true, false, 2.933, 4, kFrameRateDefault, "chapter3");
     add("bf2", kNtscPicture, true, true, 1, 3.5, kFrameRateDefault, "across");
     add("bf2", kNtscPicture, true, true, 3.5, 3.9, kFrameRateDefault, "last_half_second");
     add("bf2", kNtscPicture, true, true, 3.6, 4, kFrameRateDefault, "to_the_end");
+    add("pal-bf2", kPalPicture, true, true, 2.5, 2.9, kFrameRateDefault, "last_half_second");
+    add("still", kPalPicture, true, true, 2.6, 2.9, kFrameRateDefault, "last_half_second");
     return rows;
 }
 
@@ -150,17 +150,17 @@ TEST_P(IntactTable, ConvertsCompleteWithNothingMissing)
     ASSERT_FALSE(packets.empty()) << json;
     // The output holds every picture the run says it encoded.
     EXPECT_EQ(double(packets.size()), json_value(json, "video_frames")) << json;
-    // At another frame-rate choice than the default the engine's rate and
-    // the profile's differ: the ends of the title fall between pictures of
-    // two clocks, and the count is the run's own (above).
-    if (row.choice != kFrameRateDefault)
-        return;
     // The source's pictures (a stream packet each) as the row reads them
     // (the title set's VOB, or the program stream) and the seconds they
     // show, up to the range's end.
     const fs::path read = row.via == Via::Ifo ? opened(row).parent_path() / "VTS_01_1.VOB" : opened(row);
     const int source_pictures = int(probe_video_packets(read.string()).size());
     const double source_seconds = source_pictures * row.picture;
+    // At another frame-rate choice than the default the engine's rate and
+    // the profile's differ: the ends of the title fall between pictures of
+    // two clocks, and the count is the run's own (above).
+    if (row.choice != kFrameRateDefault)
+        return;
     const double end = row.end < 0 ? source_seconds : std::min(row.end, source_seconds);
     // The output's pictures that fit the range's time whole (a millionth
     // of a picture is the rounding of the range's ends).
@@ -172,6 +172,69 @@ TEST_P(IntactTable, ConvertsCompleteWithNothingMissing)
 
 INSTANTIATE_TEST_SUITE_P(Rows, IntactTable, testing::ValuesIn(table()),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// A seek to a time hands out first the picture nearest to it (the earlier
+// on a tie), wherever its group of pictures begins: seeded times over the
+// NTSC and PAL titles made as DVDs are, through the title set and the
+// loose file, at the source's own rate. The truth is the source's
+// pictures as libavformat counts them, one every picture time from 0.
+struct SeekRow {
+    const char* source;
+    Via via;
+    double picture;
+};
+
+void PrintTo(const SeekRow& row, std::ostream* out)
+{
+    *out << row.source << (row.via == Via::Ifo ? " through the title set" : " as a loose file");
+}
+
+class SeekToATime : public testing::TestWithParam<SeekRow> {};
+
+TEST_P(SeekToATime, HandsOutThePictureShownThenFirst)
+{
+    const SeekRow& row = GetParam();
+    const Row place{"", row.source, row.via, row.picture};
+    const fs::path read = row.via == Via::Ifo ? opened(place).parent_path() / "VTS_01_1.VOB" : opened(place);
+    const int pictures = int(probe_video_packets(read.string()).size());
+    ASSERT_GT(pictures, 24);
+    ConversionSource source;
+    dvd_set_decode_mode(kDecodeAudioVideo);
+    source.open.audio_format = -1;
+    std::srand(7);
+    for (int i = 0; i < 12; ++i) {
+        // Whole milliseconds over the title, the last picture's time too.
+        const double seconds = double(std::rand() % int(pictures * row.picture * 1000)) / 1000;
+        const int choice = row.picture == kPalPicture ? kFrameRateDefault : 3;
+        SCOPED_TRACE(testing::Message() << seconds << " s at choice " << choice);
+        source.open.target_rate = choice;
+        ASSERT_TRUE(row.via == Via::Ifo ? source.open_ifo(opened(place).string(), 0)
+                                        : source.open_file(opened(place).string()))
+            << LastErrorText;
+        const ConversionClip clip = source.clip(seconds);
+        ASSERT_EQ(dvd_seek_time(clip.start_sector, clip.start_second), 1) << LastErrorText;
+        _FRAME_INFO frame;
+        int32_t width = 0, height = 0, count = 0;
+        const int16_t* pcm = nullptr;
+        ASSERT_EQ(dvd_get_next_frame(&frame, &width, &height, &pcm, &count), 1);
+        source.close();
+        // The nearest picture; a tie (half a picture off) goes to the
+        // earlier, whose stamp is whole milliseconds.
+        const int nearest = int(std::ceil(seconds / row.picture - 0.5 - 1e-3 / row.picture));
+        EXPECT_EQ(std::lround(frame.stamp / row.picture), std::min(nearest, pictures - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SeekToATime,
+                         testing::Values(SeekRow{"bf2", Via::Ifo, kNtscPicture}, SeekRow{"bf2", Via::File, kNtscPicture},
+                                         SeekRow{"pal-bf2", Via::Ifo, kPalPicture},
+                                         SeekRow{"pal-bf2", Via::File, kPalPicture}),
+                         [](const testing::TestParamInfo<SeekRow>& info) {
+                             std::string name = std::string(info.param.source) +
+                                                (info.param.via == Via::Ifo ? "_ifo" : "_file");
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A loose file's stated length: its pictures' time, and a step of its
 // clock under a second with them (its timing); a step of a second or more

@@ -216,11 +216,11 @@ TEST(TranscoderMedia, ClosedSourceIsOpenedAgainForTheNextRange)
     past_the_end.end_second = 4.0;
     RecordingReporter alone;
     const ConversionResult first = RunConversion(source.input(&job, {past_the_end}), alone);
-    // The title's data ends with the range's last sector (the seek to the
-    // sector of 1 s lands 5 pictures before the end): every sector of the
+    // The title's data ends with the range's last sector: the range gets
+    // the title's pictures from 1 s to its end at 2 s, every sector of the
     // range was read, so nothing is missing though its seconds ask for more.
     EXPECT_EQ(first.end, ConversionEnd::Complete);
-    EXPECT_EQ(first.frames_done, 5);
+    EXPECT_EQ(first.frames_done, 25);
     EXPECT_EQ(first.messages, std::vector<std::string>{});
     EXPECT_EQ(first.output_path, output);
     EXPECT_EQ(alone.source_changes, std::vector<bool>{false});
