@@ -255,6 +255,11 @@ ScanEnd scan_one_file(int32_t index, int32_t count, const char* name, int32_t de
     if (g_ps.streams.has_audio_pts && span.last_base_earliest() >= 0 &&
         ps_audio_pts_ms() >= span.last_base_earliest())
         out->last_stamp_ms = ps_audio_pts_ms();
+    // So does the last pack's clock reference: the data it heads enters
+    // the decoder no later than it is shown.
+    const int64_t clock_ms = g_ps.streams.scr / 90;
+    if (g_ps.streams.has_scr && span.last_base_earliest() >= 0 && clock_ms >= span.last_base_earliest())
+        out->last_clock_ms = clock_ms;
     out->first_vob = ps_first_vob_times();
     out->last_vob = ps_last_vob_times();
     return ScanEnd::Done;

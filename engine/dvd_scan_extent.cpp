@@ -75,13 +75,15 @@ double lost_at_end(const LooseFileFacts& file, const LooseFileFacts* next, doubl
 
 // The seconds of video the file's end lacks by its own clock: where the
 // reader passed over lost data after the last picture found, the sound
-// stamped after it (the file's last sectors surviving) says the video went
-// on that far. Less than two pictures is rounding, not a loss.
+// stamped after it, or a pack's clock reference (a multiplexer's closing
+// padding pack), in the file's last sectors says the video went on at
+// least that far. Less than two pictures is rounding, not a loss.
 double lost_before_last_stamp(const LooseFileFacts& file, double picture)
 {
-    if (file.last_picture_ms < 0 || file.last_stamp_ms < 0 || file.gap_sectors_after_last_picture <= 0)
+    const int64_t last_ms = std::max(file.last_stamp_ms, file.last_clock_ms);
+    if (file.last_picture_ms < 0 || last_ms < 0 || file.gap_sectors_after_last_picture <= 0)
         return 0;
-    const double lost = double(file.last_stamp_ms) / 1000.0 - found_end_seconds(file, picture);
+    const double lost = double(last_ms) / 1000.0 - found_end_seconds(file, picture);
     return lost > 2 * picture ? lost : 0;
 }
 

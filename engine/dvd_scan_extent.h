@@ -27,6 +27,7 @@ struct LooseFileFacts {
     int64_t last_picture_ms = -1;     // the latest time stamp of the last clock base
     int64_t last_base_first_ms = -1;  // the earliest time stamp of the last clock base
     int64_t last_stamp_ms = -1;       // the last sound time stamp on the last clock base; -1 none
+    int64_t last_clock_ms = -1;       // the last pack's clock reference on the last clock base; -1 none
     double last_base_frames = 0;      // the frames found since the last clock base began
     int64_t sectors = 0;              // the file's sectors, a last partial one included
     int32_t first_pack = -1;          // the first sector that began with a pack; -1 none

@@ -61,7 +61,7 @@ std::vector<RunRow> run_rows()
     }
     // Program streams without navigation to say where they end: the sound
     // of their last sectors (an error-correction block), stamped at the
-    // end, says it.
+    // end, or their last pack's clock reference, says it.
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
              {"program stream 4 Mbit/s", "four-megabit/title.mpg"},
              {"program stream with B-pictures", "intact-table/bf2.mpg"}}) {
@@ -70,6 +70,14 @@ std::vector<RunRow> run_rows()
         rows.push_back({name + " tail tenth zeroed but the last block", file, Damage::ZeroTailButLast, 0.1,
                         int(random() % kFrameRateCount), kBlock});
     }
+    // Soft telecine multiplexed by mplex, whose last sector is a padding
+    // pack: no sound survives past the lost stretch, but the pack's clock
+    // reference says how far the file went on.
+    // The clock reference runs behind the pictures' stamps by the
+    // multiplexer's lead (about 0.65 s here), which the row's allowance
+    // takes only where the lost time is long enough.
+    rows.push_back({"mplex soft telecine tail three quarters zeroed but the last sector",
+                    "telecine-padding-end/telecine.mpg", Damage::ZeroTailButLast, 0.75});
     return rows;
 }
 

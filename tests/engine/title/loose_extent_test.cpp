@@ -149,6 +149,34 @@ const ExtentCase kCases[] = {
          f.last_stamp_ms = 12540;
      }),
      false, {}, 1000, 8, 0},
+    // No sound past the lost stretch, only a closing padding pack whose
+    // clock reference says 4 s on (the data it heads is due no later than
+    // it is shown): the lost time counts as the sound's would. With no data
+    // lost it is the file's own end; a picture on, rounding.
+    {"program stream, tail lost, padding pack at its end", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.gap_sectors_after_last_picture = 400;
+         f.last_clock_ms = 12540;
+     }),
+     false, {}, 1000, 12, 4},
+    {"program stream, tail lost, sound and a later pack", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.gap_sectors_after_last_picture = 400;
+         f.last_stamp_ms = 10540;
+         f.last_clock_ms = 12540;
+     }),
+     false, {}, 1000, 12, 4},
+    {"program stream, tail lost, padding pack a picture on", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.gap_sectors_after_last_picture = 400;
+         f.last_clock_ms = 8580;
+     }),
+     false, {}, 1000, 8, 0},
+    {"program stream whole, pack clock later", with(vob(-1, 0), [](LooseFileFacts& f) {
+         f.first_vob = f.last_vob = {};
+         f.last_clock_ms = 12540;
+     }),
+     false, {}, 1000, 8, 0},
     // A lost head: the first GOP found says 4 s of pictures came before
     // it, and its stamp agrees that the first was stamped 0.54 s into the
     // clock. The lost sectors hold those 4 s.
