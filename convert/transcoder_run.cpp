@@ -338,10 +338,12 @@ private:
         }
         // A range ends where its own pictures end: a picture that a hole
         // has carried past the range's end belongs to the next range, and
-        // so does the part of the hole past that end. (The title's last
-        // range ends with its data.)
+        // so does the part of the hole past that end; so do the pictures
+        // after a hole inside the range, which its count of frames would
+        // take in for the ones the hole cost. (The title's last range ends
+        // with its data.)
         const double hole = frame.missing_before - holes_;
-        if (hole > 0 && frame.stamp >= 0 && frame.stamp >= range.end_second &&
+        if (frame.missing_before > 0 && frame.stamp >= 0 && frame.stamp >= range.end_second &&
             range.end_second < input.title_seconds) {
             holes_ += std::clamp(range.end_second - (frame.stamp - hole), 0.0, hole);
             return Step::RangeEnded;

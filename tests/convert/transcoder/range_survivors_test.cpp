@@ -198,6 +198,11 @@ std::vector<Row> rows()
         // ... then one shorter than a picture, which has none to lack.
         {"damaged_range_then_one_shorter_than_a_picture", pal, {{2, 4}, {6, 6.03}}, Damage::Zeroed, 3.2, 4.8, 0, 0,
          20, true},
+        // A stretch lost inside a range (the VOBUs from 3.2 to 4 s): the
+        // range ends at its own end, without the pictures past it that
+        // would make up the count, and lacks the 20 pictures lost.
+        {"damage_inside_a_range", pal, {{2, 6}}, Damage::Zeroed, 3.2, 4.0, 0, 0, 20},
+        {"damage_inside_the_first_of_two_ranges", pal, {{2, 6}, {8, 10}}, Damage::Zeroed, 3.2, 4.0, 0, 0, 20, true},
         // An intact title: a range shorter than a picture is no loss.
         {"intact_with_a_range_shorter_than_a_picture", pal, {{1, 3}, {5, 5.03}}, Damage::None, 0, 0, 0, 0, 0, true},
         // The VOB cut at 7.2 s: the middle range lies wholly past it and
