@@ -450,6 +450,19 @@ void dvd_ready_head()
         blend_subtitle(fq.slots[0], fq.subtitles[0]);
 }
 
+void dvd_note_lost_head(double seconds)
+{
+    FrameQueue& fq = g_frame_queue;
+    if (fq.count == 0 || fq.slots[0].stamp < 0 || g_source_frame_rate <= 0)
+        return;
+    const double lost = fq.slots[0].stamp - seconds;
+    if (lost <= 0.5 / g_source_frame_rate)
+        return;
+    for (int32_t i = 0; i < fq.count; ++i)
+        fq.slots[i].missing_before += lost;
+    fq.stamps.holes += lost;
+}
+
 void dvd_drop_head(double* shown)
 {
     FrameQueue& fq = g_frame_queue;

@@ -33,6 +33,10 @@ void dvd_pop_frame(_FRAME_INFO* frame);
 int32_t dvd_subtitle_waiting();
 // Blends the head's subtitle when its packets have been read (for a peek).
 void dvd_ready_head();
+// Counts the time from `seconds` to the queue's first picture as a hole
+// before it (and every picture queued): the pictures of that time were
+// lost with data before them.
+void dvd_note_lost_head(double seconds);
 // Drops the head of the frame queue unseen, and the PCM of its time with
 // it: `shown` is the time of the pictures dropped whose PCM the queue did
 // not hold yet (0 before the first), kept up to date.

@@ -112,6 +112,10 @@ int32_t seek(int32_t sector, double seconds)
     // before the picture asked for.
     int32_t back = 0;
     int32_t late = -1;   // the place tried last, whose first picture came too late
+    auto land_late = [&late] {
+        dvd_read_gaps_clear();
+        return dvd_resync(late, 0) != 0;
+    };
     for (;;) {
         // What is missing is counted from here; the decoder's own resyncs
         // (the skip-ahead after a read error) keep the log.
@@ -123,13 +127,26 @@ int32_t seek(int32_t sector, double seconds)
         // before the loss.
         const bool bad = dvd_read_bad_block_met() != 0;
         if (landed && !(bad && late >= 0)) {
-            if (seconds < 0 || bad || at <= lowest || !starts_late(seconds))
-                return seconds < 0 || dvd_skip_to(seconds) ? 1 : 0;
+            if (seconds < 0 || bad || at <= lowest || !starts_late(seconds)) {
+                if (seconds >= 0 && !dvd_skip_to(seconds))
+                    return 0;
+                // A step back whose way to the picture asked for crossed
+                // lost data would count the loss, which lies before the
+                // range, as the range's, and hand out pictures made of what
+                // was left: the range starts where the place tried before
+                // landed, and the pictures before that, which needed the
+                // lost data, are its loss.
+                if (late < 0 || dvd_read_gap_count() == 0)
+                    return 1;
+                if (!land_late())
+                    break;
+                dvd_note_lost_head(seconds);
+                return 1;
+            }
             late = at;
         } else if (late >= 0) {
             // The step back met what the place tried before did not.
-            dvd_read_gaps_clear();
-            if (dvd_resync(late, 0))
+            if (land_late())
                 return 1;
             break;
         } else if (g_fault != kFaultEndOfData || bad || at <= lowest || !g_title.session.open) {
