@@ -177,7 +177,7 @@ int32_t dvd_skip_to(double seconds)
     // pictures' stamps round each their own way.
     const double picture = 1.0 / g_source_frame_rate;
     const double from = seconds - picture / 2 - kStampRounding;
-    auto early = [&fq, from] { return fq.count > 0 && fq.slots[0].stamp >= 0 && fq.slots[0].stamp < from; };
+    auto early = [&] { return fq.count > 0 && fq.slots[0].stamp >= 0 && fq.slots[0].stamp < from; };
     if (!early())
         return 1;
     // Never more pictures than lie between the first and `seconds`: a clock
